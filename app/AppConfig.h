@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Connection.h"
+#include "PasswordHash.h"
+
+#include <QString>
+
+// The monitor's settings file: the INI file named by MONITOR_CONFIG, or else
+// the per-user location of Qt's settings.
+class AppConfig {
+public:
+    static QString defaultPath();
+    static QString configuredPath();
+
+    // Reads and checks the file; false with a message naming the file and the
+    // key at fault. No message ever holds a password.
+    bool load(const QString& path, QString* error);
+
+    const Connection::Settings& database() const { return m_database; }
+    const PasswordHash& accessPassword() const { return m_access; }
+
+private:
+    Connection::Settings m_database;
+    PasswordHash m_access;
+};

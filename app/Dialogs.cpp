@@ -1,0 +1,96 @@
+#include "Dialogs.h"
+
+#include "PasswordPrompt.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace {
+struct Script {
+    bool active = false;
+    QList<Dialogs::Answer> answers;
+    QList<Dialogs::Shown> shown;
+};
+
+Script& script()
+{
+    static Script s;
+    return s;
+}
+
+QWidget* dialogParent()
+{
+    return QApplication::activeWindow();
+}
+
+bool scriptedInput(Dialogs::Kind kind, const QString& caption, const QString& prompt, QString& value)
+{
+    script().shown.append({kind, caption, prompt, value});
+    if (script().answers.isEmpty())
+        return false;
+    const Dialogs::Answer answer = script().answers.takeFirst();
+    if (answer.accepted)
+        value = answer.text;
+    return answer.accepted;
+}
+} // namespace
+
+void Dialogs::message(const QString& text)
+{
+    if (script().active) {
+        script().shown.append({Kind::Message, QString(), text, QString()});
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                    dialogParent());
+    box.exec();
+}
+
+bool Dialogs::inputQuery(const QString& caption, const QString& prompt, QString& value)
+{
+    if (script().active)
+        return scriptedInput(Kind::Input, caption, prompt, value);
+    bool ok = false;
+    const QString text = QInputDialog::getText(dialogParent(), caption, prompt, QLineEdit::Normal, value, &ok);
+    if (ok)
+        value = text;
+    return ok;
+}
+
+bool Dialogs::InputQuerySenha(const QString& caption, const QString& prompt, QString& value)
+{
+    if (script().active)
+        return scriptedInput(Kind::Password, caption, prompt, value);
+    PasswordPrompt dialog(caption, prompt, value);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    value = dialog.value();
+    return true;
+}
+
+void Dialogs::setScripted(bool scripted)
+{
+    script() = Script();
+    script().active = scripted;
+}
+
+bool Dialogs::isScripted()
+{
+    return script().active;
+}
+
+void Dialogs::queueAnswer(bool accepted, const QString& text)
+{
+    script().answers.append({accepted, text});
+}
+
+QList<Dialogs::Shown> Dialogs::takeShown()
+{
+    return std::exchange(script().shown, {});
+}
+
+int Dialogs::pendingAnswers()
+{
+    return static_cast<int>(script().answers.size());
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+// Every modal dialog of the program goes through here. Tests switch on the
+// scripted mode: nothing is shown, every dialog is recorded, and input dialogs
+// take the answers queued for them in order.
+class Dialogs {
+public:
+    enum class Kind { Message, Input, Password };
+    struct Shown {
+        Kind kind;
+        QString caption;
+        QString text;   // the message, or the prompt of an input dialog
+        QString preset; // an input dialog's value when it opened
+    };
+    struct Answer {
+        bool accepted;
+        QString text;
+    };
+
+    // A modal message box with an OK button.
+    static void message(const QString& text);
+    // An input dialog; Cancel returns false and leaves the value as it was.
+    static bool inputQuery(const QString& caption, const QString& prompt, QString& value);
+    // The masked password prompt.
+    static bool InputQuerySenha(const QString& caption, const QString& prompt, QString& value);
+
+    // Test seam.
+    static void setScripted(bool scripted);
+    static bool isScripted();
+    static void queueAnswer(bool accepted, const QString& text = {});
+    static QList<Shown> takeShown();
+    static int pendingAnswers();
+};

@@ -1,0 +1,37 @@
+#include "ErrorRecovery.h"
+
+#include "KeystrokeSender.h"
+#include "SilentCancel.h"
+
+#include <QLabel>
+#include <QTimer>
+#include <exception>
+
+ErrorRecovery* ErrorRecovery::instance()
+{
+    static ErrorRecovery* recovery = new ErrorRecovery;
+    return recovery;
+}
+
+void ErrorRecovery::ApplicationProperties1Exception(QObject* sender, const QString& message)
+{
+    Q_UNUSED(sender);
+    if (m_panel)
+        m_panel->setText(QStringLiteral("Erro: ") + message);
+    if (m_timer && !m_timer->isActive())
+        m_timer->start();
+    KeystrokeSender::sendKey(Qt::Key_Return);
+    emit handled(message);
+}
+
+void ErrorRecovery::guard(QObject* sender, const std::function<void()>& action) noexcept
+{
+    try {
+        action();
+    } catch (const SilentCancel&) {
+    } catch (const std::exception& error) {
+        instance()->ApplicationProperties1Exception(sender, QString::fromStdString(error.what()));
+    } catch (...) {
+        instance()->ApplicationProperties1Exception(sender, QStringLiteral("erro desconhecido"));
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+#include <QLabel>
+#include <QTimer>
+
+// Where every error that escapes an action ends: its text goes to the board's
+// status bar, the refresh timer is switched back on and one Enter key press
+// goes to the focused widget. No dialog is shown and the program goes on.
+class ErrorRecovery : public QObject {
+    Q_OBJECT
+public:
+    static ErrorRecovery* instance();
+
+    void setStatusPanel(QLabel* panel) { m_panel = panel; }
+    void setRefreshTimer(QTimer* timer) { m_timer = timer; }
+
+    void ApplicationProperties1Exception(QObject* sender, const QString& message);
+
+    // Runs an action; a silent cancel ends it unseen, any other error goes to
+    // the handler above.
+    static void guard(QObject* sender, const std::function<void()>& action) noexcept;
+
+    // Connects a signal to an action that runs under guard().
+    template <typename Sender, typename Signal, typename Action>
+    static QMetaObject::Connection connectAction(Sender* sender, Signal signal, QObject* context, Action action)
+    {
+        return QObject::connect(sender, signal, context, [sender, action](auto&&...) { guard(sender, action); });
+    }
+
+signals:
+    void handled(const QString& message);
+
+private:
+    QPointer<QLabel> m_panel;
+    QPointer<QTimer> m_timer;
+};

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "AccessGate.h"
+
+#include <QMainWindow>
+#include <memory>
+
+class AudioLibrary;
+class BoardPage;
+class CentralData;
+class FirstPage;
+class MessagesPage;
+class MonitorPage;
+class QLabel;
+class QTabWidget;
+class QTimer;
+class SoundPlayer;
+class SqlConsolePage;
+class TicketsPage;
+class AppConfig;
+
+// The main window: it assembles the six pages, owns the timers and the
+// central data, answers the function keys and runs the clock.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    static inline const QString kCaption = QStringLiteral("Brisalto Software - Monitor. 2020 [06/02/2020]");
+
+    TForm1(const AppConfig& config, AudioLibrary* audio, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    void FormCreate();
+    void FormActivate();
+    void FormDestroy();
+    // Returns nothing and consumes nothing: the focused control still gets the key.
+    void FormKeyDown(int key);
+    void TimerHoraTimer();
+    void Button2Click();
+    void BitBtn7Click();
+    void ZQuery1AfterScroll();
+
+    CentralData* data() const { return m_data; }
+    AccessGate& gate() { return m_gate; }
+    QTabWidget* PageControl1 = nullptr;
+    FirstPage* firstPage = nullptr;
+    SqlConsolePage* consolePage = nullptr;
+    MonitorPage* monitorPage = nullptr;
+    BoardPage* boardPage = nullptr;
+    TicketsPage* ticketsPage = nullptr;
+    MessagesPage* messagesPage = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* Timerval = nullptr;
+    QTimer* TimerHora = nullptr;
+    QLabel* Label34 = nullptr;
+    SoundPlayer* soundPlayer() const { return m_sound.get(); }
+    QString titleText() const { return m_title; }
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void wireQueries();
+
+    CentralData* m_data;
+    AccessGate m_gate;
+    AudioLibrary* m_audio;
+    std::unique_ptr<SoundPlayer> m_sound;
+    QString m_title;
+    bool m_prompting = false;
+};

@@ -1,0 +1,509 @@
+#include "BoardPage.h"
+
+#include "AccessGate.h"
+#include "BoardLookups.h"
+#include "BoardView.h"
+#include "CentralData.h"
+#include "ClientEvaluator.h"
+#include "Connection.h"
+#include "Dataset.h"
+#include "DetailView.h"
+#include "Dialogs.h"
+#include "ErrorRecovery.h"
+#include "LegendStrip.h"
+#include "SoundPlayer.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kInfoWidth = 313;
+constexpr int kInfoHeight = 657;
+constexpr int kStatusHeight = 20;
+// How long the refresh works before it lets window events run.
+constexpr int kEventSliceMs = 30;
+
+QString firstChars(const QString& text, int count)
+{
+    return text.left(count);
+}
+} // namespace
+
+// The page's background panel: its clicks acknowledge the alert and its size
+// drives the column break and the display profile.
+class BoardPage::Background : public QFrame {
+public:
+    explicit Background(BoardPage* page)
+        : QFrame(page)
+        , m_page(page)
+    {
+        setObjectName(QStringLiteral("Panel1"));
+        setAutoFillBackground(true);
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, kBackground);
+        setPalette(palette);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            ErrorRecovery::guard(this, [this] { m_page->Panel1Click(); });
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QFrame::resizeEvent(event);
+        ErrorRecovery::guard(this, [this] { m_page->Panel1Resize(); });
+    }
+
+private:
+    BoardPage* m_page;
+};
+
+BoardPage::BoardPage(const Context& context, QWidget* parent)
+    : QWidget(parent)
+    , m_ctx(context)
+{
+    setObjectName(QStringLiteral("TabPosicao"));
+    auto* pageLayout = new QVBoxLayout(this);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    m_panel1 = new Background(this);
+    pageLayout->addWidget(m_panel1);
+
+    lbltopo1 = new QLabel(tr("Brisalto Software - Sistema Auxiliar de Suporte"), m_panel1);
+    lbltopo1->setObjectName(QStringLiteral("lbltopo1"));
+    lbltopo1->setAlignment(Qt::AlignCenter);
+    QFont banner(QStringLiteral("Verdana"), 11);
+    banner.setBold(true);
+    lbltopo1->setFont(banner);
+    QPalette white = lbltopo1->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    lbltopo1->setPalette(white);
+
+    m_scrollBox = new QScrollArea(m_panel1);
+    m_scrollBox->setObjectName(QStringLiteral("ScrollBox1"));
+    m_scrollBox->setWidgetResizable(false);
+    m_view = new BoardView;
+    m_scrollBox->setWidget(m_view);
+
+    m_groupInfo = new QFrame(m_panel1);
+    m_groupInfo->setObjectName(QStringLiteral("GroupInfo"));
+    m_groupInfo->setAutoFillBackground(true);
+    m_groupInfo->resize(kInfoWidth, kInfoHeight);
+    auto* infoLayout = new QVBoxLayout(m_groupInfo);
+    infoLayout->setContentsMargins(0, 0, 0, 4);
+    infoLayout->setSpacing(3);
+    m_detail = new DetailView(m_ctx.data->zqueryclientes, m_groupInfo);
+    infoLayout->addWidget(m_detail);
+    infoLayout->addStretch(1);
+    buildControls(m_groupInfo);
+
+    m_statusBar = new QFrame(m_panel1);
+    m_statusBar->setObjectName(QStringLiteral("StatusBar1"));
+    m_statusBar->setAutoFillBackground(true);
+    auto* statusLayout = new QHBoxLayout(m_statusBar);
+    statusLayout->setContentsMargins(2, 0, 2, 0);
+    m_status0 = new QLabel(m_statusBar);
+    m_status0->setObjectName(QStringLiteral("StatusBar1Panel0"));
+    m_status0->setFixedWidth(600);
+    m_status1 = new QLabel(m_statusBar);
+    m_status1->setObjectName(QStringLiteral("StatusBar1Panel1"));
+    m_status1->setMinimumWidth(50);
+    statusLayout->addWidget(m_status0);
+    statusLayout->addWidget(m_status1, 1);
+    // The error panel is narrow: the whole text is in its tooltip.
+    connect(ErrorRecovery::instance(), &ErrorRecovery::handled, m_status1,
+            [this] { m_status1->setToolTip(m_status1->text()); });
+
+    m_legend = new LegendStrip(m_panel1);
+
+    m_popup = new QMenu(this);
+    m_popup->setObjectName(QStringLiteral("PopupMenu1"));
+
+    connect(m_view, &BoardView::boxClicked, this,
+            [this](int i) { ErrorRecovery::guard(m_view, [&] { PanelBrisaltoClick(i); }); });
+    connect(m_view, &BoardView::boxDoubleClicked, this,
+            [this](int i) { ErrorRecovery::guard(m_view, [&] { PanelBrisaltoDblClick(i); }); });
+    connect(m_view, &BoardView::boxMouseMove, this,
+            [this](int i) { ErrorRecovery::guard(m_view, [&] { PanelBrisaltoMouseMove(i); }); });
+    connect(m_view, &BoardView::backgroundClicked, this,
+            [this] { ErrorRecovery::guard(m_view, [&] { Panel1Click(); }); });
+    connect(m_view, &BoardView::boxContextMenu, this, [this](int i, const QPoint& at) {
+        ErrorRecovery::guard(m_view, [&] {
+            PanelBrisaltoClick(i);
+            if (!m_popup->actions().isEmpty())
+                m_popup->popup(at);
+        });
+    });
+    m_detail->Memo2->installEventFilter(this);
+}
+
+BoardPage::~BoardPage() = default;
+
+void BoardPage::buildControls(QWidget* column)
+{
+    auto* layout = static_cast<QVBoxLayout*>(column->layout());
+
+    btnpararsom = new QPushButton(tr("Parar Som [F5]"), column);
+    btnpararsom->setObjectName(QStringLiteral("btnpararsom"));
+    layout->addWidget(btnpararsom);
+    ErrorRecovery::connectAction(btnpararsom, &QPushButton::clicked, this, [this] { btnpararsomClick(); });
+
+    comboordem = new QComboBox(column);
+    comboordem->setObjectName(QStringLiteral("comboordem"));
+    comboordem->addItems({tr("Estado, Cidade, Razão Social"), tr("Estado, Cidade, Nome Fantasia")});
+    comboordem->setCurrentIndex(1);
+    layout->addWidget(comboordem);
+
+    auto* panel8 = new QFrame(column);
+    panel8->setObjectName(QStringLiteral("Panel8"));
+    panel8->setAutoFillBackground(true);
+    QPalette white = panel8->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::WindowText, Qt::black);
+    panel8->setPalette(white);
+    auto* checks = new QGridLayout(panel8);
+    checks->setContentsMargins(4, 2, 4, 2);
+    auto check = [panel8](const char* name, const QString& text) {
+        auto* box = new QCheckBox(text, panel8);
+        box->setObjectName(QLatin1String(name));
+        return box;
+    };
+    CheckAuto = check("CheckAuto", tr("Atlz Auto (2 Min)"));
+    CheckSom = check("CheckSom", tr("Som"));
+    Checknfenfce = check("Checknfenfce", tr("Somente NFE/NFCE"));
+    CheckUltAcesso = check("CheckUltAcesso", tr("Verificação de Versao e Ult. Acesso"));
+    checks->addWidget(CheckAuto, 0, 0);
+    checks->addWidget(CheckSom, 0, 1);
+    checks->addWidget(Checknfenfce, 1, 0, 1, 2);
+    checks->addWidget(CheckUltAcesso, 2, 0, 1, 2);
+    layout->addWidget(panel8);
+
+    BtnAtualizar = new QPushButton(tr("&Atualizar Tela [F6]"), column);
+    BtnAtualizar->setObjectName(QStringLiteral("BtnAtualizar"));
+    QFont bold = BtnAtualizar->font();
+    bold.setBold(true);
+    BtnAtualizar->setFont(bold);
+    layout->addWidget(BtnAtualizar);
+    ErrorRecovery::connectAction(BtnAtualizar, &QPushButton::clicked, this, [this] { BtnAtualizarClick(); });
+
+    auto* radio = new QGroupBox(tr("Exibindo em:"), column);
+    radio->setObjectName(QStringLiteral("RadioGroupPerfil"));
+    auto* radioLayout = new QHBoxLayout(radio);
+    m_profile = new QButtonGroup(radio);
+    auto* computer = new QRadioButton(tr("Computador Comum"), radio);
+    auto* tv = new QRadioButton(tr("TV"), radio);
+    m_profile->addButton(computer, BoardProfile::Computer);
+    m_profile->addButton(tv, BoardProfile::Tv);
+    computer->setChecked(true);
+    radioLayout->addWidget(computer);
+    radioLayout->addWidget(tv);
+    layout->addWidget(radio);
+}
+
+QWidget* BoardPage::panel1() const
+{
+    return m_panel1;
+}
+
+QLabel* BoardPage::statusPanel(int index) const
+{
+    return index == 0 ? m_status0 : m_status1;
+}
+
+int BoardPage::profileIndex() const
+{
+    return m_profile->checkedId() == BoardProfile::Tv ? BoardProfile::Tv : BoardProfile::Computer;
+}
+
+void BoardPage::setProfileIndex(int index)
+{
+    m_profile->button(index == BoardProfile::Tv ? BoardProfile::Tv : BoardProfile::Computer)->setChecked(true);
+}
+
+bool BoardPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // Typing a message for a ticket pauses the automatic refresh.
+    if (watched == m_detail->Memo2 && event->type() == QEvent::FocusIn)
+        CheckAuto->setChecked(false);
+    return QWidget::eventFilter(watched, event);
+}
+
+void BoardPage::layoutBottom()
+{
+    const int w = m_panel1->width();
+    const int h = m_panel1->height();
+    m_legend->setGeometry(0, h - m_legend->height(), w, m_legend->height());
+    m_statusBar->setGeometry(0, m_legend->y() - kStatusHeight, w, kStatusHeight);
+    lbltopo1->setGeometry(0, 0, w, 23);
+    const int boardWidth = qMax(100, m_groupInfo->x() - 2);
+    m_scrollBox->setGeometry(0, 24, boardWidth, qMax(50, m_statusBar->y() - 24));
+}
+
+void BoardPage::Panel1Resize()
+{
+    m_groupInfo->move(m_groupInfo->x(), m_panel1->y() + 3);
+    setProfileIndex(BoardProfile::forWidth(m_panel1->width()));
+    const BoardProfile profile = BoardProfile::forIndex(profileIndex());
+    m_groupInfo->move(m_panel1->width() - profile.infoMargin - m_groupInfo->width(), m_groupInfo->y());
+    layoutBottom();
+}
+
+qint64 BoardPage::askMinimumVersion()
+{
+    qint64 minimum = ClientEvaluator::kDefaultMinimumVersion;
+    if (!CheckUltAcesso->isChecked())
+        return minimum;
+    QString text = QString::number(ClientEvaluator::kDefaultMinimumVersion);
+    Dialogs::inputQuery(tr("Digite a Versão Mínima"), tr("Digite"), text);
+    if (!text.isEmpty()) {
+        bool ok = false;
+        minimum = text.trimmed().toLongLong(&ok);
+        if (!ok)
+            throw std::runtime_error(tr("'%1' não é um valor inteiro válido").arg(text).toStdString());
+    }
+    return minimum;
+}
+
+void BoardPage::BtnAtualizarClick()
+{
+    // A refresh asked for while one runs (a timer tick or a key between rows) is ignored.
+    if (m_refreshing)
+        return;
+    QScopedValueRollback guard(m_refreshing, true);
+    CentralData& d = *m_ctx.data;
+
+    if (Checknfenfce->isChecked()) {
+        d.ZQuery1->close();
+        d.ZQuery1->setSql(QStringLiteral("update clientes set desobrigado_nfe = 0 where desobrigado_nfe is null"));
+        d.ZQuery1->execSql();
+        d.ZQuery1->setSql(QStringLiteral("update clientes set desobrigado_nfce = 0 where desobrigado_nfce is null"));
+        d.ZQuery1->execSql();
+    }
+    const qint64 minimumVersion = askMinimumVersion();
+    refreshBoard(minimumVersion);
+}
+
+void BoardPage::refreshBoard(qint64 minimumVersion)
+{
+    CentralData& d = *m_ctx.data;
+    m_counters.startRefresh();
+    m_detail->Memo2->clear();
+    m_ctx.timer1->stop();
+    if (m_ctx.pages)
+        m_ctx.pages->setCurrentWidget(this);
+    m_view->clear();
+
+    m_ctx.gate->check();
+    d.ZConnection2->reconnectWithConfiguredNames();
+
+    Dataset* clients = d.zqueryclientes;
+    const bool byCompanyName = comboordem->currentIndex() == 0;
+    clients->close();
+    QStringList sql{QStringLiteral("select * from clientes")};
+    if (Checknfenfce->isChecked())
+        sql << QStringLiteral("where (desobrigado_nfe <> 1) or (desobrigado_nfce <> 1)");
+    sql << (byCompanyName ? QStringLiteral("order by estado, cidade, razaosocial")
+                          : QStringLiteral("order by estado, cidade, nomefantasia"));
+    clients->setSql(sql.join(QLatin1Char('\n')));
+    clients->open();
+    emit titleChanged(kTitlePrefix + QString::number(clients->recordCount()));
+
+    const int rows = clients->recordCount();
+    const int cCnpj = clients->fieldIndex(QStringLiteral("cnpj"));
+    const int cCidade = clients->fieldIndex(QStringLiteral("cidade"));
+    const int cEstado = clients->fieldIndex(QStringLiteral("estado"));
+    const int cName = clients->fieldIndex(byCompanyName ? QStringLiteral("razaosocial") : QStringLiteral("nomefantasia"));
+    const int cRelease = clients->fieldIndex(QStringLiteral("liberado_fiscal"));
+    const int cAccessText = clients->fieldIndex(QStringLiteral("data_hora_ult_acesso"));
+    const int cAccessDate = clients->fieldIndex(QStringLiteral("data_ult_acesso"));
+    const int cVersao = clients->fieldIndex(QStringLiteral("versao"));
+    const ClientEvaluator evaluator(*clients);
+
+    QStringList cnpjs;
+    cnpjs.reserve(rows);
+    for (int r = 0; r < rows; ++r)
+        cnpjs << clients->value(r, cCnpj).toString();
+
+    ClientEvaluator::Inputs inputs;
+    inputs.movementReference = m_ctx.movementReference->date();
+    inputs.balanceReference = m_ctx.balanceReference->date();
+    inputs.versionCheck = CheckUltAcesso->isChecked();
+    inputs.minimumVersion = minimumVersion;
+
+    BoardLookups lookups(d.ZConnection2);
+    const QSet<QString> waiting = lookups.waitingClients(cnpjs);
+    QVector<BoardLookups::WriteBack> writeBacks;
+    QHash<int, int> writeBackOfRow;
+    auto writeBackFor = [&](int row) -> BoardLookups::WriteBack& {
+        auto it = writeBackOfRow.find(row);
+        if (it == writeBackOfRow.end()) {
+            it = writeBackOfRow.insert(row, static_cast<int>(writeBacks.size()));
+            BoardLookups::WriteBack fresh;
+            fresh.cnpj = cnpjs.at(row);
+            writeBacks.append(fresh);
+        }
+        return writeBacks[*it];
+    };
+
+    if (inputs.versionCheck) {
+        const QHash<QString, BoardLookups::Access> latest = lookups.latestAccesses(cnpjs);
+        for (int r = 0; r < rows; ++r) {
+            const auto found = latest.constFind(cnpjs.at(r));
+            QString text = QStringLiteral(" - ");
+            QVariant date = QVariant(QMetaType::fromType<QDate>());
+            QVariant versao = QString();
+            if (found != latest.cend()) {
+                text = Dataset::displayText(found->data) + QStringLiteral(" - ") + Dataset::displayText(found->hora);
+                date = found->data;
+                versao = found->versao.isNull() ? QVariant(QString()) : found->versao;
+            }
+            // versao changes only the loaded row; it is never written back.
+            clients->setLocalValue(r, cVersao, versao);
+            const QVariant oldText = clients->value(r, cAccessText);
+            if (oldText.isNull() || oldText.toString() != text) {
+                clients->setLocalValue(r, cAccessText, text);
+                writeBackFor(r).setAccessText = true;
+                writeBackFor(r).accessText = text;
+            }
+            const QVariant oldDate = clients->value(r, cAccessDate);
+            if (oldDate.isNull() != date.isNull() || (!date.isNull() && oldDate.toDate() != date.toDate())) {
+                clients->setLocalValue(r, cAccessDate, date);
+                writeBackFor(r).setAccessDate = true;
+                writeBackFor(r).accessDate = date;
+            }
+        }
+    }
+
+    const QDate release = ClientEvaluator::fiscalRelease(m_ctx.today());
+    const BoardProfile startProfile = BoardProfile::forIndex(profileIndex());
+    m_layout.start(startProfile);
+    QElapsedTimer slice;
+    slice.start();
+
+    for (int r = 0; r < rows; ++r) {
+        const BoardProfile profile = BoardProfile::forIndex(profileIndex());
+        const QString cidade = clients->text(r, cCidade);
+        const BoardLayout::Placement place = m_layout.place(BoardLayout::cityKey(cidade), profile, m_panel1->height());
+        if (place.hasHeader) {
+            BoardView::Item header;
+            header.rect = place.header;
+            header.text = BoardLayout::cityKey(firstChars(cidade, 40)) + QStringLiteral(" - ") +
+                          clients->text(r, cEstado);
+            header.header = true;
+            header.profile = profileIndex();
+            m_view->addItem(header);
+        }
+
+        const ClientEvaluator::Result result = evaluator.evaluate(r, waiting.contains(cnpjs.at(r)), inputs);
+        BoardView::Item box;
+        box.rect = place.box;
+        box.text = QStringLiteral("*") + firstChars(clients->text(r, cName), 40);
+        box.hint = result.hint.join(QLatin1Char('\n'));
+        box.textColor = result.textColor;
+        box.background = result.background;
+        box.profile = profileIndex();
+        m_view->addItem(box);
+
+        if (result.releasesFiscal()) {
+            const QVariant old = clients->value(r, cRelease);
+            if (old.isNull() || old.toDate() != release) {
+                clients->setLocalValue(r, cRelease, release);
+                writeBackFor(r).setRelease = true;
+                writeBackFor(r).release = release;
+            }
+        }
+
+        if (!result.movementDue && !result.toUnload)
+            ++m_counters.ok;
+        if (result.balanceDue)
+            ++m_counters.balanceDue;
+        if (result.toUnload && !result.movementDue)
+            ++m_counters.toUnload;
+        if (result.movementDue)
+            ++m_counters.movementDue;
+        if (result.waiting)
+            ++m_counters.waiting;
+
+        if (slice.elapsed() >= kEventSliceMs) {
+            m_view->flush();
+            QCoreApplication::processEvents();
+            slice.restart();
+        }
+    }
+    m_view->flush();
+    if (rows > 0)
+        clients->moveTo(rows - 1);
+
+    lookups.writeBack(writeBacks);
+    m_lookupStatements = lookups.statementsSent();
+    m_ctx.timer1->start();
+}
+
+void BoardPage::selectClient(int index)
+{
+    const QStringList lines = m_view->item(index).hint.split(QLatin1Char('\n'));
+    m_selectedCnpj = lines.value(0);
+    m_selectedNome = lines.value(1);
+    m_status0->setText(QStringLiteral("Cnpj Selecionado: ") + m_selectedCnpj + QStringLiteral(" - ") + m_selectedNome);
+}
+
+void BoardPage::PanelBrisaltoClick(int index)
+{
+    selectClient(index);
+}
+
+void BoardPage::PanelBrisaltoMouseMove(int index)
+{
+    if (m_view->hasFocus() && m_view->focusedIndex() == index)
+        selectClient(index);
+}
+
+void BoardPage::PanelBrisaltoDblClick(int index)
+{
+    selectClient(index);
+    m_detail->fill(m_selectedCnpj, m_ctx.movementReference->date(), m_ctx.balanceReference->date(), m_ctx.today());
+}
+
+void BoardPage::Timer1Timer()
+{
+    if (CheckAuto->isChecked() && m_ctx.pages && m_ctx.pages->currentWidget() == this)
+        BtnAtualizar->click();
+}
+
+void BoardPage::TimervalTimer()
+{
+    Dataset* clients = m_ctx.data->zqueryclientes;
+    if (!clients->isOpen())
+        return;
+    m_legend->showCounts(m_counters, clients->recordCount());
+    if (m_counters.alertDue() && m_ctx.sound)
+        m_ctx.sound->play();
+}
+
+void BoardPage::btnpararsomClick()
+{
+    m_counters.acknowledge();
+}
+
+void BoardPage::Panel1Click()
+{
+    m_counters.acknowledge();
+}

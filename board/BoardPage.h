@@ -1,0 +1,120 @@
+#pragma once
+
+#include "BoardCounters.h"
+#include "BoardLayout.h"
+
+#include <QDate>
+#include <QWidget>
+#include <functional>
+
+class AccessGate;
+class BoardView;
+class CentralData;
+class DetailView;
+class LegendStrip;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QTabWidget;
+class QTimer;
+class SoundPlayer;
+
+// The page "Posição dos Clientes": the client board with its info column,
+// its controls, the legend and the status bar.
+class BoardPage : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kTitlePrefix = QStringLiteral("Brisalto Software - Sistema Auxiliar de Suporte - Reg.: ");
+    static inline const QColor kBackground = QColor(0x02, 0x65, 0x8A);
+
+    // What the page uses of the main window.
+    struct Context {
+        CentralData* data = nullptr;
+        AccessGate* gate = nullptr;
+        QTimer* timer1 = nullptr;
+        QTabWidget* pages = nullptr;
+        QDateEdit* movementReference = nullptr;
+        QDateEdit* balanceReference = nullptr;
+        SoundPlayer* sound = nullptr;
+        std::function<QDate()> today = [] { return QDate::currentDate(); };
+    };
+
+    explicit BoardPage(const Context& context, QWidget* parent = nullptr);
+    ~BoardPage() override;
+
+    // Handlers.
+    void BtnAtualizarClick();
+    void Panel1Resize();
+    void PanelBrisaltoClick(int index);
+    void PanelBrisaltoDblClick(int index);
+    void PanelBrisaltoMouseMove(int index);
+    void Timer1Timer();
+    void TimervalTimer();
+    void btnpararsomClick();
+    void Panel1Click();
+
+    void setSoundPlayer(SoundPlayer* sound) { m_ctx.sound = sound; }
+    const BoardCounters& counters() const { return m_counters; }
+    QString selectedCnpj() const { return m_selectedCnpj; }
+    QString selectedNomeFantasia() const { return m_selectedNome; }
+    int profileIndex() const;
+    void setProfileIndex(int index);
+    // Statements the last refresh sent for its look-ups and write-backs.
+    int lookupStatements() const { return m_lookupStatements; }
+
+    BoardView* boardView() const { return m_view; }
+    DetailView* detailView() const { return m_detail; }
+    LegendStrip* legend() const { return m_legend; }
+    QWidget* panel1() const;
+    QLabel* statusPanel(int index) const;
+    QMenu* popupMenu() const { return m_popup; }
+
+    QPushButton* BtnAtualizar = nullptr;
+    QPushButton* btnpararsom = nullptr;
+    QCheckBox* CheckAuto = nullptr;
+    QCheckBox* CheckSom = nullptr;
+    QCheckBox* Checknfenfce = nullptr;
+    QCheckBox* CheckUltAcesso = nullptr;
+    QComboBox* comboordem = nullptr;
+    QLabel* lbltopo1 = nullptr;
+
+signals:
+    void titleChanged(const QString& title);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Background;
+    void buildControls(QWidget* column);
+    void selectClient(int index);
+    void layoutBottom();
+    qint64 askMinimumVersion();
+    void refreshBoard(qint64 minimumVersion);
+
+    Context m_ctx;
+    Background* m_panel1 = nullptr;
+    QScrollArea* m_scrollBox = nullptr;
+    BoardView* m_view = nullptr;
+    QWidget* m_groupInfo = nullptr;
+    DetailView* m_detail = nullptr;
+    LegendStrip* m_legend = nullptr;
+    QWidget* m_statusBar = nullptr;
+    QLabel* m_status0 = nullptr;
+    QLabel* m_status1 = nullptr;
+    QButtonGroup* m_profile = nullptr;
+    QMenu* m_popup = nullptr;
+
+    BoardCounters m_counters;
+    BoardLayout m_layout;
+    QString m_selectedCnpj;
+    QString m_selectedNome;
+    bool m_refreshing = false;
+    int m_lookupStatements = 0;
+};

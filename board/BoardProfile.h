@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QFont>
+
+// The sizes, steps and fonts of one display profile of the board.
+struct BoardProfile {
+    enum Index { Computer = 0, Tv = 1 };
+
+    int boxWidth;
+    int boxHeight;
+    int rowStep;
+    int columnTop;    // vertical start value of every column
+    int firstLeft;    // left edge of the first column
+    int columnStep;   // box width plus 2
+    int breakMargin;  // column break this far above the bottom of the board panel
+    int infoMargin;   // right margin of the info column
+    QFont headerFont;
+    QFont boxFont;
+
+    static BoardProfile forIndex(int index);
+    // "TV" above 1800 pixels of board width, the computer profile otherwise.
+    static Index forWidth(int width) { return width > 1800 ? Tv : Computer; }
+};

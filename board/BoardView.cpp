@@ -1,0 +1,198 @@
+#include "BoardView.h"
+
+#include "BoardProfile.h"
+#include "HintStyle.h"
+
+#include <QAccessible>
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QToolTip>
+
+BoardView::BoardView(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("BoardView"));
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    setAutoFillBackground(false);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void BoardView::clear()
+{
+    m_items.clear();
+    m_items.squeeze();
+    m_extent = QSize();
+    m_dirty = QRect();
+    m_boxCount = 0;
+    m_focused = -1;
+    m_pressed = -1;
+    resize(0, 0);
+    update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+int BoardView::addItem(const Item& item)
+{
+    m_items.append(item);
+    if (!item.header)
+        ++m_boxCount;
+    m_extent = m_extent.expandedTo(QSize(item.rect.right() + 1, item.rect.bottom() + 1));
+    m_dirty = m_dirty.united(item.rect);
+    return count() - 1;
+}
+
+void BoardView::flush()
+{
+    if (m_extent.width() > width() || m_extent.height() > height())
+        resize(m_extent.expandedTo(size()));
+    if (!m_dirty.isNull())
+        update(m_dirty);
+    m_dirty = QRect();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QSize BoardView::sizeHint() const
+{
+    return m_extent;
+}
+
+int BoardView::itemAt(const QPoint& pos) const
+{
+    for (int i = count() - 1; i >= 0; --i) {
+        if (m_items.at(i).rect.contains(pos))
+            return i;
+    }
+    return -1;
+}
+
+void BoardView::setFocusedIndex(int index)
+{
+    if (index == m_focused)
+        return;
+    const int previous = m_focused;
+    m_focused = index;
+    if (previous >= 0 && previous < count())
+        update(m_items.at(previous).rect);
+    if (index >= 0 && index < count())
+        update(m_items.at(index).rect);
+    emit focusedIndexChanged(index);
+    if (QAccessible::isActive() && index >= 0) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(index);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void BoardView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const QRect exposed = event->rect();
+    const QColor base = palette().color(QPalette::Base);
+    const QColor frame = palette().color(QPalette::Mid);
+    const QFont fonts[2][2] = {
+        {BoardProfile::forIndex(0).boxFont, BoardProfile::forIndex(0).headerFont},
+        {BoardProfile::forIndex(1).boxFont, BoardProfile::forIndex(1).headerFont},
+    };
+    for (int i = 0; i < count(); ++i) {
+        const Item& item = m_items.at(i);
+        if (!item.rect.intersects(exposed))
+            continue;
+        painter.setFont(fonts[item.profile == 1 ? 1 : 0][item.header ? 1 : 0]);
+        if (item.header) {
+            painter.fillRect(item.rect, kHeaderBackground);
+            painter.setPen(Qt::white);
+            painter.drawText(item.rect, Qt::AlignCenter | Qt::TextSingleLine, item.text);
+            continue;
+        }
+        painter.fillRect(item.rect, item.background.isValid() ? item.background : base);
+        painter.setPen(i == m_focused && hasFocus() ? palette().color(QPalette::Highlight) : frame);
+        painter.drawRect(item.rect.adjusted(0, 0, -1, -1));
+        painter.setPen(item.textColor);
+        painter.drawText(item.rect.adjusted(2, 1, -2, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                         item.text);
+    }
+}
+
+bool BoardView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int index = itemAt(help->pos());
+        if (index >= 0 && !m_items.at(index).header && !m_items.at(index).hint.isEmpty()) {
+            QToolTip::showText(help->globalPos(), m_items.at(index).hint, this, m_items.at(index).rect,
+                               HintStyle::kHideDelayMs);
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void BoardView::mousePressEvent(QMouseEvent* event)
+{
+    const int index = itemAt(event->position().toPoint());
+    m_pressed = (index >= 0 && !m_items.at(index).header) ? index : -1;
+    if (m_pressed >= 0 && event->button() == Qt::LeftButton)
+        setFocusedIndex(m_pressed);
+    QWidget::mousePressEvent(event);
+}
+
+void BoardView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int index = itemAt(event->position().toPoint());
+    if (index >= 0 && index == m_pressed)
+        emit boxClicked(index);
+    else if (index < 0)
+        emit backgroundClicked();
+    m_pressed = -1;
+}
+
+void BoardView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const int index = itemAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index >= 0 && !m_items.at(index).header)
+        emit boxDoubleClicked(index);
+}
+
+void BoardView::mouseMoveEvent(QMouseEvent* event)
+{
+    const int index = itemAt(event->position().toPoint());
+    if (index >= 0 && !m_items.at(index).header)
+        emit boxMouseMove(index);
+    QWidget::mouseMoveEvent(event);
+}
+
+void BoardView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const int index = itemAt(event->pos());
+    if (index >= 0 && !m_items.at(index).header)
+        emit boxContextMenu(index, event->globalPos());
+}
+
+void BoardView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (m_focused >= 0 && m_focused < count())
+        update(m_items.at(m_focused).rect);
+}
+
+void BoardView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    if (m_focused >= 0 && m_focused < count())
+        update(m_items.at(m_focused).rect);
+}

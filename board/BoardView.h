@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QColor>
+#include <QRect>
+#include <QString>
+#include <QVector>
+#include <QWidget>
+
+// The board's drawing surface: every city header and client box of a refresh,
+// drawn by this one widget so that tens of thousands of boxes stay light.
+// Each box is still reachable on its own: by the mouse, by its tooltip and
+// through the accessibility interface (its name is its text, its description
+// its hint).
+class BoardView : public QWidget {
+    Q_OBJECT
+public:
+    struct Item {
+        QRect rect;
+        QString text;
+        QString hint;
+        QColor textColor;
+        QColor background; // invalid: the text box's ordinary background
+        bool header = false;
+        int profile = 0;
+    };
+
+    static inline const QColor kHeaderBackground = QColor(0x60, 0x60, 0x60);
+
+    explicit BoardView(QWidget* parent = nullptr);
+
+    void clear();
+    int addItem(const Item& item);
+    // Makes what was added since the last flush visible (size, repaint).
+    void flush();
+
+    int count() const { return static_cast<int>(m_items.size()); }
+    const Item& item(int index) const { return m_items.at(index); }
+    int itemAt(const QPoint& pos) const;
+    int boxCount() const { return m_boxCount; }
+
+    // The box that holds the keyboard focus inside the board, -1 when none.
+    int focusedIndex() const { return m_focused; }
+    void setFocusedIndex(int index);
+
+    QSize sizeHint() const override;
+
+signals:
+    void boxClicked(int index);
+    void boxDoubleClicked(int index);
+    void boxMouseMove(int index);
+    void backgroundClicked();
+    void boxContextMenu(int index, const QPoint& globalPos);
+    void focusedIndexChanged(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    QVector<Item> m_items;
+    QSize m_extent;
+    QRect m_dirty;
+    int m_boxCount = 0;
+    int m_focused = -1;
+    int m_pressed = -1;
+};

@@ -1,0 +1,143 @@
+#include "ClientEvaluator.h"
+
+#include "Dataset.h"
+#include "DbError.h"
+#include "Helpers.h"
+
+namespace {
+const char* const kColumnNames[] = {
+    "cnpj", "nomefantasia", "razaosocial", "cidade", "estado", "telefone", "liberado_fiscal", "versao", "ult_sped",
+    "desobrigado_sped", "data_hora_ult_sped", "ult_xml_nfe", "data_hora_ult_xml_nfe", "ult_xml_nfce",
+    "data_hora_ult_xml_nfce", "ult_gerencial_nfe", "data_hora_ult_gerencial_nfe", "ult_gerencial_nfce",
+    "data_hora_ult_gerencial_nfce", "data_hora_ult_acesso", "ultimo_balanco", "ultimo_balanco_ok", "data_ult_backup",
+    "hora_ult_backup", "ag_atend_texto", "desobrigado_nfe", "desobrigado_nfce", "desobrigado_balanco",
+};
+
+const QString kStars = QStringLiteral("********************************");
+
+// A date before the reference; NULL counts as older than any reference.
+bool before(const QVariant& value, const QDate& reference)
+{
+    const QDate date = value.toDate();
+    return value.isNull() || !date.isValid() || date < reference;
+}
+
+bool flagSet(const QVariant& value)
+{
+    bool ok = false;
+    return !value.isNull() && value.toLongLong(&ok) == 1 && ok;
+}
+} // namespace
+
+ClientEvaluator::ClientEvaluator(const Dataset& clients)
+    : m_clients(clients)
+{
+    for (int c = 0; c < ColumnCount; ++c) {
+        m_columns[c] = clients.fieldIndex(QLatin1String(kColumnNames[c]));
+        if (m_columns[c] < 0)
+            throw DbError(QStringLiteral("%1: Field '%2' not found")
+                              .arg(clients.objectName(), QLatin1String(kColumnNames[c])));
+    }
+}
+
+qint64 ClientEvaluator::versionNumber(const QString& versao)
+{
+    const QString digits = Helpers::somenteNumero(versao);
+    if (digits.isEmpty())
+        return 0;
+    bool ok = false;
+    const qint64 number = digits.toLongLong(&ok);
+    // More digits than a 64-bit number holds can only be far above any minimum.
+    return ok ? number : std::numeric_limits<qint64>::max();
+}
+
+QDate ClientEvaluator::fiscalRelease(const QDate& today)
+{
+    return Helpers::LastDayOfMonth(today).addDays(8);
+}
+
+ClientEvaluator::Result ClientEvaluator::evaluate(int row, bool waiting, const Inputs& in) const
+{
+    auto value = [&](Column c) { return m_clients.value(row, m_columns[c]); };
+    auto text = [&](Column c) { return m_clients.text(row, m_columns[c]); };
+
+    Result r;
+    const bool exemptSped = flagSet(value(DesobrigadoSped));
+    const bool exemptNfe = flagSet(value(DesobrigadoNfe));
+    const bool exemptNfce = flagSet(value(DesobrigadoNfce));
+    const bool exemptBalance = flagSet(value(DesobrigadoBalanco));
+
+    QString access = text(DataHoraUltAcesso);
+    if (access == QLatin1String(" - "))
+        access.clear();
+    const QString versao = text(Versao);
+
+    r.spedDue = !exemptSped && before(value(UltSped), in.movementReference);
+    r.nfeXmlDue = !exemptNfe && before(value(UltXmlNfe), in.movementReference);
+    r.nfeReportDue = !exemptNfe && before(value(UltGerencialNfe), in.movementReference);
+    r.nfceXmlDue = !exemptNfce && before(value(UltXmlNfce), in.movementReference);
+    r.nfceReportDue = !exemptNfce && before(value(UltGerencialNfce), in.movementReference);
+    r.movementDue = r.spedDue || r.nfeXmlDue || r.nfeReportDue || r.nfceXmlDue || r.nfceReportDue;
+    r.balanceDue = !exemptBalance && before(value(UltimoBalanco), in.balanceReference);
+    r.toUnload = !exemptBalance && text(UltimoBalancoOk) != text(UltimoBalanco);
+    r.waiting = waiting;
+    r.outdated = in.versionCheck && versionNumber(versao) < in.minimumVersion;
+
+    QStringList& h = r.hint;
+    h.reserve(29);
+    h << text(Cnpj) << text(NomeFantasia) << text(RazaoSocial);
+    h << text(Cidade) + QStringLiteral(" - ") + text(Estado);
+    h << QStringLiteral("-- Telefone: ") + text(Telefone);
+    h << QStringLiteral("Lib. Fiscal: ") + text(LiberadoFiscal);
+    h << kStars;
+    h << QStringLiteral("Versão: ") + versao;
+    h << QStringLiteral("Ultimo Sped: ") + text(UltSped);
+    if (exemptSped)
+        h << QStringLiteral("Cliente não apresenta SPED");
+    else if (!text(DataHoraUltSped).isEmpty())
+        h << QStringLiteral("Data e Hora do último Sped: ") + text(DataHoraUltSped);
+    h << QStringLiteral("Ultimo XML NFE: ") + text(UltXmlNfe);
+    if (!text(DataHoraUltXmlNfe).isEmpty())
+        h << QStringLiteral("Data e Hora do último XML das NFEs: ") + text(DataHoraUltXmlNfe);
+    h << QStringLiteral("Ultimo XML NFCE: ") + text(UltXmlNfce);
+    if (!text(DataHoraUltXmlNfce).isEmpty())
+        h << QStringLiteral("Data e Hora do último XML das NFCEs: ") + text(DataHoraUltXmlNfce);
+    h << QStringLiteral("Ultimo Gerencial NFE: ") + text(UltGerencialNfe);
+    if (!text(DataHoraUltGerencialNfe).isEmpty())
+        h << QStringLiteral("Data e Hora do último Gerencial das NFCs: ") + text(DataHoraUltGerencialNfe);
+    h << QStringLiteral("Ultimo Gerencial NFCE: ") + text(UltGerencialNfce);
+    if (!text(DataHoraUltGerencialNfce).isEmpty())
+        h << QStringLiteral("Data e Hora do último Gerencial das NFCEs: ") + text(DataHoraUltGerencialNfce);
+    h << QStringLiteral("Data e Hora do último acesso ao sistema: ") + access;
+    h << QStringLiteral("Data do último balanço apresentado: ") + text(UltimoBalanco);
+    h << QStringLiteral("Data do último Backup: ") + text(DataUltBackup) + QStringLiteral(" - ") + text(HoraUltBackup);
+    if (r.waiting)
+        h << QStringLiteral("Aguardando atendimento: ") + text(AgAtendTexto);
+    h << kStars;
+    if (r.balanceDue)
+        h << QStringLiteral("Balanço Fiscal ainda não foi apresentado.");
+    if (r.spedDue)
+        h << QStringLiteral("SPED ainda não foi apresentado.");
+    if (r.nfeXmlDue)
+        h << QStringLiteral("XMLs das NFEs ainda não foram apresentados na contabilidade.");
+    if (r.nfceXmlDue)
+        h << QStringLiteral("XMLs das NFECs ainda não foram apresentados na contabilidade.");
+    if (r.nfeReportDue)
+        h << QStringLiteral("Gerencial das NFEs ainda não foi apresentado na contabilidade.");
+    if (r.nfceReportDue)
+        h << QStringLiteral("Gerencial das NFECs ainda não foi apresentado na contabilidade.");
+
+    // Colours, each later rule overriding an earlier one on the same property.
+    r.textColor = kGreen;
+    if (r.toUnload)
+        r.textColor = kPurple;
+    if (r.balanceDue)
+        r.background = kYellow;
+    if (r.movementDue)
+        r.textColor = kBlack;
+    if (r.outdated)
+        r.background = kLightBlue;
+    if (r.waiting)
+        r.textColor = kRed;
+    return r;
+}

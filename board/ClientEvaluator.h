@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QColor>
+#include <QDate>
+#include <QStringList>
+
+class Dataset;
+
+// Decides what one client's box tells: the conditions that hold, the text and
+// background colours, the hint lines and whether the fiscal release is due.
+class ClientEvaluator {
+public:
+    static inline const QColor kGreen = QColor(0x00, 0x80, 0x00);
+    static inline const QColor kPurple = QColor(0x80, 0x00, 0x80);
+    static inline const QColor kBlack = QColor(0x00, 0x00, 0x00);
+    static inline const QColor kRed = QColor(0xFF, 0x00, 0x00);
+    static inline const QColor kYellow = QColor(0xFF, 0xFF, 0x00);
+    static inline const QColor kLightBlue = QColor(0xA8, 0xEA, 0xFD);
+    static constexpr qint64 kDefaultMinimumVersion = 202001011;
+
+    struct Inputs {
+        QDate movementReference;
+        QDate balanceReference;
+        bool versionCheck = false;
+        qint64 minimumVersion = kDefaultMinimumVersion;
+    };
+
+    struct Result {
+        bool spedDue = false;
+        bool nfeXmlDue = false;
+        bool nfeReportDue = false;
+        bool nfceXmlDue = false;
+        bool nfceReportDue = false;
+        bool movementDue = false;
+        bool balanceDue = false;
+        bool toUnload = false;
+        bool waiting = false;
+        bool outdated = false;
+        QColor textColor;
+        QColor background; // invalid: the box's ordinary background
+        QStringList hint;
+        // Neither movement due nor balance sheet to unload: the fiscal release date is renewed.
+        bool releasesFiscal() const { return !movementDue && !toUnload; }
+    };
+
+    // Resolves the columns of the board's result set once.
+    explicit ClientEvaluator(const Dataset& clients);
+
+    Result evaluate(int row, bool waiting, const Inputs& inputs) const;
+
+    // The digits of a version text read as one number; no digits give 0.
+    static qint64 versionNumber(const QString& versao);
+    // The fiscal release date set on a given day: the month's last day plus 8 days.
+    static QDate fiscalRelease(const QDate& today);
+
+private:
+    enum Column {
+        Cnpj, NomeFantasia, RazaoSocial, Cidade, Estado, Telefone, LiberadoFiscal, Versao, UltSped,
+        DesobrigadoSped, DataHoraUltSped, UltXmlNfe, DataHoraUltXmlNfe, UltXmlNfce, DataHoraUltXmlNfce,
+        UltGerencialNfe, DataHoraUltGerencialNfe, UltGerencialNfce, DataHoraUltGerencialNfce, DataHoraUltAcesso,
+        UltimoBalanco, UltimoBalancoOk, DataUltBackup, HoraUltBackup, AgAtendTexto, DesobrigadoNfe, DesobrigadoNfce,
+        DesobrigadoBalanco, ColumnCount
+    };
+
+    const Dataset& m_clients;
+    int m_columns[ColumnCount];
+};

@@ -1,0 +1,56 @@
+#include "LegendStrip.h"
+
+#include "BoardCounters.h"
+
+#include <QLabel>
+#include <QLocale>
+
+LegendStrip::LegendStrip(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("GroupBox2"));
+    setFixedHeight(36);
+    setMinimumWidth(1350);
+    Panel2 = box("Panel2", tr("Clientes OK"), 6, 151, QColor(0x00, 0x80, 0x00), Qt::white);
+    Panel3 = box("Panel3", tr("Apresentar Balanço Fiscal"), 158, 204, QColor(0xFF, 0xFF, 0x00), Qt::black);
+    Panel4 = box("Panel4", tr("Descarregar Balanço Fiscal no Cliente"), 363, 229, QColor(0x80, 0x00, 0x80), Qt::white);
+    Panel5 = box("Panel5", tr("Apresentar movimento na contabilidade"), 593, 248, QColor(0x00, 0x00, 0x00), Qt::white);
+    Panel6 = box("Panel6", tr("Cliente Aguardando Atendimento"), 842, 282, QColor(0xFF, 0x00, 0x00), Qt::white);
+    Panel9 = box("Panel9", tr("Problema com Backup"), 1125, 219, QColor(0xFF, 0xFF, 0xFF), QColor(0x00, 0x00, 0xFF));
+}
+
+QLabel* LegendStrip::box(const char* name, const QString& caption, int x, int width, const QColor& background,
+                         const QColor& text)
+{
+    auto* label = new QLabel(caption, this);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(x, 7, width, 22);
+    label->setAlignment(Qt::AlignCenter);
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::WindowText, text);
+    label->setPalette(palette);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    return label;
+}
+
+QString LegendStrip::caption(const QString& prefix, int count, int total)
+{
+    const QLocale locale;
+    // An empty board has no share to divide: it shows 0.
+    const double share = total > 0 ? static_cast<double>(count) / total * 100.0 : 0.0;
+    return prefix + QString::number(count) + QStringLiteral(") ") + locale.toString(share, 'f', 2) +
+           QStringLiteral(" %");
+}
+
+void LegendStrip::showCounts(const BoardCounters& c, int total)
+{
+    Panel2->setText(caption(QStringLiteral("Clientes OK ("), c.ok, total));
+    Panel3->setText(caption(QStringLiteral("Apresentar Bal. Fiscal ("), c.balanceDue, total));
+    Panel4->setText(caption(QStringLiteral("Descarregar Bal. Fiscal ("), c.toUnload, total));
+    Panel5->setText(caption(QStringLiteral("Apresentar mov. contábil ("), c.movementDue, total));
+    Panel6->setText(caption(QStringLiteral("Aguardando Atendimento ("), c.waiting, total));
+}

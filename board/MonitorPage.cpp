@@ -1,0 +1,48 @@
+#include "MonitorPage.h"
+
+#include "CentralData.h"
+#include "DbGrid.h"
+#include "Helpers.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+
+MonitorPage::MonitorPage(CentralData* data, const QDate& today, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("pgMonitor"));
+    auto* layout = new QGridLayout(this);
+
+    layout->addWidget(new QLabel(tr("Último Movimento:"), this), 0, 0);
+    DateEditUltMovimento = new QDateEdit(this);
+    DateEditUltMovimento->setObjectName(QStringLiteral("DateEditUltMovimento"));
+    DateEditUltMovimento->setCalendarPopup(true);
+    DateEditUltMovimento->setDate(movementReferenceFor(today));
+    layout->addWidget(DateEditUltMovimento, 0, 1);
+
+    layout->addWidget(new QLabel(tr("Último Balanço"), this), 0, 2);
+    dataultbalanco1 = new QDateEdit(this);
+    dataultbalanco1->setObjectName(QStringLiteral("dataultbalanco1"));
+    dataultbalanco1->setCalendarPopup(true);
+    dataultbalanco1->setDate(QDate(2016, 12, 31));
+    layout->addWidget(dataultbalanco1, 0, 3);
+
+    BitBtn3 = new QPushButton(tr("Abrir tela de acessos"), this);
+    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    layout->addWidget(BitBtn3, 0, 4);
+    layout->addWidget(new QLabel(tr("<== On line"), this), 0, 5);
+    layout->setColumnStretch(6, 1);
+
+    DBGrid3 = new DbGrid(this);
+    DBGrid3->setObjectName(QStringLiteral("DBGrid3"));
+    DBGrid3->setDataset(data->zqueryclientes);
+    layout->addWidget(DBGrid3, 1, 0, 1, 7);
+}
+
+QDate MonitorPage::movementReferenceFor(const QDate& today)
+{
+    // The same day a month earlier (or that month's last day), then its month's last day.
+    return Helpers::LastDayOfMonth(today.addMonths(-1));
+}

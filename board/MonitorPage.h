@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+
+class CentralData;
+class DbGrid;
+class QDateEdit;
+class QPushButton;
+
+// The page "Monitor de Atividades": the board's clients in a grid and the two
+// reference dates the board evaluates against.
+class MonitorPage : public QWidget {
+    Q_OBJECT
+public:
+    MonitorPage(CentralData* data, const QDate& today, QWidget* parent = nullptr);
+
+    // The last day of the month before the given day.
+    static QDate movementReferenceFor(const QDate& today);
+
+    DbGrid* DBGrid3 = nullptr;
+    QDateEdit* DateEditUltMovimento = nullptr;
+    QDateEdit* dataultbalanco1 = nullptr;
+    QPushButton* BitBtn3 = nullptr;
+};

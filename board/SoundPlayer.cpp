@@ -1,0 +1,48 @@
+#include "SoundPlayer.h"
+
+#include "AudioLibrary.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <cstdlib>
+
+SoundPlayer::SoundPlayer(AudioLibrary* audio, QCheckBox* checkSom, QLabel* label34)
+    : m_audio(audio)
+    , m_checkSom(checkSom)
+    , m_label34(label34)
+    , m_terminate([] { std::exit(0); })
+{
+}
+
+void SoundPlayer::Error(const QString& message)
+{
+    m_label34->setText(message + QStringLiteral("\n(Error code: ") + QString::number(m_audio->errorGetCode()) +
+                       QLatin1Char(')'));
+}
+
+void SoundPlayer::play()
+{
+    if (!m_checkSom->isChecked())
+        return;
+    // A layer that could not even load has no version to check: it only
+    // reports, and the next alert tries again.
+    if (!m_audio->isLoaded()) {
+        Error(QStringLiteral("Error initializing audio."));
+        return;
+    }
+    if ((m_audio->version() >> 16) != 0x0204) {
+        Error(QStringLiteral("An incorrect version of BASS.DLL was loaded."));
+        m_terminate();
+        return;
+    }
+    m_label34->setText(QStringLiteral("Using BASS library version: 2.4"));
+    if (!m_audio->init(-1, 44100))
+        Error(QStringLiteral("Error initializing audio."));
+    const quint32 stream = m_audio->streamCreateFile(kFileName);
+    if (stream == 0)
+        Error(QStringLiteral("Error creating stream."));
+    else if (!m_audio->channelPlay(stream, false))
+        Error(QStringLiteral("Error playing stream."));
+    m_label34->setText(QStringLiteral("Playing: ") + kFileName);
+}

@@ -1,0 +1,170 @@
+#include "Connection.h"
+
+#include "DbError.h"
+#include "SqlQuote.h"
+
+#include <QAtomicInt>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <mysql.h>
+
+namespace {
+QAtomicInt g_connectionSerial;
+
+// The hourglass while a statement runs, where there is a GUI to show it.
+class BusyCursor {
+public:
+    BusyCursor()
+        : m_active(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+    {
+        if (m_active)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~BusyCursor()
+    {
+        if (m_active)
+            QGuiApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool m_active;
+};
+
+QString serverMessage(const QSqlError& error)
+{
+    const QString text = error.databaseText().trimmed();
+    return text.isEmpty() ? error.text().trimmed() : text;
+}
+} // namespace
+
+Connection::Connection(QObject* parent)
+    : QObject(parent)
+    , m_name(QStringLiteral("central-%1").arg(g_connectionSerial.fetchAndAddRelaxed(1)))
+{
+    QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
+}
+
+Connection::~Connection()
+{
+    {
+        QSqlDatabase db = database();
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+void Connection::setSettings(const Settings& settings)
+{
+    m_settings = settings;
+    applyConfiguredNames();
+}
+
+void Connection::applyConfiguredNames()
+{
+    m_databaseName = m_settings.databaseName;
+    m_userName = m_settings.userName;
+}
+
+bool Connection::isOpen() const
+{
+    return database().isOpen();
+}
+
+void Connection::open()
+{
+    if (isOpen())
+        return;
+    if (m_beforeConnect)
+        m_beforeConnect();
+
+    QSqlDatabase db = database();
+    db.setHostName(m_settings.host);
+    db.setPort(m_settings.port > 0 ? m_settings.port : 3306);
+    db.setDatabaseName(m_databaseName);
+    db.setUserName(m_userName);
+    db.setPassword(m_settings.password);
+    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10"));
+    {
+        BusyCursor busy;
+        if (!db.open())
+            fail(db.lastError());
+    }
+    QSqlQuery timeout(db);
+    if (!timeout.exec(kTimeoutStatement)) {
+        const QSqlError error = timeout.lastError();
+        timeout.finish();
+        db.close();
+        fail(error);
+    }
+    emit opened();
+}
+
+void Connection::close()
+{
+    if (!isOpen())
+        return;
+    emit aboutToClose();
+    database().close();
+}
+
+void Connection::reconnect(const QString& profileCode)
+{
+    close();
+    if (profileCode == QLatin1String("01"))
+        applyConfiguredNames();
+    open();
+}
+
+void Connection::reconnectWithConfiguredNames()
+{
+    close();
+    applyConfiguredNames();
+    open();
+}
+
+QSqlQuery Connection::exec(const QString& sql)
+{
+    open();
+    QSqlQuery query(database());
+    BusyCursor busy;
+    if (!query.exec(sql))
+        fail(query.lastError());
+    return query;
+}
+
+QSqlQuery Connection::execBound(const QString& sql, const QVariantList& values)
+{
+    open();
+    QSqlQuery query(database());
+    BusyCursor busy;
+    if (!query.prepare(sql))
+        fail(query.lastError());
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    if (!query.exec())
+        fail(query.lastError());
+    return query;
+}
+
+QString Connection::quote(const QString& text) const
+{
+    bool noBackslashEscapes = false;
+    const QSqlDatabase db = database();
+    if (db.isOpen()) {
+        const QVariant handle = db.driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "MYSQL*") == 0) {
+            if (MYSQL* mysql = *static_cast<MYSQL* const*>(handle.data()))
+                noBackslashEscapes = (mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) != 0;
+        }
+    }
+    return SqlQuote::literal(text, noBackslashEscapes);
+}
+
+void Connection::fail(const QSqlError& error) const
+{
+    throw DbError(serverMessage(error));
+}

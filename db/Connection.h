@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+
+class QSqlError;
+
+class QSqlQuery;
+
+// The one connection to the central database. It starts closed; every opening,
+// explicit or implicit, first runs the before-connect hook (the access gate),
+// which may cancel it, and then sends the idle time-out statement.
+class Connection : public QObject {
+    Q_OBJECT
+public:
+    struct Settings {
+        QString host;
+        int port = 0; // 0: the client library's default
+        QString databaseName;
+        QString userName;
+        QString password;
+    };
+
+    static inline const QString kTimeoutStatement = QStringLiteral("SET wait_timeout=28800");
+
+    explicit Connection(QObject* parent = nullptr);
+    ~Connection() override;
+
+    // Server, credentials and the names the connection profile applies.
+    void setSettings(const Settings& settings);
+    const Settings& settings() const { return m_settings; }
+
+    void setDatabaseName(const QString& name) { m_databaseName = name; }
+    void setUserName(const QString& name) { m_userName = name; }
+    QString databaseName() const { return m_databaseName; }
+    QString userName() const { return m_userName; }
+
+    // Runs before every opening; throwing SilentCancel leaves the connection closed.
+    void setBeforeConnect(std::function<void()> hook) { m_beforeConnect = std::move(hook); }
+
+    bool isOpen() const;
+    void open();
+    void close();
+
+    // Close, apply the connection profile ("01": the configured names), open.
+    void reconnect(const QString& profileCode);
+    // The board's variant: the configured names whatever the profile.
+    void reconnectWithConfiguredNames();
+
+    // Runs a statement on the open connection (opening it first when closed).
+    QSqlQuery exec(const QString& sql);
+    // Runs a statement with bound values (blobs go this way, never through SQL text).
+    QSqlQuery execBound(const QString& sql, const QVariantList& values);
+
+    // The quoted literal of a text, right for the server's current escaping mode.
+    QString quote(const QString& text) const;
+
+    QSqlDatabase database() const { return QSqlDatabase::database(m_name, false); }
+    QString connectionName() const { return m_name; }
+
+signals:
+    void aboutToClose();
+    void opened();
+
+private:
+    void applyConfiguredNames();
+    [[noreturn]] void fail(const QSqlError& error) const;
+
+    QString m_name;
+    Settings m_settings;
+    QString m_databaseName;
+    QString m_userName;
+    std::function<void()> m_beforeConnect;
+};

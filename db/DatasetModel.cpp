@@ -1,0 +1,45 @@
+#include "DatasetModel.h"
+
+#include "Dataset.h"
+
+DatasetModel::DatasetModel(Dataset* dataset, QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_dataset(dataset)
+{
+    connect(dataset, &Dataset::beforeOpen, this, [this] { beginResetModel(); endResetModel(); });
+    connect(dataset, &Dataset::opened, this, [this] { beginResetModel(); endResetModel(); });
+    connect(dataset, &Dataset::closed, this, [this] { beginResetModel(); endResetModel(); });
+    connect(dataset, &Dataset::rowChanged, this, [this](int row) {
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    });
+    connect(dataset, &Dataset::rowAppended, this, [this](int row) {
+        beginInsertRows({}, row, row);
+        endInsertRows();
+    });
+}
+
+int DatasetModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !m_dataset->isOpen() ? 0 : m_dataset->recordCount();
+}
+
+int DatasetModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !m_dataset->isOpen() ? 0 : m_dataset->fieldCount();
+}
+
+QVariant DatasetModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+        return {};
+    return m_dataset->text(index.row(), index.column());
+}
+
+QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return section < m_dataset->fieldCount() ? m_dataset->fieldNames().at(section) : QVariant();
+    return section + 1;
+}

@@ -1,0 +1,40 @@
+#include "DbGrid.h"
+
+#include "Dataset.h"
+#include "DatasetModel.h"
+
+#include <QHeaderView>
+#include <QScopedValueRollback>
+
+DbGrid::DbGrid(QWidget* parent)
+    : QTableView(parent)
+{
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+}
+
+void DbGrid::setDataset(Dataset* dataset)
+{
+    m_dataset = dataset;
+    m_model = new DatasetModel(dataset, this);
+    setModel(m_model);
+    connect(dataset, &Dataset::afterScroll, this, &DbGrid::followDataset);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        if (m_syncing || !current.isValid())
+            return;
+        QScopedValueRollback guard(m_syncing, true);
+        m_dataset->moveTo(current.row());
+    });
+}
+
+void DbGrid::followDataset()
+{
+    if (m_syncing || !m_dataset->isOpen() || m_dataset->eof())
+        return;
+    QScopedValueRollback guard(m_syncing, true);
+    const QModelIndex index = m_model->index(m_dataset->recNo(), qMax(0, currentIndex().column()));
+    if (index.isValid())
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}

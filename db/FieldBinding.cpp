@@ -1,0 +1,34 @@
+#include "FieldBinding.h"
+
+#include "Dataset.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+FieldBinding::FieldBinding(QWidget* widget, Dataset* dataset, const QString& column)
+    : QObject(widget)
+    , m_widget(widget)
+    , m_dataset(dataset)
+    , m_column(column)
+{
+    connect(dataset, &Dataset::afterScroll, this, &FieldBinding::refresh);
+    connect(dataset, &Dataset::closed, this, &FieldBinding::refresh);
+    connect(dataset, &Dataset::rowChanged, this, [this](int row) {
+        if (row == m_dataset->recNo())
+            refresh();
+    });
+    refresh();
+}
+
+void FieldBinding::refresh()
+{
+    if (!m_widget)
+        return;
+    QString text;
+    if (m_dataset->isOpen() && !m_dataset->eof() && m_dataset->fieldIndex(m_column) >= 0)
+        text = m_dataset->text(m_column);
+    if (auto* label = qobject_cast<QLabel*>(m_widget.data()))
+        label->setText(text);
+    else if (auto* edit = qobject_cast<QLineEdit*>(m_widget.data()))
+        edit->setText(text);
+}

@@ -1,0 +1,75 @@
+#include "Helpers.h"
+
+#include <QLocale>
+
+QChar Helpers::dateSeparator()
+{
+    const QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    for (const QChar c : format) {
+        if (!c.isLetter())
+            return c;
+    }
+    return QLatin1Char('/');
+}
+
+QString Helpers::datetosql(const QDate& date)
+{
+    const QChar sep = dateSeparator();
+    return QStringLiteral("'%1%2%3%4%5'")
+        .arg(date.year(), 4, 10, QLatin1Char('0'))
+        .arg(sep)
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(sep)
+        .arg(date.day(), 2, 10, QLatin1Char('0'));
+}
+
+QDate Helpers::MenorDataValida(int year, int month, int day)
+{
+    while (day > 1 && !QDate::isValid(year, month, day))
+        --day;
+    return QDate(year, month, day);
+}
+
+QDate Helpers::NextMonth(const QDate& date)
+{
+    int year = date.year();
+    int month = date.month() + 1;
+    if (month > 12) {
+        month = 1;
+        ++year;
+    }
+    return MenorDataValida(year, month, date.day());
+}
+
+QDate Helpers::FirstDayOfMonth(const QDate& date)
+{
+    return QDate(date.year(), date.month(), 1);
+}
+
+QDate Helpers::LastDayOfMonth(const QDate& date)
+{
+    return FirstDayOfMonth(NextMonth(date)).addDays(-1);
+}
+
+QString Helpers::somenteNumero(const QString& text)
+{
+    QString digits;
+    for (const QChar c : text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits += c;
+    }
+    return digits;
+}
+
+QString Helpers::RemoveAcento(const QString& text)
+{
+    static const QString from = QStringLiteral("àâêôûãõáéíòóúçüÀÂÊÔÛÃÕÁÉÍÒÓÚÇÜ\"");
+    static const QString to = QStringLiteral("aaeouaoaeiooucuAAEOUAOAEIOOUCU ");
+    QString out = text;
+    for (QChar& c : out) {
+        const qsizetype i = from.indexOf(c);
+        if (i >= 0)
+            c = to.at(i);
+    }
+    return out;
+}

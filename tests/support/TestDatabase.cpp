@@ -1,0 +1,159 @@
+#include "TestDatabase.h"
+
+#include "PasswordHash.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QStringList>
+#include <QtTest>
+
+namespace {
+QString required(const char* variable)
+{
+    const QString value = qEnvironmentVariable(variable);
+    if (value.isEmpty())
+        qFatal("%s is not set: run the tests through scripts/test, which starts the test database server", variable);
+    return value;
+}
+} // namespace
+
+QString TestDatabase::host()
+{
+    return required("MONITOR_TEST_DB_HOST");
+}
+
+int TestDatabase::port()
+{
+    return required("MONITOR_TEST_DB_PORT").toInt();
+}
+
+QString TestDatabase::adminUser()
+{
+    return required("MONITOR_TEST_DB_USER");
+}
+
+QString TestDatabase::adminPassword()
+{
+    return required("MONITOR_TEST_DB_PASSWORD");
+}
+
+TestDatabase::TestDatabase(const QString& name)
+    : m_name(QStringLiteral("test_") + name)
+    , m_connection(QStringLiteral("admin-") + name)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_connection);
+        db.setHostName(host());
+        db.setPort(port());
+        db.setUserName(adminUser());
+        db.setPassword(adminPassword());
+        if (!db.open())
+            qFatal("cannot reach the test database server: %s", qPrintable(db.lastError().text()));
+    }
+    exec(QStringLiteral("drop database if exists `%1`").arg(m_name));
+    exec(QStringLiteral("create database `%1` character set utf8mb4 collate utf8mb4_general_ci").arg(m_name));
+    exec(QStringLiteral("use `%1`").arg(m_name));
+
+    QFile schema(QStringLiteral(MONITOR_SCHEMA_FILE));
+    if (!schema.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", MONITOR_SCHEMA_FILE);
+    QString text = QString::fromUtf8(schema.readAll());
+    QStringList lines;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (!line.trimmed().startsWith(QLatin1String("--")))
+            lines << line;
+    }
+    for (const QString& statement : lines.join(QLatin1Char('\n')).split(QLatin1Char(';'))) {
+        if (!statement.trimmed().isEmpty())
+            exec(statement);
+    }
+}
+
+TestDatabase::~TestDatabase()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (db.isOpen()) {
+            QSqlQuery(db).exec(QStringLiteral("drop database if exists `%1`").arg(m_name));
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+Connection::Settings TestDatabase::settings() const
+{
+    Connection::Settings s;
+    s.host = host();
+    s.port = port();
+    s.databaseName = m_name;
+    s.userName = adminUser();
+    s.password = adminPassword();
+    return s;
+}
+
+QString TestDatabase::writeConfig(const QString& accessPassword, const QString& databasePassword)
+{
+    const QString path = m_dir.filePath(QStringLiteral("monitor.ini"));
+    QFile::remove(path);
+    QSettings ini(path, QSettings::IniFormat);
+    ini.setValue(QStringLiteral("database/host"), host());
+    ini.setValue(QStringLiteral("database/port"), port());
+    ini.setValue(QStringLiteral("database/name"), m_name);
+    ini.setValue(QStringLiteral("database/user"), adminUser());
+    ini.setValue(QStringLiteral("database/password"),
+                 databasePassword.isEmpty() ? adminPassword() : databasePassword);
+    // Few iterations keep the tests quick; the format is the one the program reads.
+    ini.setValue(QStringLiteral("access/password_hash"), PasswordHash::create(accessPassword, 1000));
+    ini.sync();
+    return path;
+}
+
+QSqlQuery TestDatabase::exec(const QString& sql)
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.exec(sql))
+        qFatal("admin statement failed: %s\n%s", qPrintable(query.lastError().text()), qPrintable(sql));
+    return query;
+}
+
+QSqlQuery TestDatabase::execBound(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.prepare(sql))
+        qFatal("admin prepare failed: %s", qPrintable(query.lastError().text()));
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    if (!query.exec())
+        qFatal("admin statement failed: %s\n%s", qPrintable(query.lastError().text()), qPrintable(sql));
+    return query;
+}
+
+QVariant TestDatabase::scalar(const QString& sql)
+{
+    QSqlQuery query = exec(sql);
+    return query.next() ? query.value(0) : QVariant();
+}
+
+void TestDatabase::startStatementLog()
+{
+    exec(QStringLiteral("set global log_output = 'TABLE'"));
+    exec(QStringLiteral("set global general_log = 1"));
+    exec(QStringLiteral("truncate table mysql.general_log"));
+}
+
+QStringList TestDatabase::loggedStatements(qint64 connectionId)
+{
+    QString sql = QStringLiteral("select convert(argument using utf8mb4) from mysql.general_log "
+                                 "where command_type in ('Query', 'Execute')");
+    if (connectionId >= 0)
+        sql += QStringLiteral(" and thread_id = %1").arg(connectionId);
+    sql += QStringLiteral(" order by event_time");
+    QSqlQuery query = exec(sql);
+    QStringList statements;
+    while (query.next())
+        statements << query.value(0).toString();
+    return statements;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Connection.h"
+
+#include <QSqlQuery>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariant>
+
+// A database of its own on the test server, created with the monitor's schema
+// and dropped again at the end; plus an administrator connection to look at
+// it from outside the monitor.
+class TestDatabase {
+public:
+    // Creates (anew) the database "test_<name>" and loads the schema.
+    explicit TestDatabase(const QString& name);
+    ~TestDatabase();
+
+    QString name() const { return m_name; }
+    // Server and credentials for the monitor's connection to this database.
+    Connection::Settings settings() const;
+    // An INI settings file for the monitor with this database and access password.
+    QString writeConfig(const QString& accessPassword, const QString& databasePassword = {});
+
+    // Runs a statement as administrator; fails the test on error.
+    QSqlQuery exec(const QString& sql);
+    QVariant scalar(const QString& sql);
+    // Binds values (blobs) as administrator.
+    QSqlQuery execBound(const QString& sql, const QVariantList& values);
+
+    // Statements the server logged for one connection since the log was cleared.
+    void startStatementLog();
+    QStringList loggedStatements(qint64 connectionId = -1);
+
+    static QString host();
+    static int port();
+    static QString adminUser();
+    static QString adminPassword();
+
+private:
+    QString m_name;
+    QString m_connection;
+    QTemporaryDir m_dir;
+};
