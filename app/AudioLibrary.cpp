@@ -268,7 +268,7 @@ void AudioLibrary::onSinkStateChanged(QAudioSink* sink)
         break;
     case QAudio::IdleState: {
         // Idle before the end is a momentary underrun; the sink pulls again by itself.
-        if (true)
+        if (!playback.buffer->atEnd() || playback.draining)
             break;
         // Everything has been handed to the sink, but the sink's buffer and the audio server still hold the tail.
         // Release the sink once that tail has had time to come out: whichever is longer of what the sink still

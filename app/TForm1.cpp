@@ -154,7 +154,12 @@ void TForm1::FormDestroy()
 
 bool TForm1::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate) {
+    // The first showing counts as an activation even where no window manager
+    // hands the window the focus.
+    if (event->type() == QEvent::Show && !m_shown) {
+        m_shown = true;
+        QTimer::singleShot(0, this, [this] { ErrorRecovery::guard(this, [this] { FormActivate(); }); });
+    } else if (event->type() == QEvent::WindowActivate) {
         // Asked once the activation is over, so the prompt does not open inside it.
         QTimer::singleShot(0, this, [this] {
             if (isActiveWindow())

@@ -68,4 +68,5 @@ private:
     std::unique_ptr<SoundPlayer> m_sound;
     QString m_title;
     bool m_prompting = false;
+    bool m_shown = false;
 };

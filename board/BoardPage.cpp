@@ -106,6 +106,7 @@ BoardPage::BoardPage(const Context& context, QWidget* parent)
     m_groupInfo = new QFrame(m_panel1);
     m_groupInfo->setObjectName(QStringLiteral("GroupInfo"));
     m_groupInfo->setAutoFillBackground(true);
+    m_groupInfo->setPalette(QPalette());
     m_groupInfo->resize(kInfoWidth, kInfoHeight);
     auto* infoLayout = new QVBoxLayout(m_groupInfo);
     infoLayout->setContentsMargins(0, 0, 0, 4);
