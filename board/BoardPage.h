@@ -60,6 +60,8 @@ public:
     void Panel1Click();
 
     void setSoundPlayer(SoundPlayer* sound) { m_ctx.sound = sound; }
+    // The clock the fiscal release and the detail view read (tests set their own day).
+    void setToday(std::function<QDate()> today) { m_ctx.today = std::move(today); }
     const BoardCounters& counters() const { return m_counters; }
     QString selectedCnpj() const { return m_selectedCnpj; }
     QString selectedNomeFantasia() const { return m_selectedNome; }

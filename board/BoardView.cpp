@@ -1,5 +1,6 @@
 #include "BoardView.h"
 
+#include "BoardAccessible.h"
 #include "BoardProfile.h"
 #include "HintStyle.h"
 
@@ -19,10 +20,24 @@ BoardView::BoardView(QWidget* parent)
     setFocusPolicy(Qt::ClickFocus);
     setAutoFillBackground(false);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    BoardAccessible::install();
+}
+
+BoardView::~BoardView()
+{
+    dropAccessibleItems();
+}
+
+void BoardView::dropAccessibleItems()
+{
+    for (const unsigned id : std::as_const(m_accessibleIds))
+        QAccessible::deleteAccessibleInterface(id);
+    m_accessibleIds.clear();
 }
 
 void BoardView::clear()
 {
+    dropAccessibleItems();
     m_items.clear();
     m_items.squeeze();
     m_extent = QSize();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QRect>
 #include <QString>
 #include <QVector>
@@ -27,6 +28,7 @@ public:
     static inline const QColor kHeaderBackground = QColor(0x60, 0x60, 0x60);
 
     explicit BoardView(QWidget* parent = nullptr);
+    ~BoardView() override;
 
     void clear();
     int addItem(const Item& item);
@@ -43,6 +45,10 @@ public:
     void setFocusedIndex(int index);
 
     QSize sizeHint() const override;
+
+    // Accessible interfaces already made for the items (0: none yet).
+    unsigned accessibleId(int index) const { return m_accessibleIds.value(index, 0); }
+    void setAccessibleId(int index, unsigned id) const { m_accessibleIds.insert(index, id); }
 
 signals:
     void boxClicked(int index);
@@ -64,10 +70,13 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void dropAccessibleItems();
+
     QVector<Item> m_items;
     QSize m_extent;
     QRect m_dirty;
     int m_boxCount = 0;
     int m_focused = -1;
     int m_pressed = -1;
+    mutable QHash<int, unsigned> m_accessibleIds;
 };

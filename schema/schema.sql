@@ -24,7 +24,7 @@ CREATE TABLE clientes (
     `left1`                         INT          DEFAULT NULL,
     data_hora_ult_nfe               VARCHAR(60)  DEFAULT NULL,
     data_hora_ult_nfce              VARCHAR(60)  DEFAULT NULL,
-    data_hora_ult_acesso            VARCHAR(60)  DEFAULT NULL,  -- "dd/MM/yyyy - HH:mm:ss"; " - " = no access known
+    data_hora_ult_acesso            VARCHAR(60)  DEFAULT NULL,  -- "dd/MM/yyyy - HH:mm:ss", or " - " when no access is known
     desobrigado_sped                INT          DEFAULT NULL,  -- exempt only when exactly 1
     desobrigado_nfe                 INT          DEFAULT NULL,
     desobrigado_nfce                INT          DEFAULT NULL,

@@ -1,0 +1,130 @@
+#include "BoardFixture.h"
+
+#include "BoardPage.h"
+#include "BoardView.h"
+#include "Dialogs.h"
+#include "MonitorPage.h"
+#include "TForm1.h"
+
+#include <QDateEdit>
+#include <QPushButton>
+#include <QtTest>
+
+BoardFixture::BoardFixture(const QString& name)
+    : m_db(name)
+{
+    Dialogs::setScripted(true);
+    QString error;
+    if (!m_config.load(m_db.writeConfig(kPassword), &error))
+        qFatal("fixture settings: %s", qPrintable(error));
+    m_form = std::make_unique<TForm1>(m_config, &m_audio);
+    m_form->monitorPage->DateEditUltMovimento->setDate(kMovementReference);
+    m_form->monitorPage->dataultbalanco1->setDate(kBalanceReference);
+    m_form->boardPage->setToday([] { return kToday; });
+    Dialogs::queueAnswer(true, kPassword);
+    m_form->FormActivate();
+    Dialogs::takeShown();
+}
+
+BoardFixture::~BoardFixture()
+{
+    m_form.reset();
+    Dialogs::setScripted(false);
+}
+
+BoardPage& BoardFixture::board()
+{
+    return *m_form->boardPage;
+}
+
+QVariant BoardFixture::nullDate()
+{
+    return QVariant(QMetaType::fromType<QDate>());
+}
+
+void BoardFixture::insertClient(const QString& cnpj, const QVariantMap& columns)
+{
+    QVariantMap row{
+        {QStringLiteral("cnpj"), cnpj},
+        {QStringLiteral("razaosocial"), QStringLiteral("RAZAO ") + cnpj},
+        {QStringLiteral("nomefantasia"), QStringLiteral("Fantasia ") + cnpj},
+        {QStringLiteral("cidade"), QStringLiteral("Curitiba")},
+        {QStringLiteral("estado"), QStringLiteral("PR")},
+        {QStringLiteral("telefone"), QStringLiteral("(41) 3333-0000")},
+        {QStringLiteral("ult_sped"), kMovementReference},
+        {QStringLiteral("ult_gerencial_nfe"), kMovementReference},
+        {QStringLiteral("ult_gerencial_nfce"), kMovementReference},
+        {QStringLiteral("ult_xml_nfe"), kMovementReference},
+        {QStringLiteral("ult_xml_nfce"), kMovementReference},
+        {QStringLiteral("desobrigado_sped"), 0},
+        {QStringLiteral("desobrigado_nfe"), 0},
+        {QStringLiteral("desobrigado_nfce"), 0},
+        {QStringLiteral("desobrigado_balanco"), 0},
+        {QStringLiteral("ultimo_balanco"), kBalanceReference},
+        {QStringLiteral("ultimo_balanco_ok"), kBalanceReference},
+        {QStringLiteral("data_hora_ult_acesso"), QStringLiteral(" - ")},
+        {QStringLiteral("versao"), QStringLiteral("2024.01.10.1")},
+    };
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it)
+        row.insert(it.key(), it.value());
+    QStringList names;
+    QStringList marks;
+    QVariantList values;
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        names << QLatin1Char('`') + it.key() + QLatin1Char('`');
+        marks << QStringLiteral("?");
+        values << it.value();
+    }
+    m_db.execBound(QStringLiteral("insert into clientes (%1) values (%2)").arg(names.join(','), marks.join(',')),
+                   values);
+}
+
+void BoardFixture::insertTicket(const QString& cnpj, int status)
+{
+    m_db.execBound(QStringLiteral("insert into tickets (codigo, cnpj, data, hora, problema, status) "
+                                  "values (?, ?, ?, '10:00:00', 'Sistema travando', ?)"),
+                   {++m_ticketCode, cnpj, kToday, status});
+}
+
+void BoardFixture::insertAccess(const QString& cnpj, const QDate& data, const QString& hora, const QString& versao)
+{
+    m_db.execBound(QStringLiteral("insert into acessos (cnpj, data, hora, nome_pc, versao) values (?, ?, ?, 'CAIXA-01', ?)"),
+                   {cnpj, data, hora, versao});
+}
+
+void BoardFixture::refresh()
+{
+    m_form->boardPage->BtnAtualizar->click();
+}
+
+int BoardFixture::boxOf(const QString& cnpj) const
+{
+    const BoardView* view = m_form->boardPage->boardView();
+    for (int i = 0; i < view->count(); ++i) {
+        if (!view->item(i).header && view->item(i).hint.section(QLatin1Char('\n'), 0, 0) == cnpj)
+            return i;
+    }
+    return -1;
+}
+
+QStringList BoardFixture::boxTexts() const
+{
+    QStringList texts;
+    const BoardView* view = m_form->boardPage->boardView();
+    for (int i = 0; i < view->count(); ++i) {
+        if (!view->item(i).header)
+            texts << view->item(i).text;
+    }
+    return texts;
+}
+
+QStringList BoardFixture::headerTexts() const
+{
+    QStringList texts;
+    const BoardView* view = m_form->boardPage->boardView();
+    for (int i = 0; i < view->count(); ++i) {
+        if (view->item(i).header)
+            texts << view->item(i).text;
+    }
+    return texts;
+}
