@@ -38,7 +38,7 @@ constexpr int kInfoWidth = 313;
 constexpr int kInfoHeight = 657;
 constexpr int kStatusHeight = 20;
 // How long the refresh works before it lets window events run.
-constexpr int kEventSliceMs = 30;
+constexpr int kEventSliceMs = 20;
 
 QString firstChars(const QString& text, int count)
 {
@@ -443,7 +443,9 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
         if (result.waiting)
             ++m_counters.waiting;
 
-        if (slice.elapsed() >= kEventSliceMs) {
+        // Window events run after the first box and then every slice, so the
+        // board paints early and the window stays responsive.
+        if (r == 0 || slice.elapsed() >= kEventSliceMs) {
             m_view->flush();
             QCoreApplication::processEvents();
             slice.restart();

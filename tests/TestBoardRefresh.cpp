@@ -1,0 +1,418 @@
+// The board refresh against a real server: what it lays out, what it writes
+// back, how many statements it sends, and how it fails.
+#include "BoardFixture.h"
+#include "BoardPage.h"
+#include "BoardView.h"
+#include "CentralData.h"
+#include "ClientEvaluator.h"
+#include "Connection.h"
+#include "Dataset.h"
+#include "Dialogs.h"
+#include "PasswordHash.h"
+#include "TForm1.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+class TestBoardRefresh : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Dialogs::setScripted(true); }
+    void emptyTable();
+    void thirtyClientsOfOneCity();
+    void tvProfileAboveWidth();
+    void namesAndOrder();
+    void citiesDifferingInAccentsShareHeader();
+    void secondRefreshReplacesBoard();
+    void onlyNfeNfceClients();
+    void countersAndColours();
+    void fiscalReleaseWriteBack();
+    void latestAccessWriteBack();
+    void quotedCnpjSelectsOwnRows();
+    void statementsDoNotGrowWithClients();
+    void minimumVersionNotInteger();
+    void refusedGatePausesAutoRefresh();
+    void serverGoneMidRefresh();
+    void nestedRefreshIgnored();
+
+private:
+    static int statementsSince(TestDatabase& db, qint64 adminId);
+};
+
+int TestBoardRefresh::statementsSince(TestDatabase& db, qint64 adminId)
+{
+    return db.scalar(QStringLiteral("select count(*) from mysql.general_log where command_type in ('Query', "
+                                    "'Execute') and thread_id <> %1")
+                         .arg(adminId))
+        .toInt();
+}
+
+void TestBoardRefresh::emptyTable()
+{
+    BoardFixture f(QStringLiteral("refresh_empty"));
+    f.refresh();
+    QCOMPARE(f.form().titleText(), QStringLiteral("Brisalto Software - Sistema Auxiliar de Suporte - Reg.: 0"));
+    QCOMPARE(f.board().boardView()->count(), 0);
+    QVERIFY(f.form().Timer1->isActive());
+    QCOMPARE(f.form().PageControl1->currentWidget(), &f.board());
+}
+
+void TestBoardRefresh::thirtyClientsOfOneCity()
+{
+    BoardFixture f(QStringLiteral("refresh_thirty"));
+    for (int i = 1; i <= 30; ++i)
+        f.insertClient(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')),
+                       {{"nomefantasia", QStringLiteral("Loja %1").arg(i, 2, 10, QLatin1Char('0'))}});
+    f.form().show();
+    f.form().PageControl1->setCurrentWidget(&f.board());
+    // Make the board panel exactly 723 pixels high.
+    QWidget* panel = f.board().panel1();
+    f.form().resize(1360, f.form().height() + 723 - panel->height());
+    QTRY_COMPARE(panel->height(), 723);
+    QVERIFY(panel->width() <= 1800);
+    f.refresh();
+
+    const BoardView* view = f.board().boardView();
+    QCOMPARE(view->count(), 31);
+    QVERIFY(view->item(0).header);
+    QCOMPARE(view->item(0).rect, QRect(20, 32, 200, 20));
+    QCOMPARE(view->item(0).text, QStringLiteral("CURITIBA - PR"));
+    for (int i = 1; i <= 28; ++i)
+        QCOMPARE(view->item(i).rect, QRect(20, 32 + 22 * i, 200, 20));
+    QCOMPARE(view->item(28).rect.top(), 648);
+    QCOMPARE(view->item(29).rect, QRect(222, 32, 200, 20));
+    QCOMPARE(view->item(30).rect, QRect(222, 54, 200, 20));
+}
+
+void TestBoardRefresh::tvProfileAboveWidth()
+{
+    BoardFixture f(QStringLiteral("refresh_tv"));
+    f.insertClient(QStringLiteral("1"));
+    f.form().resize(1900, 1000);
+    f.form().show();
+    f.form().PageControl1->setCurrentWidget(&f.board());
+    QTRY_VERIFY(f.board().panel1()->width() > 1800);
+    QCOMPARE(f.board().profileIndex(), int(BoardProfile::Tv));
+    f.refresh();
+    const BoardView* view = f.board().boardView();
+    QCOMPARE(view->item(0).rect, QRect(40, 52, 300, 30));
+    QCOMPARE(view->item(1).rect, QRect(40, 84, 300, 30));
+
+    f.form().resize(1400, 900);
+    QTRY_VERIFY(f.board().panel1()->width() <= 1800);
+    QCOMPARE(f.board().profileIndex(), int(BoardProfile::Computer));
+}
+
+void TestBoardRefresh::namesAndOrder()
+{
+    BoardFixture f(QStringLiteral("refresh_names"));
+    const QString longName = QStringLiteral("SUPERMERCADO E DISTRIBUIDORA DE ALIMENTOS SÃO JOÃO LTDA");
+    f.insertClient(QStringLiteral("1"), {{"razaosocial", longName}, {"nomefantasia", "Zeca Mercado"}});
+    f.insertClient(QStringLiteral("2"), {{"razaosocial", "ANTONIO SILVA ME"}, {"nomefantasia", "Bazar Antônio"}});
+
+    f.board().comboordem->setCurrentIndex(0);
+    f.refresh();
+    QCOMPARE(f.boxTexts(), (QStringList{QStringLiteral("*ANTONIO SILVA ME"), QStringLiteral("*") + longName.left(40)}));
+
+    f.board().comboordem->setCurrentIndex(1);
+    f.refresh();
+    QCOMPARE(f.boxTexts(), (QStringList{QStringLiteral("*Bazar Antônio"), QStringLiteral("*Zeca Mercado")}));
+}
+
+void TestBoardRefresh::citiesDifferingInAccentsShareHeader()
+{
+    BoardFixture f(QStringLiteral("refresh_cities"));
+    f.insertClient(QStringLiteral("1"), {{"cidade", "São Paulo"}, {"estado", "SP"}, {"nomefantasia", "A"}});
+    f.insertClient(QStringLiteral("2"), {{"cidade", "SAO PAULO"}, {"estado", "SP"}, {"nomefantasia", "B"}});
+    f.insertClient(QStringLiteral("3"), {{"cidade", "sao paulo"}, {"estado", "SP"}, {"nomefantasia", "C"}});
+    f.insertClient(QStringLiteral("4"), {{"cidade", "Santos"}, {"estado", "SP"}, {"nomefantasia", "D"}});
+    const QString longCity = QStringLiteral("São José do Vale do Rio Preto das Flores Altas");
+    f.insertClient(QStringLiteral("5"), {{"cidade", longCity}, {"estado", "SP"}, {"nomefantasia", "E"}});
+    f.refresh();
+    QStringList headers = f.headerTexts();
+    QCOMPARE(headers.size(), 3);
+    QVERIFY(headers.contains(QStringLiteral("SAO PAULO - SP")));
+    QVERIFY(headers.contains(QStringLiteral("SANTOS - SP")));
+    QVERIFY(headers.contains(QStringLiteral("SAO JOSE DO VALE DO RIO PRETO DAS FLORES - SP")));
+}
+
+void TestBoardRefresh::secondRefreshReplacesBoard()
+{
+    BoardFixture f(QStringLiteral("refresh_twice"));
+    f.insertClient(QStringLiteral("1"));
+    f.insertClient(QStringLiteral("2"));
+    f.refresh();
+    QCOMPARE(f.board().boardView()->boxCount(), 2);
+    f.db().exec(QStringLiteral("delete from clientes where cnpj = '1'"));
+    f.refresh();
+    QCOMPARE(f.board().boardView()->boxCount(), 1);
+    QCOMPARE(f.boxOf(QStringLiteral("1")), -1);
+    QVERIFY(f.boxOf(QStringLiteral("2")) >= 0);
+    QCOMPARE(f.form().titleText().section(' ', -1), QStringLiteral("1"));
+}
+
+void TestBoardRefresh::onlyNfeNfceClients()
+{
+    BoardFixture f(QStringLiteral("refresh_nfe"));
+    f.insertClient(QStringLiteral("nulls"), {{"desobrigado_nfe", QVariant()}, {"desobrigado_nfce", QVariant()}});
+    f.insertClient(QStringLiteral("exempt"), {{"desobrigado_nfe", 1}, {"desobrigado_nfce", 1}});
+    f.insertClient(QStringLiteral("nfce"), {{"desobrigado_nfe", 1}, {"desobrigado_nfce", 0}});
+    f.board().Checknfenfce->setChecked(true);
+    f.refresh();
+    QVERIFY(f.boxOf(QStringLiteral("nulls")) >= 0);
+    QCOMPARE(f.boxOf(QStringLiteral("exempt")), -1);
+    QVERIFY(f.boxOf(QStringLiteral("nfce")) >= 0);
+    QCOMPARE(f.db().scalar("select concat(desobrigado_nfe, desobrigado_nfce) from clientes where cnpj = 'nulls'"),
+             QVariant(QStringLiteral("00")));
+}
+
+void TestBoardRefresh::countersAndColours()
+{
+    BoardFixture f(QStringLiteral("refresh_counters"));
+    f.insertClient(QStringLiteral("ok"));
+    f.insertClient(QStringLiteral("waiting"));
+    f.insertTicket(QStringLiteral("waiting"), 0);
+    f.insertTicket(QStringLiteral("ok"), 3);
+    f.insertClient(QStringLiteral("movement"), {{"ult_sped", BoardFixture::nullDate()}});
+    f.insertClient(QStringLiteral("unload"), {{"ultimo_balanco_ok", QDate(2015, 12, 31)}});
+    f.insertClient(QStringLiteral("balance"), {{"ultimo_balanco", QDate(2015, 12, 31)},
+                                               {"ultimo_balanco_ok", QDate(2015, 12, 31)}});
+    f.refresh();
+    const BoardCounters& c = f.board().counters();
+    QCOMPARE(c.ok, 3); // ok, waiting, balance
+    QCOMPARE(c.waiting, 1);
+    QCOMPARE(c.movementDue, 1);
+    QCOMPARE(c.toUnload, 1);
+    QCOMPARE(c.balanceDue, 1);
+    const BoardView* view = f.board().boardView();
+    QCOMPARE(view->item(f.boxOf("waiting")).textColor, ClientEvaluator::kRed);
+    QCOMPARE(view->item(f.boxOf("ok")).textColor, ClientEvaluator::kGreen);
+    QCOMPARE(view->item(f.boxOf("movement")).textColor, ClientEvaluator::kBlack);
+    QCOMPARE(view->item(f.boxOf("unload")).textColor, ClientEvaluator::kPurple);
+    QCOMPARE(view->item(f.boxOf("balance")).background, ClientEvaluator::kYellow);
+    QVERIFY(!view->item(f.boxOf("ok")).background.isValid());
+    // The ticket page's query is left alone by the waiting look-up.
+    QVERIFY(!f.form().data()->zquerytickets->isOpen());
+}
+
+void TestBoardRefresh::fiscalReleaseWriteBack()
+{
+    BoardFixture f(QStringLiteral("refresh_release"));
+    f.insertClient(QStringLiteral("green"), {{"liberado_fiscal", QDate(2024, 2, 8)}});
+    f.insertClient(QStringLiteral("waiting"));
+    f.insertTicket(QStringLiteral("waiting"), 0);
+    f.insertClient(QStringLiteral("due"), {{"ult_sped", QDate(2023, 12, 31)}, {"liberado_fiscal", QDate(2024, 1, 8)}});
+    f.insertClient(QStringLiteral("unload"), {{"ultimo_balanco_ok", QDate(2015, 12, 31)}});
+    f.refresh();
+    auto release = [&](const char* cnpj) {
+        return f.db().scalar(QStringLiteral("select liberado_fiscal from clientes where cnpj = '%1'").arg(cnpj));
+    };
+    QCOMPARE(release("green").toDate(), QDate(2024, 4, 8));
+    QCOMPARE(release("waiting").toDate(), QDate(2024, 4, 8));
+    QCOMPARE(release("due").toDate(), QDate(2024, 1, 8));
+    QVERIFY(release("unload").isNull());
+    // The hint of that refresh shows the value as it was read.
+    QVERIFY(f.board().boardView()->item(f.boxOf("green")).hint.contains(QStringLiteral("Lib. Fiscal: 08/02/2024")));
+    // The loaded row follows the write.
+    Dataset* clients = f.form().data()->zqueryclientes;
+    QVERIFY(clients->locate(QStringLiteral("cnpj"), QStringLiteral("green")));
+    QCOMPARE(clients->value(QStringLiteral("liberado_fiscal")).toDate(), QDate(2024, 4, 8));
+}
+
+void TestBoardRefresh::latestAccessWriteBack()
+{
+    BoardFixture f(QStringLiteral("refresh_access"));
+    f.insertClient(QStringLiteral("a"), {{"versao", "2015.01.01.1"}, {"data_ult_backup", QDate(2024, 3, 1)}});
+    f.insertAccess(QStringLiteral("a"), QDate(2024, 3, 10), QStringLiteral("09:00:00"), QStringLiteral("2019.12.31.9"));
+    f.insertAccess(QStringLiteral("a"), QDate(2024, 3, 14), QStringLiteral("08:15:02"), QStringLiteral("2024.02.01.3"));
+    f.insertAccess(QStringLiteral("a"), QDate(2024, 3, 14), QStringLiteral("07:00:00"), QStringLiteral("2018.01.01.1"));
+    f.insertClient(QStringLiteral("none"), {{"data_hora_ult_acesso", "01/01/2024 - 10:00:00"},
+                                            {"data_ult_acesso", QDate(2024, 1, 1)}});
+    f.board().CheckUltAcesso->setChecked(true);
+    Dialogs::queueAnswer(false);
+    f.refresh();
+    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().caption, QStringLiteral("Digite a Versão Mínima"));
+    QCOMPARE(shown.first().preset, QStringLiteral("202001011"));
+
+    QSqlQuery a = f.db().exec("select data_hora_ult_acesso, data_ult_acesso, versao from clientes where cnpj = 'a'");
+    QVERIFY(a.next());
+    QCOMPARE(a.value(0).toString(), QStringLiteral("14/03/2024 - 08:15:02"));
+    QCOMPARE(a.value(1).toDate(), QDate(2024, 3, 14));
+    QCOMPARE(a.value(2).toString(), QStringLiteral("2015.01.01.1")); // versao is never written
+    QSqlQuery none = f.db().exec("select data_hora_ult_acesso, data_ult_acesso from clientes where cnpj = 'none'");
+    QVERIFY(none.next());
+    QCOMPARE(none.value(0).toString(), QStringLiteral(" - "));
+    QVERIFY(none.value(1).isNull());
+
+    const BoardView* view = f.board().boardView();
+    // The latest access's version decides: a is current, none has no version at all.
+    QVERIFY(!view->item(f.boxOf("a")).background.isValid());
+    QCOMPARE(view->item(f.boxOf("none")).background, ClientEvaluator::kLightBlue);
+    QVERIFY(view->item(f.boxOf("a")).hint.contains(QStringLiteral("Versão: 2024.02.01.3")));
+    QVERIFY(view->item(f.boxOf("none")).hint.contains(QStringLiteral("Data e Hora do último acesso ao sistema: \n")));
+
+    // A second refresh finds nothing to change and writes nothing.
+    f.db().startStatementLog();
+    Dialogs::queueAnswer(true, QStringLiteral("202001011"));
+    f.refresh();
+    const QStringList updates = f.db().loggedStatements().filter(
+        QRegularExpression(QStringLiteral("^\\s*update"), QRegularExpression::CaseInsensitiveOption));
+    QVERIFY2(updates.isEmpty(), qPrintable(updates.join('\n')));
+}
+
+void TestBoardRefresh::quotedCnpjSelectsOwnRows()
+{
+    BoardFixture f(QStringLiteral("refresh_quotes"));
+    const QString tricky = QStringLiteral("12.345.678/0001-9'\\x");
+    const QString lookalike = QStringLiteral("12.345.678/0001-9'x");
+    f.insertClient(tricky, {{"nomefantasia", "Tricky"}});
+    f.insertClient(lookalike, {{"nomefantasia", "Lookalike"}});
+    f.insertTicket(tricky, 0);
+    f.insertAccess(tricky, QDate(2024, 3, 14), QStringLiteral("10:00:00"), QStringLiteral("2024.01.01.1"));
+    f.insertAccess(lookalike, QDate(2024, 3, 13), QStringLiteral("11:00:00"), QStringLiteral("2019.01.01.1"));
+    f.board().CheckUltAcesso->setChecked(true);
+    f.refresh();
+    const BoardView* view = f.board().boardView();
+    QCOMPARE(view->item(f.boxOf(tricky)).textColor, ClientEvaluator::kRed);
+    QCOMPARE(view->item(f.boxOf(lookalike)).textColor, ClientEvaluator::kGreen);
+    auto accessOf = [&](const QString& cnpj) {
+        QSqlQuery q = f.db().execBound(QStringLiteral("select data_hora_ult_acesso from clientes where cnpj = ?"), {cnpj});
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    QCOMPARE(accessOf(tricky), QStringLiteral("14/03/2024 - 10:00:00"));
+    QCOMPARE(accessOf(lookalike), QStringLiteral("13/03/2024 - 11:00:00"));
+}
+
+void TestBoardRefresh::statementsDoNotGrowWithClients()
+{
+    QList<int> counts;
+    for (int clients : {3, 60}) {
+        BoardFixture f(QStringLiteral("refresh_count_%1").arg(clients));
+        for (int i = 0; i < clients; ++i) {
+            const QString cnpj = QString::number(1000 + i);
+            f.insertClient(cnpj, {{"cidade", QStringLiteral("Cidade %1").arg(i % 7)}});
+            f.insertAccess(cnpj, QDate(2024, 3, 1 + i % 10), QStringLiteral("10:00:00"), QStringLiteral("2024.01.01.1"));
+            if (i % 4 == 0)
+                f.insertTicket(cnpj, 0);
+        }
+        f.board().CheckUltAcesso->setChecked(true);
+        const qint64 adminId = f.db().scalar("select connection_id()").toLongLong();
+        f.db().startStatementLog();
+        f.refresh();
+        counts << statementsSince(f.db(), adminId);
+        QCOMPARE(f.board().boardView()->boxCount(), clients);
+    }
+    QCOMPARE(counts.at(0), counts.at(1));
+    QVERIFY2(counts.at(0) <= 8, qPrintable(QString::number(counts.at(0))));
+}
+
+void TestBoardRefresh::minimumVersionNotInteger()
+{
+    BoardFixture f(QStringLiteral("refresh_minimum"));
+    f.insertClient(QStringLiteral("1"));
+    f.refresh();
+    QCOMPARE(f.board().boardView()->boxCount(), 1);
+    f.db().exec("insert into clientes (cnpj, cidade, estado) values ('2', 'Curitiba', 'PR')");
+    f.board().CheckUltAcesso->setChecked(true);
+    f.form().Timer1->stop();
+    Dialogs::queueAnswer(true, QStringLiteral("2020.01"));
+    f.refresh();
+    QVERIFY(f.board().statusPanel(1)->text().startsWith(QStringLiteral("Erro: ")));
+    QVERIFY(f.board().statusPanel(1)->text().contains(QStringLiteral("2020.01")));
+    // The board was not touched: the previous refresh's box is still there.
+    QCOMPARE(f.board().boardView()->boxCount(), 1);
+    QVERIFY(f.form().Timer1->isActive());
+}
+
+void TestBoardRefresh::refusedGatePausesAutoRefresh()
+{
+    BoardFixture f(QStringLiteral("refresh_gate"));
+    f.insertClient(QStringLiteral("1"));
+    f.refresh();
+    QCOMPARE(f.board().boardView()->boxCount(), 1);
+    // The access password changes under the running monitor: the remembered entry is now wrong.
+    PasswordHash other;
+    QVERIFY(PasswordHash::parse(PasswordHash::create(QStringLiteral("OUTRASENHA"), 1000), &other, nullptr));
+    f.form().gate().setAccessPassword(other);
+    f.form().data()->ZConnection2->close();
+
+    Dialogs::queueAnswer(true, BoardFixture::kPassword);
+    f.refresh();
+    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.at(0).text, QStringLiteral("Senha inválida"));
+    QCOMPARE(shown.at(1).kind, Dialogs::Kind::Password);
+    QCOMPARE(shown.at(1).preset, BoardFixture::kPassword);
+    // Refused silently: nothing reported, the automatic refresh paused, the connection closed.
+    QVERIFY(!f.form().Timer1->isActive());
+    QVERIFY(f.board().statusPanel(1)->text().isEmpty());
+    QVERIFY(!f.form().data()->ZConnection2->isOpen());
+    QCOMPARE(f.board().boardView()->boxCount(), 0);
+
+    Dialogs::queueAnswer(true, QStringLiteral("OUTRASENHA"));
+    f.refresh();
+    QCOMPARE(f.board().boardView()->boxCount(), 1);
+    QVERIFY(f.form().Timer1->isActive());
+}
+
+void TestBoardRefresh::serverGoneMidRefresh()
+{
+    BoardFixture f(QStringLiteral("refresh_gone"));
+    f.db().exec(QStringLiteral("insert into clientes (cnpj, razaosocial, nomefantasia, cidade, estado, ult_sped, "
+                               "ult_gerencial_nfe, ult_gerencial_nfce, ult_xml_nfe, ult_xml_nfce, desobrigado_sped, "
+                               "desobrigado_nfe, desobrigado_nfce, desobrigado_balanco) "
+                               "select concat('C', seq), concat('R', seq), concat('F', seq), concat('Cidade ', seq "
+                               "div 40), 'PR', '2024-02-29', null, null, null, null, 0, 1, 1, 1 from seq_1_to_6000"));
+    f.board().CheckAuto->setChecked(true);
+    QObject::connect(&f.board(), &BoardPage::titleChanged, &f.board(), [&] {
+        QSqlQuery id = f.form().data()->ZConnection2->exec(QStringLiteral("select connection_id()"));
+        QVERIFY(id.next());
+        const qint64 connectionId = id.value(0).toLongLong();
+        // Runs at the first moment the refresh lets events run, in the middle of its rows.
+        QTimer::singleShot(0, &f.board(), [&f, connectionId] {
+            f.db().exec(QStringLiteral("kill %1").arg(connectionId));
+        });
+    }, Qt::SingleShotConnection);
+    f.refresh();
+    QVERIFY2(f.board().statusPanel(1)->text().startsWith(QStringLiteral("Erro: ")),
+             qPrintable(f.board().statusPanel(1)->text()));
+    QVERIFY(f.board().statusPanel(1)->text().size() > 6);
+    QCOMPARE(f.board().boardView()->boxCount(), 6000);
+    QVERIFY(f.form().Timer1->isActive());
+    QVERIFY(f.db().scalar("select count(*) from clientes where liberado_fiscal is not null").toInt() == 0);
+
+    // The next automatic tick reconnects and completes.
+    f.board().statusPanel(1)->clear();
+    f.board().Timer1Timer();
+    QVERIFY(f.board().statusPanel(1)->text().isEmpty());
+    QCOMPARE(f.db().scalar("select count(*) from clientes where liberado_fiscal = '2024-04-08'").toInt(), 6000);
+}
+
+void TestBoardRefresh::nestedRefreshIgnored()
+{
+    BoardFixture f(QStringLiteral("refresh_nested"));
+    f.db().exec(QStringLiteral("insert into clientes (cnpj, cidade, estado) select concat('N', seq), 'Curitiba', 'PR' "
+                               "from seq_1_to_4000"));
+    int nested = 0;
+    QObject::connect(&f.board(), &BoardPage::titleChanged, &f.board(), [&] {
+        QTimer::singleShot(0, &f.board(), [&] {
+            ++nested;
+            f.board().BtnAtualizar->click(); // ignored while the refresh runs
+        });
+    });
+    f.refresh();
+    QCOMPARE(nested, 1);
+    QCOMPARE(f.board().boardView()->boxCount(), 4000);
+    QCOMPARE(f.board().counters().movementDue + f.board().counters().ok, 4000);
+}
+
+QTEST_MAIN(TestBoardRefresh)
+#include "TestBoardRefresh.moc"
