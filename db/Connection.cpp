@@ -155,8 +155,11 @@ QString Connection::quote(const QString& text) const
     bool noBackslashEscapes = false;
     const QSqlDatabase db = database();
     if (db.isOpen()) {
+        // The driver's handle is named after the C struct ("st_mysql*") by Qt 6
+        // and after the typedef ("MYSQL*") where the plugin declares it.
         const QVariant handle = db.driver()->handle();
-        if (handle.isValid() && qstrcmp(handle.typeName(), "MYSQL*") == 0) {
+        const char* type = handle.isValid() ? handle.typeName() : nullptr;
+        if (type && (qstrcmp(type, "MYSQL*") == 0 || qstrcmp(type, "st_mysql*") == 0)) {
             if (MYSQL* mysql = *static_cast<MYSQL* const*>(handle.data()))
                 noBackslashEscapes = (mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) != 0;
         }
