@@ -31,9 +31,9 @@ namespace {
 // Texts that differ from each other only by quotes, backslashes and what a
 // backslash may turn into; each is the key of one row.
 const QStringList kLookAlikeKeys = {
-    QStringLiteral("a'b"),    QStringLiteral("a''b"),   QStringLiteral("a\\'b"), QStringLiteral("a\\b"),
-    QStringLiteral("a\\\\b"), QStringLiteral("ab"),     QStringLiteral("a\"b"),  QStringLiteral("a\\\"b"),
-    QStringLiteral("a\\0b"),  QStringLiteral("a\\nb"),  QStringLiteral("a'b\\"), QStringLiteral("x' or '1'='1"),
+    QStringLiteral("a'b"),    QStringLiteral("a''b"),  QStringLiteral("a\\'b"), QStringLiteral("a\\b"),
+    QStringLiteral("a\\\\b"), QStringLiteral("ab"),    QStringLiteral("a\"b"),  QStringLiteral("a\\\"b"),
+    QStringLiteral("a\\0b"),  QStringLiteral("a\\nb"), QStringLiteral("a'b\\"), QStringLiteral("x' or '1'='1"),
     QStringLiteral("a%b"),    QStringLiteral("a\\%b"),
 };
 

@@ -1,0 +1,348 @@
+// The central connection: the gate before every opening, the idle time-out
+// statement, reconnecting, and the errors the server reports.
+#include "CentralData.h"
+#include "Connection.h"
+#include "Dataset.h"
+#include "DatasetModel.h"
+#include "DbError.h"
+#include "DbGrid.h"
+#include "SilentCancel.h"
+#include "TestDatabase.h"
+
+#include <QHostAddress>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QtTest>
+#include <memory>
+
+class TestConnection : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void eachOpeningRunsGateAndTimeout_data();
+    void eachOpeningRunsGateAndTimeout();
+    void cancelledGateSendsNothing_data();
+    void cancelledGateSendsNothing();
+    void reconnectClosesEveryDataset();
+    void reconnectAppliesConfiguredNames();
+    void refusedConnectionStaysClosed_data();
+    void refusedConnectionStaysClosed();
+    void statementErrorCarriesServerText_data();
+    void statementErrorCarriesServerText();
+
+private:
+    int timeoutStatementsLogged();
+    int connectionsLogged();
+
+    std::unique_ptr<TestDatabase> m_db;
+};
+
+namespace {
+// The ways a closed or open connection gets (re)opened.
+enum class Opening { Explicit, ExplicitTwice, Exec, DatasetOpen, CloseThenDatasetOpen, Reconnect, ReconnectClosed };
+
+void perform(Opening how, Connection& connection, Dataset& dataset)
+{
+    switch (how) {
+    case Opening::Explicit:
+        connection.open();
+        break;
+    case Opening::ExplicitTwice:
+        connection.open();
+        connection.open();
+        break;
+    case Opening::Exec:
+        connection.exec(QStringLiteral("select 1"));
+        break;
+    case Opening::DatasetOpen:
+        dataset.open();
+        break;
+    case Opening::CloseThenDatasetOpen:
+        connection.open();
+        connection.close();
+        dataset.open();
+        break;
+    case Opening::Reconnect:
+        connection.open();
+        connection.reconnect(QStringLiteral("01"));
+        break;
+    case Opening::ReconnectClosed:
+        connection.reconnect(QStringLiteral("01"));
+        break;
+    }
+}
+
+QString messageOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const DbError& error) {
+        return error.message();
+    }
+    return {};
+}
+
+qint64 sessionId(Connection& connection)
+{
+    QSqlQuery query = connection.exec(QStringLiteral("select connection_id()"));
+    return query.next() ? query.value(0).toLongLong() : -1;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Opening)
+
+void TestConnection::initTestCase()
+{
+    m_db = std::make_unique<TestDatabase>(QStringLiteral("connection"));
+    m_db->exec(QStringLiteral("insert into clientes (cnpj, nomefantasia) values ('1', 'Loja 1'), ('2', 'Loja 2')"));
+    m_db->exec(QStringLiteral("insert into tickets (codigo, cnpj, problema) values (1, '1', 'Sem rede')"));
+}
+
+void TestConnection::cleanupTestCase()
+{
+    m_db.reset();
+}
+
+void TestConnection::init()
+{
+    m_db->startStatementLog();
+}
+
+int TestConnection::timeoutStatementsLogged()
+{
+    return static_cast<int>(m_db->loggedStatements().count(Connection::kTimeoutStatement));
+}
+
+int TestConnection::connectionsLogged()
+{
+    return m_db->scalar(QStringLiteral("select count(*) from mysql.general_log where command_type = 'Connect'"))
+        .toInt();
+}
+
+void TestConnection::eachOpeningRunsGateAndTimeout_data()
+{
+    QTest::addColumn<Opening>("how");
+    QTest::addColumn<int>("openings");
+    QTest::newRow("explicit open") << Opening::Explicit << 1;
+    QTest::newRow("open while already open") << Opening::ExplicitTwice << 1;
+    QTest::newRow("statement while closed") << Opening::Exec << 1;
+    QTest::newRow("dataset opened while closed") << Opening::DatasetOpen << 1;
+    QTest::newRow("closed, then a dataset opens it") << Opening::CloseThenDatasetOpen << 2;
+    QTest::newRow("reconnect") << Opening::Reconnect << 2;
+    QTest::newRow("reconnect while closed") << Opening::ReconnectClosed << 1;
+}
+
+void TestConnection::eachOpeningRunsGateAndTimeout()
+{
+    QFETCH(Opening, how);
+    QFETCH(int, openings);
+
+    Connection connection;
+    connection.setSettings(m_db->settings());
+    Dataset dataset(&connection, QStringLiteral("ZQuery1"));
+    dataset.setSql(QStringLiteral("select cnpj from clientes"));
+    int gateRuns = 0;
+    bool openDuringGate = false;
+    connection.setBeforeConnect([&] {
+        ++gateRuns;
+        openDuringGate = openDuringGate || connection.isOpen();
+    });
+
+    perform(how, connection, dataset);
+
+    QVERIFY(connection.isOpen());
+    QCOMPARE(gateRuns, openings);
+    QVERIFY2(!openDuringGate, "the gate must run before the connection is made");
+    QCOMPARE(timeoutStatementsLogged(), openings);
+    QCOMPARE(connectionsLogged(), openings);
+
+    QSqlQuery timeout = connection.exec(QStringLiteral("select @@session.wait_timeout"));
+    QVERIFY(timeout.next());
+    QCOMPARE(timeout.value(0).toInt(), 28800);
+    QCOMPARE(gateRuns, openings);
+}
+
+void TestConnection::cancelledGateSendsNothing_data()
+{
+    QTest::addColumn<Opening>("how");
+    QTest::newRow("explicit open") << Opening::Explicit;
+    QTest::newRow("statement while closed") << Opening::Exec;
+    QTest::newRow("dataset opened while closed") << Opening::DatasetOpen;
+    QTest::newRow("reconnect while closed") << Opening::ReconnectClosed;
+}
+
+void TestConnection::cancelledGateSendsNothing()
+{
+    QFETCH(Opening, how);
+
+    Connection connection;
+    connection.setSettings(m_db->settings());
+    Dataset dataset(&connection, QStringLiteral("ZQuery1"));
+    dataset.setSql(QStringLiteral("select cnpj from clientes"));
+    int gateRuns = 0;
+    bool refuse = true;
+    connection.setBeforeConnect([&] {
+        ++gateRuns;
+        if (refuse)
+            throw SilentCancel();
+    });
+
+    QVERIFY_THROWS_EXCEPTION(SilentCancel, perform(how, connection, dataset));
+    QCOMPARE(gateRuns, 1);
+    QVERIFY(!connection.isOpen());
+    QVERIFY(!dataset.isOpen());
+    QCOMPARE(connectionsLogged(), 0);
+    QCOMPARE(timeoutStatementsLogged(), 0);
+    QVERIFY(m_db->loggedStatements().filter(QStringLiteral("clientes")).isEmpty());
+
+    // Once the gate lets it through, the same connection opens normally.
+    refuse = false;
+    dataset.open();
+    QCOMPARE(gateRuns, 2);
+    QVERIFY(connection.isOpen());
+    QCOMPARE(dataset.recordCount(), 2);
+    QCOMPARE(timeoutStatementsLogged(), 1);
+}
+
+void TestConnection::reconnectClosesEveryDataset()
+{
+    CentralData data;
+    data.ZConnection2->setSettings(m_db->settings());
+    int gateRuns = 0;
+    data.ZConnection2->setBeforeConnect([&] { ++gateRuns; });
+    const QList<std::pair<Dataset*, QString>> queries = {
+        {data.ZQuery1, QStringLiteral("select cnpj, nomefantasia from clientes")},
+        {data.zqueryclientes, QStringLiteral("select * from clientes")},
+        {data.zquerytickets, QStringLiteral("select * from tickets")},
+        {data.zqueryclientes1, QStringLiteral("select cnpj from clientes where cnpj = '1'")},
+    };
+    DbGrid grid;
+    grid.setDataset(data.zqueryclientes);
+    std::vector<std::unique_ptr<DatasetModel>> models;
+    for (const auto& [dataset, sql] : queries) {
+        dataset->setSql(sql);
+        dataset->open();
+        models.push_back(std::make_unique<DatasetModel>(dataset));
+        QVERIFY(models.back()->rowCount() > 0);
+    }
+    QCOMPARE(grid.model()->rowCount(), 2);
+    const qint64 before = sessionId(*data.ZConnection2);
+
+    data.reconnect();
+
+    QVERIFY(data.ZConnection2->isOpen());
+    QCOMPARE(gateRuns, 2);
+    QVERIFY(sessionId(*data.ZConnection2) != before);
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        QVERIFY2(!queries.at(i).first->isOpen(), qPrintable(queries.at(i).first->objectName()));
+        QCOMPARE(models.at(i)->rowCount(), 0);
+        QCOMPARE(models.at(i)->columnCount(), 0);
+    }
+    QCOMPARE(grid.model()->rowCount(), 0);
+    QCOMPARE(timeoutStatementsLogged(), 2);
+}
+
+void TestConnection::reconnectAppliesConfiguredNames()
+{
+    Connection connection;
+    connection.setSettings(m_db->settings());
+    connection.open();
+    connection.setDatabaseName(QStringLiteral("mysql"));
+    connection.reconnect(QStringLiteral("01"));
+    QSqlQuery query = connection.exec(QStringLiteral("select database()"));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toString(), m_db->name());
+    QCOMPARE(connection.databaseName(), m_db->name());
+}
+
+void TestConnection::refusedConnectionStaysClosed_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("serverSays");
+    QTest::newRow("wrong password") << "password"
+                                    << "Access denied for user";
+    QTest::newRow("unknown database") << "database"
+                                      << "Unknown database 'no_such_db'";
+    QTest::newRow("nobody listening on the port") << "port"
+                                                  << "Can't connect";
+}
+
+void TestConnection::refusedConnectionStaysClosed()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, serverSays);
+
+    Connection::Settings bad = m_db->settings();
+    if (fault == QLatin1String("password")) {
+        bad.password += QStringLiteral("-wrong");
+    } else if (fault == QLatin1String("database")) {
+        bad.databaseName = QStringLiteral("no_such_db");
+    } else {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        bad.port = probe.serverPort();
+        probe.close();
+    }
+
+    Connection connection;
+    connection.setSettings(bad);
+    const QString message = messageOf([&] { connection.open(); });
+    QVERIFY2(message.contains(serverSays), qPrintable(message));
+    QVERIFY2(!message.contains(bad.password), "the message must not show the password");
+    QVERIFY(!connection.isOpen());
+    QCOMPARE(timeoutStatementsLogged(), 0);
+
+    // A failed statement-triggered opening is reported the same way.
+    const QString again = messageOf([&] { connection.exec(QStringLiteral("select 1")); });
+    QVERIFY2(again.contains(serverSays), qPrintable(again));
+    QVERIFY(!connection.isOpen());
+
+    connection.setSettings(m_db->settings());
+    connection.open();
+    QVERIFY(connection.isOpen());
+    QSqlQuery query = connection.exec(QStringLiteral("select count(*) from clientes"));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), 2);
+    QCOMPARE(timeoutStatementsLogged(), 1);
+}
+
+void TestConnection::statementErrorCarriesServerText_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("bound");
+    QTest::addColumn<QString>("serverSays");
+    QTest::newRow("unknown table") << "select * from no_such_table" << QVariantList()
+                                   << "Table 'test_connection.no_such_table' doesn't exist";
+    QTest::newRow("syntax error") << "selec 1" << QVariantList() << "You have an error in your SQL syntax";
+    QTest::newRow("unknown column") << "update clientes set no_such_column = 1" << QVariantList()
+                                    << "Unknown column 'no_such_column'";
+    QTest::newRow("duplicate key, bound")
+        << "insert into clientes (cnpj) values (?)" << QVariantList{QStringLiteral("1")}
+        << "Duplicate entry '1' for key 'PRIMARY'";
+}
+
+void TestConnection::statementErrorCarriesServerText()
+{
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, bound);
+    QFETCH(QString, serverSays);
+
+    Connection connection;
+    connection.setSettings(m_db->settings());
+    const QString message = messageOf([&] {
+        if (bound.isEmpty())
+            connection.exec(sql);
+        else
+            connection.execBound(sql, bound);
+    });
+    QVERIFY2(message.startsWith(serverSays), qPrintable(message));
+    QVERIFY2(!message.contains(QLatin1String("QMYSQL")), qPrintable(message));
+    QVERIFY(connection.isOpen());
+    QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from clientes")).toInt(), 2);
+}
+
+QTEST_MAIN(TestConnection)
+#include "TestConnection.moc"
