@@ -2,6 +2,8 @@
 
 #include "Connection.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlQuery>
 
 namespace {
@@ -24,53 +26,6 @@ qint64 BoardLookups::packetLimit()
             m_packetLimit = 1024 * 1024;
     }
     return m_packetLimit;
-}
-
-QStringList BoardLookups::inLists(const QStringList& cnpjs, int overhead)
-{
-    // Text is sent as UTF-8: up to 4 bytes a character.
-    const qint64 budget = std::max<qint64>(1024, packetLimit() - overhead - kStatementReserve);
-    QStringList lists;
-    QString current;
-    for (const QString& cnpj : cnpjs) {
-        const QString literal = m_connection->quote(cnpj);
-        if (!current.isEmpty() && (current.size() + literal.size() + 1) * 4 > budget) {
-            lists << current;
-            current.clear();
-        }
-        if (!current.isEmpty())
-            current += QLatin1Char(',');
-        current += literal;
-    }
-    if (!current.isEmpty())
-        lists << current;
-    return lists;
-}
-
-QHash<QString, QStringList> BoardLookups::matchLoaded(const QStringList& keys, const QSet<QString>& loaded)
-{
-    QHash<QString, QStringList> matches;
-    QVector<QStringList> unmatched;
-    for (const QString& key : keys) {
-        if (loaded.contains(key))
-            matches[key] << key;
-        else
-            unmatched.append({m_connection->quote(key)});
-    }
-    // Keys the server took as equal to a loaded cnpj without being the same
-    // text (letter case, trailing spaces): let the server pair them.
-    for (const QString& derived : unionSelects(unmatched, {QStringLiteral("k")}, 256)) {
-        QSqlQuery query = m_connection->exec(QStringLiteral("select c.cnpj, r.k from clientes c\n"
-                                                            "join (%1) r on c.cnpj = r.k")
-                                                 .arg(derived));
-        ++m_statements;
-        while (query.next()) {
-            const QString cnpj = query.value(0).toString();
-            if (loaded.contains(cnpj))
-                matches[query.value(1).toString()] << cnpj;
-        }
-    }
-    return matches;
 }
 
 QStringList BoardLookups::unionSelects(const QVector<QStringList>& rows, const QStringList& names, int overhead)
@@ -104,59 +59,41 @@ QStringList BoardLookups::unionSelects(const QVector<QStringList>& rows, const Q
     return statements;
 }
 
-QSet<QString> BoardLookups::waitingClients(const QStringList& cnpjs)
+QHash<QString, BoardLookups::Facts> BoardLookups::lookUp(bool withLatestAccess)
 {
-    QSet<QString> waiting;
-    if (cnpjs.isEmpty())
-        return waiting;
-    const QSet<QString> loaded(cnpjs.cbegin(), cnpjs.cend());
-    QStringList keys;
-    for (const QString& list : inLists(cnpjs, 128)) {
-        QSqlQuery query = m_connection->exec(QStringLiteral("select distinct cnpj from tickets\n"
-                                                            "where status = 0\n"
-                                                            "and cnpj in (%1)")
-                                                 .arg(list));
-        ++m_statements;
-        while (query.next())
-            keys << query.value(0).toString();
+    QString sql = QStringLiteral("select c.cnpj,\n"
+                                 "exists (select 1 from tickets t\n"
+                                 "where t.status = 0\n"
+                                 "and t.cnpj = c.cnpj) as waiting");
+    if (withLatestAccess) {
+        sql += QStringLiteral(",\n(select json_array(a.data, a.hora, a.versao) from acessos a\n"
+                              "where a.cnpj = c.cnpj\n"
+                              "order by a.data desc, a.hora desc\n"
+                              "limit 1) as latest");
     }
-    const QHash<QString, QStringList> matches = matchLoaded(keys, loaded);
-    for (const QStringList& clients : matches)
-        for (const QString& cnpj : clients)
-            waiting.insert(cnpj);
-    return waiting;
-}
+    sql += QStringLiteral("\nfrom clientes c");
+    QSqlQuery query = m_connection->exec(sql);
+    ++m_statements;
 
-QHash<QString, BoardLookups::Access> BoardLookups::latestAccesses(const QStringList& cnpjs)
-{
-    QHash<QString, Access> latest;
-    if (cnpjs.isEmpty())
-        return latest;
-    const QSet<QString> loaded(cnpjs.cbegin(), cnpjs.cend());
-    QHash<QString, Access> byKey;
-    QStringList keys;
-    for (const QString& list : inLists(cnpjs, 512)) {
-        // Rows whose cnpj the server takes as equal form one partition, as they
-        // would answer one client's "where cnpj = ..." look-up.
-        QSqlQuery query = m_connection->exec(
-            QStringLiteral("select cnpj, data, hora, versao from (\n"
-                           "select cnpj, data, hora, versao,\n"
-                           "row_number() over (partition by cnpj order by data desc, hora desc) as n\n"
-                           "from acessos where cnpj in (%1)) latest\n"
-                           "where n = 1")
-                .arg(list));
-        ++m_statements;
-        while (query.next()) {
-            const QString key = query.value(0).toString();
-            keys << key;
-            byKey.insert(key, Access{query.value(1), query.value(2), query.value(3)});
+    QHash<QString, Facts> facts;
+    facts.reserve(query.size() > 0 ? query.size() : 1024);
+    while (query.next()) {
+        Facts f;
+        f.waiting = query.value(1).toInt() != 0;
+        if (withLatestAccess && !query.isNull(2)) {
+            const QJsonArray latest = QJsonDocument::fromJson(query.value(2).toString().toUtf8()).array();
+            if (latest.size() == 3) {
+                f.hasAccess = true;
+                const QJsonValue data = latest.at(0);
+                f.access.data = data.isNull() ? QVariant(QMetaType::fromType<QDate>())
+                                              : QVariant(QDate::fromString(data.toString(), Qt::ISODate));
+                f.access.hora = latest.at(1).isNull() ? QVariant() : QVariant(latest.at(1).toVariant().toString());
+                f.access.versao = latest.at(2).isNull() ? QVariant() : QVariant(latest.at(2).toVariant().toString());
+            }
         }
+        facts.insert(query.value(0).toString(), f);
     }
-    const QHash<QString, QStringList> matches = matchLoaded(keys, loaded);
-    for (auto it = matches.cbegin(); it != matches.cend(); ++it)
-        for (const QString& cnpj : it.value())
-            latest.insert(cnpj, byKey.value(it.key()));
-    return latest;
+    return facts;
 }
 
 void BoardLookups::writeBack(const QVector<WriteBack>& rows)

@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QHash>
-#include <QSet>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
@@ -12,9 +11,9 @@ class Connection;
 // The board's database work for all clients at once: which clients wait for
 // support, each client's latest access, and the write-back of the columns the
 // refresh renews. The number of statements does not grow with the number of
-// clients (long lists are split only to stay below the server's packet limit),
-// and every answer is the one the per-client statements would give: rows are
-// matched by the server's own comparison of cnpj.
+// clients (a long write-back is split only to stay below the server's packet
+// limit), and every answer is the one the per-client statements would give:
+// rows are matched by the server's own comparison of cnpj.
 class BoardLookups {
 public:
     struct Access {
@@ -34,12 +33,19 @@ public:
         QDate release;
     };
 
+    // What the look-up learned of one client.
+    struct Facts {
+        bool waiting = false;
+        bool hasAccess = false;
+        Access access;
+    };
+
     explicit BoardLookups(Connection* connection);
 
-    // The loaded cnpjs (exact texts) that have a ticket at status 0.
-    QSet<QString> waitingClients(const QStringList& cnpjs);
-    // The latest access of each loaded cnpj that has one.
-    QHash<QString, Access> latestAccesses(const QStringList& cnpjs);
+    // Each client's waiting state and, when asked, its latest access: one
+    // statement whose per-client sub-queries are the look-ups the board would
+    // otherwise send for each client. Keyed by the cnpj as stored.
+    QHash<QString, Facts> lookUp(bool withLatestAccess);
     void writeBack(const QVector<WriteBack>& rows);
 
     // Statements sent by this object (for the benchmark and the tests).
@@ -47,15 +53,9 @@ public:
 
 private:
     qint64 packetLimit();
-    // Splits the quoted cnpjs into comma-joined lists that keep each statement
-    // below the packet limit.
-    QStringList inLists(const QStringList& cnpjs, int overhead);
-    // Maps keys returned by the server to the loaded cnpjs that the server
-    // takes as equal to them.
     // "select ... union all select ..." texts over the rows, split to stay
     // below the packet limit.
     QStringList unionSelects(const QVector<QStringList>& rows, const QStringList& names, int overhead);
-    QHash<QString, QStringList> matchLoaded(const QStringList& keys, const QSet<QString>& loaded);
 
     Connection* m_connection;
     qint64 m_packetLimit = 0;

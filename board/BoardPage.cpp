@@ -350,7 +350,7 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
     inputs.minimumVersion = minimumVersion;
 
     BoardLookups lookups(d.ZConnection2);
-    const QSet<QString> waiting = lookups.waitingClients(cnpjs);
+    const QHash<QString, BoardLookups::Facts> facts = lookups.lookUp(inputs.versionCheck);
     QVector<BoardLookups::WriteBack> writeBacks;
     QHash<int, int> writeBackOfRow;
     auto writeBackFor = [&](int row) -> BoardLookups::WriteBack& {
@@ -365,28 +365,28 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
     };
 
     if (inputs.versionCheck) {
-        const QHash<QString, BoardLookups::Access> latest = lookups.latestAccesses(cnpjs);
         for (int r = 0; r < rows; ++r) {
-            const auto found = latest.constFind(cnpjs.at(r));
+            const BoardLookups::Facts fact = facts.value(cnpjs.at(r));
             QString text = QStringLiteral(" - ");
             QVariant date = QVariant(QMetaType::fromType<QDate>());
             QVariant versao = QString();
-            if (found != latest.cend()) {
-                text = Dataset::displayText(found->data) + QStringLiteral(" - ") + Dataset::displayText(found->hora);
-                date = found->data;
-                versao = found->versao.isNull() ? QVariant(QString()) : found->versao;
+            if (fact.hasAccess) {
+                text = Dataset::displayText(fact.access.data) + QStringLiteral(" - ") +
+                       Dataset::displayText(fact.access.hora);
+                date = fact.access.data;
+                versao = fact.access.versao.isNull() ? QVariant(QString()) : fact.access.versao;
             }
             // versao changes only the loaded row; it is never written back.
-            clients->setLocalValue(r, cVersao, versao);
+            clients->setLocalValue(r, cVersao, versao, false);
             const QVariant oldText = clients->value(r, cAccessText);
             if (oldText.isNull() || oldText.toString() != text) {
-                clients->setLocalValue(r, cAccessText, text);
+                clients->setLocalValue(r, cAccessText, text, false);
                 writeBackFor(r).setAccessText = true;
                 writeBackFor(r).accessText = text;
             }
             const QVariant oldDate = clients->value(r, cAccessDate);
             if (oldDate.isNull() != date.isNull() || (!date.isNull() && oldDate.toDate() != date.toDate())) {
-                clients->setLocalValue(r, cAccessDate, date);
+                clients->setLocalValue(r, cAccessDate, date, false);
                 writeBackFor(r).setAccessDate = true;
                 writeBackFor(r).accessDate = date;
             }
@@ -413,7 +413,7 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
             m_view->addItem(header);
         }
 
-        const ClientEvaluator::Result result = evaluator.evaluate(r, waiting.contains(cnpjs.at(r)), inputs);
+        const ClientEvaluator::Result result = evaluator.evaluate(r, facts.value(cnpjs.at(r)).waiting, inputs);
         BoardView::Item box;
         box.rect = place.box;
         box.text = QStringLiteral("*") + firstChars(clients->text(r, cName), 40);
@@ -426,7 +426,7 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
         if (result.releasesFiscal()) {
             const QVariant old = clients->value(r, cRelease);
             if (old.isNull() || old.toDate() != release) {
-                clients->setLocalValue(r, cRelease, release);
+                clients->setLocalValue(r, cRelease, release, false);
                 writeBackFor(r).setRelease = true;
                 writeBackFor(r).release = release;
             }
@@ -452,6 +452,7 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
         }
     }
     m_view->flush();
+    clients->rowsChanged();
     if (rows > 0)
         clients->moveTo(rows - 1);
 

@@ -167,13 +167,36 @@ QString Dataset::text(int row, int column) const
     return displayText(m_rows.at(row).at(column));
 }
 
+QString Dataset::shortDateText(const QDate& date)
+{
+    // A board shows the same few hundred dates thousands of times: keep their texts.
+    struct Cache {
+        QString localeName;
+        QString format;
+        QHash<qint64, QString> texts;
+    };
+    static thread_local Cache cache;
+    const QLocale locale;
+    if (cache.localeName != locale.name() || cache.texts.size() > 20000) {
+        cache.localeName = locale.name();
+        cache.format = locale.dateFormat(QLocale::ShortFormat);
+        cache.texts.clear();
+    }
+    if (!date.isValid())
+        return {};
+    auto it = cache.texts.constFind(date.toJulianDay());
+    if (it == cache.texts.cend())
+        it = cache.texts.insert(date.toJulianDay(), locale.toString(date, cache.format));
+    return *it;
+}
+
 QString Dataset::displayText(const QVariant& value)
 {
     if (value.isNull())
         return {};
     switch (value.typeId()) {
     case QMetaType::QDate:
-        return QLocale().toString(value.toDate(), QLocale::ShortFormat);
+        return shortDateText(value.toDate());
     case QMetaType::QDateTime:
         return QLocale().toString(value.toDateTime().date(), QLocale::ShortFormat) + QLatin1Char(' ') +
                value.toDateTime().time().toString(QStringLiteral("HH:mm:ss"));
@@ -306,8 +329,9 @@ void Dataset::storeRow()
     emit rowChanged(m_current);
 }
 
-void Dataset::setLocalValue(int row, int column, const QVariant& value)
+void Dataset::setLocalValue(int row, int column, const QVariant& value, bool notify)
 {
     m_rows[row][column] = value;
-    emit rowChanged(row);
+    if (notify)
+        emit rowChanged(row);
 }

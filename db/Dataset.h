@@ -55,6 +55,7 @@ public:
     QString text(const QString& column) const;
     QString text(int row, int column) const;
     static QString displayText(const QVariant& value);
+    static QString shortDateText(const QDate& date);
 
     // Editing the current row (or a new one), then storing it.
     void edit();
@@ -66,7 +67,9 @@ public:
     bool isEditing() const { return m_state != State::Browse; }
 
     // Changes a loaded value in memory only; nothing is sent to the server.
-    void setLocalValue(int row, int column, const QVariant& value);
+    // Without notification, announce the changes afterwards with rowsChanged().
+    void setLocalValue(int row, int column, const QVariant& value, bool notify = true);
+    void rowsChanged() { emit allRowsChanged(); }
 
     // Called when editing or storing fails with a database error; the error is
     // raised again afterwards.
@@ -78,6 +81,7 @@ signals:
     void closed();
     void afterScroll();
     void rowChanged(int row);
+    void allRowsChanged();
     void rowAppended(int row);
 
 private:

@@ -12,6 +12,10 @@ DatasetModel::DatasetModel(Dataset* dataset, QObject* parent)
     connect(dataset, &Dataset::rowChanged, this, [this](int row) {
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
+    connect(dataset, &Dataset::allRowsChanged, this, [this] {
+        if (rowCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    });
     connect(dataset, &Dataset::rowAppended, this, [this](int row) {
         beginInsertRows({}, row, row);
         endInsertRows();

@@ -13,6 +13,7 @@ FieldBinding::FieldBinding(QWidget* widget, Dataset* dataset, const QString& col
 {
     connect(dataset, &Dataset::afterScroll, this, &FieldBinding::refresh);
     connect(dataset, &Dataset::closed, this, &FieldBinding::refresh);
+    connect(dataset, &Dataset::allRowsChanged, this, &FieldBinding::refresh);
     connect(dataset, &Dataset::rowChanged, this, [this](int row) {
         if (row == m_dataset->recNo())
             refresh();

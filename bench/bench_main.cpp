@@ -1,0 +1,222 @@
+// monitor-bench: times the board refresh against the bare fetch of the same
+// rows, on a database that scripts/bench has seeded.
+//
+//   monitor-bench --config FILE --clients N [--baseline]
+//
+// It prints one line:
+//   clients=N fetch_ms=… refresh_ms=… ratio=… statements=… rss_mb=… first_refresh_ms=…
+// refresh_ms is the median of three refreshes of a board in use (the
+// two-minute cycle), first_refresh_ms the first one after seeding.
+// or, with --baseline, the per-client statement pattern on the same data:
+//   baseline clients=N per_client_ms=… refresh_ms=…
+#include "AppConfig.h"
+#include "AudioLibrary.h"
+#include "BoardPage.h"
+#include "BoardView.h"
+#include "CentralData.h"
+#include "ClientEvaluator.h"
+#include "Connection.h"
+#include "Dialogs.h"
+#include "MonitorApplication.h"
+#include "TForm1.h"
+
+#include <QCheckBox>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QTextStream>
+#include <sys/resource.h>
+
+namespace {
+const QString kBoardSql = QStringLiteral("select * from clientes\norder by estado, cidade, nomefantasia");
+
+double peakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+QSqlDatabase openDirect(const Connection::Settings& s, const QString& name)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+    db.setHostName(s.host);
+    db.setPort(s.port > 0 ? s.port : 3306);
+    db.setDatabaseName(s.databaseName);
+    db.setUserName(s.userName);
+    db.setPassword(s.password);
+    if (!db.open())
+        qFatal("cannot connect: %s", qPrintable(db.lastError().text()));
+    return db;
+}
+
+qint64 questions(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("show global status like 'Questions'"));
+    return q.next() ? q.value(1).toLongLong() : 0;
+}
+
+// The bare fetch: the board's statement, every value of every row read once.
+double fetchMs(QSqlDatabase& db)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(kBoardSql))
+        qFatal("fetch failed: %s", qPrintable(q.lastError().text()));
+    const int columns = q.record().count();
+    qint64 cells = 0;
+    while (q.next()) {
+        for (int c = 0; c < columns; ++c)
+            cells += q.value(c).isNull() ? 0 : 1;
+    }
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (cells == 0)
+        qFatal("no rows fetched");
+    return ms;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+// One board refresh with the version check on, until every box is laid out
+// and painted.
+double refreshMs(TForm1& form)
+{
+    QElapsedTimer timer;
+    timer.start();
+    Dialogs::queueAnswer(true, QString::number(ClientEvaluator::kDefaultMinimumVersion));
+    form.boardPage->BtnAtualizar->click();
+    form.boardPage->boardView()->repaint();
+    QCoreApplication::processEvents();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// The per-client pattern: each client's ticket look-up, latest-access look-up
+// and row write-backs as statements of their own.
+QString baseline(const Connection::Settings& settings, int clients)
+{
+    QSqlDatabase db = openDirect(settings, QStringLiteral("baseline"));
+    QElapsedTimer total;
+    total.start();
+    QSqlQuery rows(db);
+    rows.exec(kBoardSql);
+    QStringList cnpjs;
+    while (rows.next())
+        cnpjs << rows.value(QStringLiteral("cnpj")).toString();
+    const QDate release = ClientEvaluator::fiscalRelease(QDate::currentDate());
+    QElapsedTimer perClient;
+    perClient.start();
+    for (const QString& cnpj : cnpjs) {
+        QSqlQuery waiting(db);
+        waiting.prepare(QStringLiteral("select * from tickets where status = 0 and cnpj = ? order by cnpj, codigo desc"));
+        waiting.addBindValue(cnpj);
+        waiting.exec();
+        QSqlQuery access(db);
+        access.prepare(QStringLiteral("select data, hora, versao from acessos where cnpj = ? "
+                                      "order by data desc, hora desc limit 1"));
+        access.addBindValue(cnpj);
+        access.exec();
+        QSqlQuery store(db);
+        store.prepare(QStringLiteral("update clientes set data_hora_ult_acesso = ?, data_ult_acesso = ? where cnpj = ?"));
+        if (access.next()) {
+            store.addBindValue(access.value(0).toString() + QStringLiteral(" - ") + access.value(1).toString());
+            store.addBindValue(access.value(0));
+        } else {
+            store.addBindValue(QStringLiteral(" - "));
+            store.addBindValue(QVariant(QMetaType::fromType<QDate>()));
+        }
+        store.addBindValue(cnpj);
+        store.exec();
+        QSqlQuery fiscal(db);
+        fiscal.prepare(QStringLiteral("update clientes set liberado_fiscal = ? where cnpj = ?"));
+        fiscal.addBindValue(release);
+        fiscal.addBindValue(cnpj);
+        fiscal.exec();
+    }
+    const double loop = perClient.nsecsElapsed() / 1e6;
+    const double all = total.nsecsElapsed() / 1e6;
+    return QStringLiteral("baseline clients=%1 per_client_ms=%2 refresh_ms=%3")
+        .arg(clients)
+        .arg(loop / std::max(1, clients), 0, 'f', 3)
+        .arg(all, 0, 'f', 0);
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    MonitorApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("config"), QStringLiteral("Settings file."), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("clients"), QStringLiteral("Clients seeded."), QStringLiteral("n")});
+    parser.addOption({QStringLiteral("baseline"), QStringLiteral("Time the per-client statement pattern.")});
+    parser.addOption({QStringLiteral("password"), QStringLiteral("Access password."), QStringLiteral("text")});
+    parser.process(app);
+
+    AppConfig config;
+    QString error;
+    if (!config.load(parser.value(QStringLiteral("config")), &error))
+        qFatal("%s", qPrintable(error));
+    const int clients = parser.value(QStringLiteral("clients")).toInt();
+    QTextStream out(stdout);
+
+    if (parser.isSet(QStringLiteral("baseline"))) {
+        out << baseline(config.database(), clients) << Qt::endl;
+        return 0;
+    }
+
+    QSqlDatabase direct = openDirect(config.database(), QStringLiteral("bench"));
+    QList<double> fetches;
+    for (int i = 0; i < 3; ++i)
+        fetches << fetchMs(direct);
+
+    Dialogs::setScripted(true);
+    AudioLibrary audio;
+    TForm1 form(config, &audio);
+    form.resize(1600, 900);
+    form.show();
+    form.PageControl1->setCurrentWidget(form.boardPage);
+    Dialogs::queueAnswer(true, parser.value(QStringLiteral("password")));
+    form.FormActivate();
+    form.boardPage->CheckUltAcesso->setChecked(true);
+    // The key is derived from the typed password once per run, at its first
+    // opening; that is start-up work, not the refresh's.
+    form.gate().check();
+    QCoreApplication::processEvents();
+
+    // The first refresh over freshly seeded data renews the access and
+    // release columns of nearly every row; later ones find little to write.
+    const double first = refreshMs(form);
+    if (form.boardPage->boardView()->boxCount() != clients)
+        qFatal("the board shows %d boxes for %d clients", form.boardPage->boardView()->boxCount(), clients);
+    QList<double> refreshes;
+    qint64 statements = 0;
+    for (int i = 0; i < 3; ++i) {
+        const qint64 before = questions(direct);
+        refreshes << refreshMs(form);
+        statements = questions(direct) - before - 1;
+    }
+    const double fetch = median(fetches);
+    const double refresh = median(refreshes);
+
+    out << QStringLiteral("clients=%1 fetch_ms=%2 refresh_ms=%3 ratio=%4 statements=%5 rss_mb=%6 first_refresh_ms=%7")
+               .arg(clients)
+               .arg(fetch, 0, 'f', 0)
+               .arg(refresh, 0, 'f', 0)
+               .arg(refresh / fetch, 0, 'f', 2)
+               .arg(statements)
+               .arg(peakRssMb(), 0, 'f', 0)
+               .arg(first, 0, 'f', 0)
+        << Qt::endl;
+    return 0;
+}
