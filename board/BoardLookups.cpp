@@ -3,6 +3,7 @@
 #include "Connection.h"
 
 #include <QJsonArray>
+#include <QMap>
 #include <QJsonDocument>
 #include <QSqlQuery>
 
@@ -30,6 +31,8 @@ qint64 BoardLookups::packetLimit()
 
 QStringList BoardLookups::unionSelects(const QVector<QStringList>& rows, const QStringList& names, int overhead)
 {
+    if (rows.isEmpty())
+        return {};
     const qint64 budget = std::max<qint64>(4096, packetLimit() - overhead - kStatementReserve);
     QStringList statements;
     QString current;
@@ -96,33 +99,67 @@ QHash<QString, BoardLookups::Facts> BoardLookups::lookUp(bool withLatestAccess)
     return facts;
 }
 
+QStringList BoardLookups::joinedLists(const QStringList& literals, int overhead)
+{
+    if (literals.isEmpty())
+        return {};
+    const qint64 budget = std::max<qint64>(4096, packetLimit() - overhead - kStatementReserve);
+    QStringList lists;
+    QString current;
+    for (const QString& literal : literals) {
+        // Text is sent as UTF-8: up to 4 bytes a character.
+        if (!current.isEmpty() && (current.size() + literal.size() + 1) * 4 > budget) {
+            lists << current;
+            current.clear();
+        }
+        if (!current.isEmpty())
+            current += QLatin1Char(',');
+        current += literal;
+    }
+    if (!current.isEmpty())
+        lists << current;
+    return lists;
+}
+
 void BoardLookups::writeBack(const QVector<WriteBack>& rows)
 {
-    if (rows.isEmpty())
-        return;
     auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
-    auto date = [](bool set, const QVariant& v) {
-        if (!set || v.isNull())
-            return QStringLiteral("cast(null as date)");
-        return QStringLiteral("cast('%1' as date)").arg(v.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+    auto dateLiteral = [](const QDate& d) {
+        return QStringLiteral("cast('%1' as date)").arg(d.toString(QStringLiteral("yyyy-MM-dd")));
     };
-    QVector<QStringList> values;
-    values.reserve(rows.size());
+
+    // The fiscal release is one date for all the rows that renew it.
+    QMap<QDate, QStringList> releases;
+    QVector<QStringList> accesses;
     for (const WriteBack& row : rows) {
-        values.append({m_connection->quote(row.cnpj), flag(row.setAccessText),
-                       row.setAccessText ? m_connection->quote(row.accessText) : QStringLiteral("null"),
-                       flag(row.setAccessDate), date(row.setAccessDate, row.accessDate), flag(row.setRelease),
-                       date(row.setRelease, row.release)});
+        if (row.setRelease)
+            releases[row.release] << m_connection->quote(row.cnpj);
+        if (row.setAccessText || row.setAccessDate) {
+            const bool hasDate = row.setAccessDate && !row.accessDate.isNull();
+            accesses.append({m_connection->quote(row.cnpj), flag(row.setAccessText),
+                             row.setAccessText ? m_connection->quote(row.accessText) : QStringLiteral("null"),
+                             flag(row.setAccessDate),
+                             hasDate ? dateLiteral(row.accessDate.toDate()) : QStringLiteral("cast(null as date)")});
+        }
     }
-    const QStringList names = {QStringLiteral("k"),  QStringLiteral("st"), QStringLiteral("t"), QStringLiteral("sd"),
-                               QStringLiteral("d"),  QStringLiteral("sl"), QStringLiteral("l")};
-    // Each renewed column is assigned only on the rows that renew it; the
+
+    for (auto it = releases.cbegin(); it != releases.cend(); ++it) {
+        for (const QString& list : joinedLists(it.value(), 128)) {
+            m_connection->exec(QStringLiteral("update clientes set liberado_fiscal = %1\n"
+                                              "where cnpj in (%2)")
+                                   .arg(dateLiteral(it.key()), list));
+            ++m_statements;
+        }
+    }
+
+    // Each access column is assigned only on the rows that renew it; the
     // others keep whatever the row holds at that moment.
     const QString statement = QStringLiteral("update clientes c join (\n%1\n) w on c.cnpj = w.k\n"
                                              "set c.data_hora_ult_acesso = if(w.st, w.t, c.data_hora_ult_acesso),\n"
-                                             "c.data_ult_acesso = if(w.sd, w.d, c.data_ult_acesso),\n"
-                                             "c.liberado_fiscal = if(w.sl, w.l, c.liberado_fiscal)");
-    for (const QString& derived : unionSelects(values, names, 512)) {
+                                             "c.data_ult_acesso = if(w.sd, w.d, c.data_ult_acesso)");
+    const QStringList names = {QStringLiteral("k"), QStringLiteral("st"), QStringLiteral("t"), QStringLiteral("sd"),
+                               QStringLiteral("d")};
+    for (const QString& derived : unionSelects(accesses, names, 256)) {
         m_connection->exec(statement.arg(derived));
         ++m_statements;
     }

@@ -53,6 +53,8 @@ public:
 
 private:
     qint64 packetLimit();
+    // Comma-joined literals, split to keep each statement below the packet limit.
+    QStringList joinedLists(const QStringList& literals, int overhead);
     // "select ... union all select ..." texts over the rows, split to stay
     // below the packet limit.
     QStringList unionSelects(const QVector<QStringList>& rows, const QStringList& names, int overhead);

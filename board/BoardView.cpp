@@ -161,7 +161,9 @@ void BoardView::mousePressEvent(QMouseEvent* event)
     m_pressed = (index >= 0 && !m_items.at(index).header) ? index : -1;
     if (m_pressed >= 0 && event->button() == Qt::LeftButton)
         setFocusedIndex(m_pressed);
-    QWidget::mousePressEvent(event);
+    // The press ends here: passed on, it would reach the page's background,
+    // whose click acknowledges the alert. The release decides what a click means.
+    event->accept();
 }
 
 void BoardView::mouseReleaseEvent(QMouseEvent* event)
