@@ -171,14 +171,14 @@ QString Dataset::shortDateText(const QDate& date)
 {
     // A board shows the same few hundred dates thousands of times: keep their texts.
     struct Cache {
-        QString localeName;
+        QLocale locale;
         QString format;
         QHash<qint64, QString> texts;
     };
-    static thread_local Cache cache;
+    static thread_local Cache cache{QLocale(), QLocale().dateFormat(QLocale::ShortFormat), {}};
     const QLocale locale;
-    if (cache.localeName != locale.name() || cache.texts.size() > 20000) {
-        cache.localeName = locale.name();
+    if (cache.locale != locale || cache.texts.size() > 20000) {
+        cache.locale = locale;
         cache.format = locale.dateFormat(QLocale::ShortFormat);
         cache.texts.clear();
     }
