@@ -1,0 +1,438 @@
+// The board as the support staff handle it on the real window: picking a
+// client with the mouse, the detail view its double click fills, the box
+// tooltips and what assistive technology sees of the board.
+#include "BoardFixture.h"
+#include "BoardPage.h"
+#include "BoardView.h"
+#include "DetailView.h"
+#include "Dialogs.h"
+#include "TForm1.h"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QToolTip>
+#include <QtTest>
+
+namespace {
+const QString kAzul = QStringLiteral("11.111.111/0001-11");
+const QString kVerde = QStringLiteral("22.222.222/0001-22");
+
+// Two clients of one city; Loja Azul comes first by either name.
+void insertTwoClients(BoardFixture& f)
+{
+    f.insertClient(kAzul, {{"razaosocial", "AZUL COMERCIO DE ALIMENTOS LTDA"}, {"nomefantasia", "Loja Azul"}});
+    f.insertClient(kVerde, {{"razaosocial", "VERDE MERCADO LTDA"}, {"nomefantasia", "Loja Verde"}});
+}
+
+bool showBoard(BoardFixture& f)
+{
+    f.form().show();
+    if (!QTest::qWaitForWindowActive(&f.form()))
+        return false;
+    f.form().PageControl1->setCurrentWidget(&f.board());
+    return true;
+}
+
+QPoint centreOf(BoardFixture& f, const QString& cnpj)
+{
+    return f.board().boardView()->item(f.boxOf(cnpj)).rect.center();
+}
+
+// A point of the widget that no child covers.
+QPoint bareSpot(QWidget* widget)
+{
+    for (int y = 0; y < widget->height(); y += 2) {
+        for (int x = 0; x < widget->width(); x += 8) {
+            if (!widget->childAt(x, y))
+                return QPoint(x, y);
+        }
+    }
+    return QPoint(-1, -1);
+}
+
+QColor textColour(const QLabel* label)
+{
+    return label->palette().color(QPalette::WindowText);
+}
+
+bool showTooltipAt(BoardView* view, const QPoint& pos)
+{
+    QHelpEvent event(QEvent::ToolTip, pos, view->mapToGlobal(pos));
+    return QApplication::sendEvent(view, &event);
+}
+} // namespace
+
+class TestBoardView : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Dialogs::setScripted(true); }
+    void clickSelectsClient_data();
+    void clickSelectsClient();
+    void mouseMoveReselectsFocusedBox();
+    void backgroundClickAcknowledgesAlert_data();
+    void backgroundClickAcknowledgesAlert();
+    void doubleClickFillsDetail();
+    void detailLineColours_data();
+    void detailLineColours();
+    void tooltipShowsHint();
+    void accessibleChildren();
+    void accessibleChildrenFollowRefresh();
+};
+
+void TestBoardView::clickSelectsClient_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QString>("azulText");
+
+    QTest::newRow("boxes show the nome fantasia") << 1 << QStringLiteral("*Loja Azul");
+    QTest::newRow("boxes show the razao social") << 0 << QStringLiteral("*AZUL COMERCIO DE ALIMENTOS LTDA");
+}
+
+void TestBoardView::clickSelectsClient()
+{
+    QFETCH(int, order);
+    QFETCH(QString, azulText);
+
+    BoardFixture f(QStringLiteral("view_click"));
+    insertTwoClients(f);
+    QVERIFY(showBoard(f));
+    f.board().comboordem->setCurrentIndex(order);
+    f.refresh();
+    BoardView* view = f.board().boardView();
+    QCOMPARE(view->item(f.boxOf(kAzul)).text, azulText);
+    QVERIFY(f.board().statusPanel(0)->text().isEmpty());
+
+    QTest::mouseClick(view, Qt::LeftButton, {}, centreOf(f, kAzul));
+    QCOMPARE(f.board().statusPanel(0)->text(), QStringLiteral("Cnpj Selecionado: 11.111.111/0001-11 - Loja Azul"));
+    QCOMPARE(f.board().selectedCnpj(), kAzul);
+    QCOMPARE(f.board().selectedNomeFantasia(), QStringLiteral("Loja Azul"));
+    QCOMPARE(view->focusedIndex(), f.boxOf(kAzul));
+
+    QTest::mouseClick(view, Qt::LeftButton, {}, centreOf(f, kVerde));
+    QCOMPARE(f.board().statusPanel(0)->text(), QStringLiteral("Cnpj Selecionado: 22.222.222/0001-22 - Loja Verde"));
+    QCOMPARE(f.board().selectedCnpj(), kVerde);
+    QCOMPARE(f.board().selectedNomeFantasia(), QStringLiteral("Loja Verde"));
+}
+
+void TestBoardView::mouseMoveReselectsFocusedBox()
+{
+    BoardFixture f(QStringLiteral("view_move"));
+    insertTwoClients(f);
+    QVERIFY(showBoard(f));
+    f.refresh();
+    BoardView* view = f.board().boardView();
+    QLabel* panel0 = f.board().statusPanel(0);
+
+    // Before any click no box has the focus: passing over one selects nothing.
+    QTest::mouseMove(view, centreOf(f, kAzul));
+    QVERIFY(panel0->text().isEmpty());
+    QVERIFY(f.board().selectedCnpj().isEmpty());
+
+    QTest::mouseClick(view, Qt::LeftButton, {}, centreOf(f, kAzul));
+    QCOMPARE(f.board().selectedCnpj(), kAzul);
+    QVERIFY(view->hasFocus());
+    panel0->clear();
+
+    QTest::mouseMove(view, centreOf(f, kVerde));
+    QVERIFY(panel0->text().isEmpty());
+    QCOMPARE(f.board().selectedCnpj(), kAzul);
+
+    QTest::mouseMove(view, centreOf(f, kAzul) + QPoint(3, 2));
+    QCOMPARE(panel0->text(), QStringLiteral("Cnpj Selecionado: 11.111.111/0001-11 - Loja Azul"));
+    QCOMPARE(f.board().selectedCnpj(), kAzul);
+}
+
+void TestBoardView::backgroundClickAcknowledgesAlert_data()
+{
+    QTest::addColumn<bool>("onBoard");
+
+    QTest::newRow("board between the boxes") << true;
+    QTest::newRow("panel around the board") << false;
+}
+
+void TestBoardView::backgroundClickAcknowledgesAlert()
+{
+    QFETCH(bool, onBoard);
+
+    BoardFixture f(QStringLiteral("view_background"));
+    insertTwoClients(f);
+    f.insertTicket(kVerde, 0);
+    QVERIFY(showBoard(f));
+    f.refresh();
+    BoardView* view = f.board().boardView();
+    QVERIFY(f.board().counters().alertDue());
+
+    // Picking a client is no acknowledgement.
+    QTest::mouseClick(view, Qt::LeftButton, {}, centreOf(f, kAzul));
+    QCOMPARE(f.board().selectedCnpj(), kAzul);
+    QVERIFY(f.board().counters().alertDue());
+    const QString selected = f.board().statusPanel(0)->text();
+
+    QWidget* target = onBoard ? static_cast<QWidget*>(view) : f.board().panel1();
+    const QPoint spot = onBoard ? QPoint(5, 5) : bareSpot(target);
+    QVERIFY(target->rect().contains(spot));
+    if (onBoard)
+        QCOMPARE(view->itemAt(spot), -1);
+    QTest::mouseClick(target, Qt::LeftButton, {}, spot);
+
+    QVERIFY(!f.board().counters().alertDue());
+    QCOMPARE(f.board().counters().previousWaiting, 1);
+    QCOMPARE(f.board().counters().waiting, 1);
+    QCOMPARE(f.board().statusPanel(0)->text(), selected);
+    QCOMPARE(f.board().selectedCnpj(), kAzul);
+    QCOMPARE(f.board().selectedNomeFantasia(), QStringLiteral("Loja Azul"));
+}
+
+void TestBoardView::doubleClickFillsDetail()
+{
+    BoardFixture f(QStringLiteral("view_detail"));
+    f.insertClient(kAzul, {{"razaosocial", "AZUL COMERCIO DE ALIMENTOS LTDA"},
+                           {"nomefantasia", "Loja Azul"},
+                           {"cidade", "Londrina"},
+                           {"telefone", "(43) 3321-4455"},
+                           {"email_contador", "contador@azul.com.br"},
+                           {"ag_atend_texto", "Impressora fiscal não imprime"},
+                           {"data_hora_ult_acesso", "14/03/2024 - 08:15:02"},
+                           {"data_ult_acesso", QDate(2024, 3, 14)},
+                           {"data_ult_backup", QDate(2024, 3, 15)},
+                           {"hora_ult_backup", "10:30:00"}});
+    // The last row of the board, where the refresh leaves the result set.
+    f.insertClient(kVerde, {{"razaosocial", "VERDE MERCADO LTDA"},
+                            {"nomefantasia", "Loja Verde"},
+                            {"cidade", "Maringá"},
+                            {"telefone", "(44) 3025-0000"}});
+    QVERIFY(showBoard(f));
+    f.refresh();
+    DetailView* detail = f.board().detailView();
+    auto label = [detail](const char* name) {
+        return detail->findChild<QLabel*>(QLatin1String(name));
+    };
+    auto edit = [detail](const char* name) {
+        return detail->findChild<QLineEdit*>(QLatin1String(name));
+    };
+    auto* memo = detail->findChild<QPlainTextEdit*>(QStringLiteral("Memo2"));
+    QVERIFY(memo);
+    QCOMPARE(label("DBText1")->text(), QStringLiteral("VERDE MERCADO LTDA"));
+
+    QTest::mouseDClick(f.board().boardView(), Qt::LeftButton, {}, centreOf(f, kAzul));
+    QCOMPARE(f.board().selectedCnpj(), kAzul);
+    QCOMPARE(label("paneldados")->text(), QStringLiteral("Informações Detalhadas: 11.111.111/0001-11"));
+    QCOMPARE(label("lbltelefone")->text(), QStringLiteral("Telefone Comercial: (43) 3321-4455"));
+    QCOMPARE(label("lblcidade")->text(), QStringLiteral("Cidade: Londrina - PR"));
+    QCOMPARE(edit("EditTelefone")->text(), QStringLiteral("(43) 3321-4455"));
+    QCOMPARE(edit("editemailcontador")->text(), QStringLiteral("contador@azul.com.br"));
+    QCOMPARE(memo->toPlainText(), QStringLiteral("Impressora fiscal não imprime"));
+    QCOMPARE(memo->blockCount(), 1);
+    QCOMPARE(label("DBText1")->text(), QStringLiteral("AZUL COMERCIO DE ALIMENTOS LTDA"));
+    QCOMPARE(label("DBText2")->text(), QStringLiteral("Loja Azul"));
+    QCOMPARE(label("panelultimoacesso")->text(), QStringLiteral("Último Acesso ao sistema: 14/03/2024 - 08:15:02"));
+    QCOMPARE(label("panelultimoBackup")->text(), QStringLiteral("Último Backup: 15/03/2024 - 10:30:00"));
+
+    // The next client replaces every line, the message included.
+    QTest::mouseDClick(f.board().boardView(), Qt::LeftButton, {}, centreOf(f, kVerde));
+    QCOMPARE(label("paneldados")->text(), QStringLiteral("Informações Detalhadas: 22.222.222/0001-22"));
+    QCOMPARE(label("lblcidade")->text(), QStringLiteral("Cidade: Maringá - PR"));
+    QCOMPARE(edit("EditTelefone")->text(), QStringLiteral("(44) 3025-0000"));
+    QVERIFY(edit("editemailcontador")->text().isEmpty());
+    QVERIFY(memo->toPlainText().isEmpty());
+    QCOMPARE(memo->blockCount(), 1);
+    QCOMPARE(label("DBText1")->text(), QStringLiteral("VERDE MERCADO LTDA"));
+    QCOMPARE(label("DBText2")->text(), QStringLiteral("Loja Verde"));
+}
+
+void TestBoardView::detailLineColours_data()
+{
+    QTest::addColumn<QVariantMap>("columns");
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("colour"); // white, red or button face
+
+    auto row = [](const char* name, const QVariantMap& columns, const char* panel, const char* text,
+                  const char* colour) {
+        QTest::newRow(name) << columns << QString::fromLatin1(panel) << QString::fromUtf8(text)
+                            << QString::fromLatin1(colour);
+    };
+    const QVariant null = BoardFixture::nullDate();
+    const QDate early(2024, 1, 31);
+
+    // Deliveries against the movement reference 29/02/2024.
+    row("SPED of the reference month", {}, "panelultimosped", "Último SPED apresentado: 29/02/2024", "white");
+    row("SPED a month behind", {{"ult_sped", early}}, "panelultimosped", "Último SPED apresentado: 31/01/2024", "red");
+    row("SPED dated past the reference", {{"ult_sped", QDate(2024, 3, 31)}}, "panelultimosped",
+        "Último SPED apresentado: 31/03/2024", "red");
+    row("SPED never sent", {{"ult_sped", null}}, "panelultimosped", "Último SPED apresentado: ", "red");
+    row("SPED exempt", {{"desobrigado_sped", 1}, {"ult_sped", null}}, "panelultimosped", "Não apresenta SPED", "white");
+    row("SPED flag other than 1", {{"desobrigado_sped", 2}, {"ult_sped", null}}, "panelultimosped",
+        "Último SPED apresentado: ", "red");
+    row("NF-e XML a month behind", {{"ult_xml_nfe", early}}, "panelultimoXMLNFE",
+        "Último XML das NFEs apresentado: 31/01/2024", "red");
+    row("NF-e exempt, XML behind", {{"desobrigado_nfe", 1}, {"ult_xml_nfe", early}}, "panelultimoXMLNFE",
+        "XML - Não emite NFE", "white");
+    row("NF-e exempt, report never sent", {{"desobrigado_nfe", 1}, {"ult_gerencial_nfe", null}},
+        "panelultimogerencialnfe", "Gerencial - Não emite NFE", "white");
+    row("NFC-e report of the reference month", {}, "panelultimogerencialnfce",
+        "Último Gerencial NFCEs apresentado: 29/02/2024", "white");
+    row("NFC-e exempt", {{"desobrigado_nfce", 1}, {"ult_xml_nfce", null}}, "panelultimoXMLNFCE", "XML - Não emite NFCE",
+        "white");
+    // The balance sheet against the balance reference 31/12/2016.
+    row("balance of the reference year", {}, "PanelUltimoBalanco", "Último Balanço Fiscal apresentado: 31/12/2016",
+        "white");
+    row("balance a year behind", {{"ultimo_balanco", QDate(2015, 12, 31)}}, "PanelUltimoBalanco",
+        "Último Balanço Fiscal apresentado: 31/12/2015", "red");
+    row("balance exempt", {{"desobrigado_balanco", 1}, {"ultimo_balanco", null}}, "PanelUltimoBalanco",
+        "Balanço Fiscal - Não Emite", "white");
+    // Access and backup against today, 15/03/2024.
+    row("access two days ago",
+        {{"data_ult_acesso", QDate(2024, 3, 13)}, {"data_hora_ult_acesso", "13/03/2024 - 17:40:00"}},
+        "panelultimoacesso", "Último Acesso ao sistema: 13/03/2024 - 17:40:00", "button face");
+    row("access three days ago",
+        {{"data_ult_acesso", QDate(2024, 3, 12)}, {"data_hora_ult_acesso", "12/03/2024 - 09:00:00"}},
+        "panelultimoacesso", "Último Acesso ao sistema: 12/03/2024 - 09:00:00", "red");
+    row("access never seen", {}, "panelultimoacesso", "Último Acesso ao sistema:  - ", "red");
+    row("backup today", {{"data_ult_backup", QDate(2024, 3, 15)}, {"hora_ult_backup", "07:00:00"}}, "panelultimoBackup",
+        "Último Backup: 15/03/2024 - 07:00:00", "button face");
+    row("backup yesterday", {{"data_ult_backup", QDate(2024, 3, 14)}, {"hora_ult_backup", "22:10:00"}},
+        "panelultimoBackup", "Último Backup: 14/03/2024 - 22:10:00", "button face");
+    row("backup two days ago", {{"data_ult_backup", QDate(2024, 3, 13)}, {"hora_ult_backup", "22:10:00"}},
+        "panelultimoBackup", "Último Backup: 13/03/2024 - 22:10:00", "red");
+    row("backup never made", {}, "panelultimoBackup", "Último Backup:  - ", "red");
+}
+
+void TestBoardView::detailLineColours()
+{
+    QFETCH(QVariantMap, columns);
+    QFETCH(QString, panel);
+    QFETCH(QString, text);
+    QFETCH(QString, colour);
+
+    BoardFixture f(QStringLiteral("view_colours"));
+    f.insertClient(kAzul, columns);
+    QVERIFY(showBoard(f));
+    f.refresh();
+    QTest::mouseDClick(f.board().boardView(), Qt::LeftButton, {}, centreOf(f, kAzul));
+
+    const auto* label = f.board().detailView()->findChild<QLabel*>(panel);
+    QVERIFY(label);
+    QCOMPARE(label->text(), text);
+    const QColor expected = colour == QLatin1String("white") ? DetailView::kWhite
+                            : colour == QLatin1String("red") ? DetailView::kRed
+                                                             : QPalette().color(QPalette::Button);
+    if (colour == QLatin1String("button face"))
+        QVERIFY(expected != DetailView::kRed); // or the row could not tell the two apart
+    QCOMPARE(textColour(label), expected);
+}
+
+void TestBoardView::tooltipShowsHint()
+{
+    BoardFixture f(QStringLiteral("view_tooltip"));
+    f.insertClient(kAzul, {{"nomefantasia", "Loja Azul"}, {"cidade", "Londrina"}});
+    f.insertClient(kVerde, {{"nomefantasia", "Loja Verde"}, {"cidade", "Maringá"}});
+    QVERIFY(showBoard(f));
+    f.refresh();
+    BoardView* view = f.board().boardView();
+    QCOMPARE(view->boxCount(), 2);
+    QCOMPARE(view->count(), 4);
+    QVERIFY(view->item(0).header);
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+
+    showTooltipAt(view, view->item(0).rect.center());
+    QVERIFY(!QToolTip::isVisible());
+    QVERIFY(QToolTip::text().isEmpty());
+
+    for (const QString& cnpj : {kAzul, kVerde}) {
+        const BoardView::Item& box = view->item(f.boxOf(cnpj));
+        QVERIFY(showTooltipAt(view, box.rect.center()));
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), box.hint);
+        const QStringList lines = QToolTip::text().split(QLatin1Char('\n'));
+        QVERIFY(lines.size() > 2);
+        QCOMPARE(lines.at(0), cnpj);
+        QCOMPARE(lines.at(1), cnpj == kAzul ? QStringLiteral("Loja Azul") : QStringLiteral("Loja Verde"));
+    }
+
+    // Over a city header the box's tooltip goes away.
+    const int maringa = f.boxOf(kVerde) - 1;
+    QVERIFY(view->item(maringa).header);
+    showTooltipAt(view, view->item(maringa).rect.center());
+    QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+void TestBoardView::accessibleChildren()
+{
+    BoardFixture f(QStringLiteral("view_accessible"));
+    f.insertClient(kAzul, {{"nomefantasia", "Loja Azul"}, {"cidade", "Londrina"}});
+    f.insertClient(kVerde, {{"nomefantasia", "Loja Verde"}, {"cidade", "Londrina"}});
+    f.insertClient(QStringLiteral("33.333.333/0001-33"), {{"nomefantasia", "Bazar"}, {"cidade", "Maringá"}});
+    QVERIFY(showBoard(f));
+    f.refresh();
+    BoardView* view = f.board().boardView();
+    QCOMPARE(view->count(), 5);
+
+    QAccessibleInterface* board = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(board);
+    QCOMPARE(board->childCount(), view->count());
+    for (int i = 0; i < view->count(); ++i) {
+        const BoardView::Item& item = view->item(i);
+        QAccessibleInterface* child = board->child(i);
+        QVERIFY(child);
+        QVERIFY(child->isValid());
+        QCOMPARE(child->text(QAccessible::Name), item.text);
+        QCOMPARE(child->text(QAccessible::Description), item.hint);
+        QCOMPARE(child->role(), item.header ? QAccessible::Heading : QAccessible::ListItem);
+        QCOMPARE(board->indexOfChild(child), i);
+        QCOMPARE(child->parent(), board);
+        QCOMPARE(board->child(i), child);
+    }
+    QCOMPARE(view->item(0).text, QStringLiteral("LONDRINA - PR"));
+    QCOMPARE(board->child(0)->text(QAccessible::Name), QStringLiteral("LONDRINA - PR"));
+
+    for (const QString& cnpj : {kAzul, kVerde}) {
+        const int index = f.boxOf(cnpj);
+        const QPoint global = view->mapToGlobal(view->item(index).rect.center());
+        QAccessibleInterface* hit = board->childAt(global.x(), global.y());
+        QCOMPARE(hit, board->child(index));
+        QCOMPARE(hit->rect().center(), global);
+    }
+    const QPoint outside = view->mapToGlobal(QPoint(5, 5));
+    QCOMPARE(board->childAt(outside.x(), outside.y()), nullptr);
+}
+
+void TestBoardView::accessibleChildrenFollowRefresh()
+{
+    BoardFixture f(QStringLiteral("view_accessible_refresh"));
+    f.insertClient(kAzul, {{"nomefantasia", "Loja Azul"}, {"cidade", "Londrina"}});
+    f.insertClient(kVerde, {{"nomefantasia", "Loja Verde"}, {"cidade", "Maringá"}});
+    QVERIFY(showBoard(f));
+    f.refresh();
+    BoardView* view = f.board().boardView();
+    QAccessibleInterface* board = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(board);
+    QCOMPARE(board->childCount(), 4);
+    QList<QAccessible::Id> ids;
+    for (int i = 0; i < board->childCount(); ++i)
+        ids << QAccessible::uniqueId(board->child(i));
+
+    f.db().exec(QStringLiteral("delete from clientes where cnpj = '%1'").arg(kAzul));
+    f.refresh();
+    QCOMPARE(view->count(), 2);
+    board = QAccessible::queryAccessibleInterface(view);
+    QCOMPARE(board->childCount(), 2);
+    QCOMPARE(board->child(2), nullptr);
+    for (const QAccessible::Id id : std::as_const(ids)) {
+        QAccessibleInterface* old = QAccessible::accessibleInterface(id);
+        QVERIFY(!old || !old->isValid());
+    }
+    QCOMPARE(board->child(0)->text(QAccessible::Name), QStringLiteral("MARINGA - PR"));
+    QCOMPARE(board->child(1)->text(QAccessible::Name), QStringLiteral("*Loja Verde"));
+    QCOMPARE(board->child(1)->text(QAccessible::Description), view->item(1).hint);
+    QCOMPARE(board->child(1)->role(), QAccessible::ListItem);
+}
+
+QTEST_MAIN(TestBoardView)
+#include "TestBoardView.moc"
