@@ -31,28 +31,41 @@ bool AppConfig::load(const QString& path, QString* error)
     if (ini.status() != QSettings::NoError)
         return fail(QStringLiteral("Settings file %1 cannot be read.").arg(path));
 
-    auto required = [&](const QString& key, QString* value) {
-        const QVariant v = ini.value(key);
-        if (!v.isValid() || v.toString().isEmpty()) {
-            fail(QStringLiteral("Settings file %1: the key %2 is missing.").arg(path, key));
+    // An unquoted value with commas comes back as a list (QSettings' INI
+    // convention), and a password may well hold a comma: say how to write it
+    // instead of reading it as empty.
+    auto read = [&](const QString& key, const QString& fallback, QString* value) {
+        const QVariant v = ini.value(key, fallback);
+        if (v.typeId() == QMetaType::QStringList) {
+            fail(QStringLiteral("Settings file %1: the value of the key %2 holds a comma; write it in double quotes.")
+                     .arg(path, key));
             return false;
         }
         *value = v.toString();
+        return true;
+    };
+    auto required = [&](const QString& key, QString* value) {
+        if (!read(key, QString(), value))
+            return false;
+        if (value->isEmpty()) {
+            fail(QStringLiteral("Settings file %1: the key %2 is missing.").arg(path, key));
+            return false;
+        }
         return true;
     };
 
     Connection::Settings db;
     QString portText;
     if (!required(QStringLiteral("database/host"), &db.host) ||
-        !required(QStringLiteral("database/password"), &db.password))
+        !required(QStringLiteral("database/password"), &db.password) ||
+        !read(QStringLiteral("database/port"), QStringLiteral("0"), &portText) ||
+        !read(QStringLiteral("database/name"), QStringLiteral("brisaltosoft1"), &db.databaseName) ||
+        !read(QStringLiteral("database/user"), QStringLiteral("brisaltosoft1"), &db.userName))
         return false;
-    portText = ini.value(QStringLiteral("database/port"), QStringLiteral("0")).toString();
     bool ok = false;
     db.port = portText.toInt(&ok);
     if (!ok || db.port < 0 || db.port > 65535)
         return fail(QStringLiteral("Settings file %1: the key database/port is not a port number.").arg(path));
-    db.databaseName = ini.value(QStringLiteral("database/name"), QStringLiteral("brisaltosoft1")).toString();
-    db.userName = ini.value(QStringLiteral("database/user"), QStringLiteral("brisaltosoft1")).toString();
 
     QString hashText;
     if (!required(QStringLiteral("access/password_hash"), &hashText))

@@ -1,0 +1,279 @@
+// The settings file, the stored access password, and monitor-passwd which
+// makes the stored value.
+#include "AppConfig.h"
+#include "PasswordHash.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestAppConfig : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void badSettings_data();
+    void badSettings();
+    void goodSettings_data();
+    void goodSettings();
+    void passwdOutputMatchesExactly_data();
+    void passwdOutputMatchesExactly();
+    void passwdSaltsDiffer();
+    void passwdWithoutInput();
+
+private:
+    QString writeSettings(const QMap<QString, QString>& entries);
+    QByteArray runPasswd(const QByteArray& input, int* exitCode = nullptr);
+
+    QTemporaryDir m_dir;
+    QString m_passwd;
+    QString m_hash; // of kAccessPassword
+    int m_files = 0;
+};
+
+namespace {
+const QString kDatabasePassword = QStringLiteral("Db-Senha.42x");
+const QString kAccessPassword = QStringLiteral("Acesso-1");
+const QString kRemove = QStringLiteral("<absent>");
+
+QString saltOf(const QByteArray& stored)
+{
+    return QString::fromLatin1(stored).trimmed().section(QLatin1Char('$'), 2, 2);
+}
+} // namespace
+
+void TestAppConfig::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    const QString buildDir = qEnvironmentVariable("MONITOR_BUILD_DIR");
+    QVERIFY2(!buildDir.isEmpty(), "MONITOR_BUILD_DIR is not set (ctest sets it)");
+    m_passwd = buildDir + QStringLiteral("/monitor-passwd");
+    QVERIFY2(QFile::exists(m_passwd), qPrintable(m_passwd));
+    m_hash = PasswordHash::create(kAccessPassword, 1000);
+}
+
+// Writes a settings file by hand, as an administrator would: the base entries
+// with the given ones changed, or removed when their value is kRemove.
+QString TestAppConfig::writeSettings(const QMap<QString, QString>& entries)
+{
+    QMap<QString, QString> all = {
+        {QStringLiteral("database/host"), QStringLiteral("db.example.com")},
+        {QStringLiteral("database/port"), QStringLiteral("3307")},
+        {QStringLiteral("database/name"), QStringLiteral("central")},
+        {QStringLiteral("database/user"), QStringLiteral("suporte")},
+        {QStringLiteral("database/password"), kDatabasePassword},
+        {QStringLiteral("access/password_hash"), m_hash},
+    };
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        if (it.value() == kRemove)
+            all.remove(it.key());
+        else
+            all.insert(it.key(), it.value());
+    }
+    QString text;
+    for (const QString& section : {QStringLiteral("database"), QStringLiteral("access")}) {
+        text += QStringLiteral("[%1]\n").arg(section);
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+            if (it.key().section(QLatin1Char('/'), 0, 0) == section)
+                text += it.key().section(QLatin1Char('/'), 1) + QLatin1Char('=') + it.value() + QLatin1Char('\n');
+        }
+    }
+    const QString path = m_dir.filePath(QStringLiteral("monitor-%1.ini").arg(++m_files));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+QByteArray TestAppConfig::runPasswd(const QByteArray& input, int* exitCode)
+{
+    QProcess process;
+    process.start(m_passwd, {});
+    if (!process.waitForStarted())
+        qFatal("cannot start %s", qPrintable(m_passwd));
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000))
+        qFatal("%s did not finish", qPrintable(m_passwd));
+    if (exitCode)
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return process.readAllStandardOutput();
+}
+
+void TestAppConfig::badSettings_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("faultyKey");
+
+    const QString host = QStringLiteral("database/host");
+    const QString port = QStringLiteral("database/port");
+    const QString password = QStringLiteral("database/password");
+    const QString hash = QStringLiteral("access/password_hash");
+    const QString key64 = QString(64, QLatin1Char('a'));
+    QTest::newRow("missing file") << QString() << QString() << QString();
+    QTest::newRow("missing host") << host << kRemove << host;
+    QTest::newRow("empty host") << host << QString() << host;
+    QTest::newRow("missing password") << password << kRemove << password;
+    QTest::newRow("password with an unquoted comma") << password << QStringLiteral("s3cret,part2") << password;
+    QTest::newRow("user with an unquoted comma")
+        << QStringLiteral("database/user") << QStringLiteral("sup,orte") << QStringLiteral("database/user");
+    QTest::newRow("missing password_hash") << hash << kRemove << hash;
+    QTest::newRow("empty password_hash") << hash << QString() << hash;
+    QTest::newRow("hash of another scheme") << hash << QStringLiteral("pbkdf2-sha1$1000$00ff$") + key64 << hash;
+    QTest::newRow("hash with three fields") << hash << QStringLiteral("pbkdf2-sha256$1000$") + key64 << hash;
+    QTest::newRow("hash with five fields")
+        << hash << QStringLiteral("pbkdf2-sha256$1000$00ff$") + key64 + "$00" << hash;
+    QTest::newRow("hash with zero iterations") << hash << QStringLiteral("pbkdf2-sha256$0$00ff$") + key64 << hash;
+    QTest::newRow("hash with negative iterations") << hash << QStringLiteral("pbkdf2-sha256$-5$00ff$") + key64 << hash;
+    QTest::newRow("hash with words for iterations")
+        << hash << QStringLiteral("pbkdf2-sha256$mil$00ff$") + key64 << hash;
+    QTest::newRow("hash with empty salt") << hash << QStringLiteral("pbkdf2-sha256$1000$$") + key64 << hash;
+    QTest::newRow("hash salt not hexadecimal") << hash << QStringLiteral("pbkdf2-sha256$1000$00fg$") + key64 << hash;
+    QTest::newRow("hash salt of odd length") << hash << QStringLiteral("pbkdf2-sha256$1000$00f$") + key64 << hash;
+    QTest::newRow("hash key too short") << hash << QStringLiteral("pbkdf2-sha256$1000$00ff$") + key64.left(62) << hash;
+    QTest::newRow("hash key too long") << hash << QStringLiteral("pbkdf2-sha256$1000$00ff$") + key64 + "aa" << hash;
+    QTest::newRow("hash key not hexadecimal")
+        << hash << QStringLiteral("pbkdf2-sha256$1000$00ff$") + key64.left(63) + "z" << hash;
+    QTest::newRow("port in words") << port << QStringLiteral("mysql") << port;
+    QTest::newRow("negative port") << port << QStringLiteral("-1") << port;
+    QTest::newRow("port above 65535") << port << QStringLiteral("65536") << port;
+}
+
+void TestAppConfig::badSettings()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, faultyKey);
+
+    const QString path = key.isEmpty() ? m_dir.filePath(QStringLiteral("missing.ini")) : writeSettings({{key, value}});
+    AppConfig config;
+    QString message;
+    QVERIFY(!config.load(path, &message));
+    QVERIFY2(message.contains(path), qPrintable(message));
+    QVERIFY2(message.contains(faultyKey), qPrintable(message));
+    QVERIFY2(!message.contains(kDatabasePassword), qPrintable(message));
+    if (!value.isEmpty() && value != kRemove)
+        QVERIFY2(!message.contains(QLatin1String("missing")), qPrintable(message));
+    if (key.endsWith(QLatin1String("password"))) {
+        for (const QString& part : value.split(QLatin1Char(',')))
+            QVERIFY2(part.isEmpty() || !message.contains(part), qPrintable(message));
+    }
+    QVERIFY(config.database().host.isEmpty());
+    QVERIFY(!config.accessPassword().matches(kAccessPassword));
+}
+
+void TestAppConfig::goodSettings_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+
+    const QString central = QStringLiteral("central");
+    const QString suporte = QStringLiteral("suporte");
+    const QString fallback = QStringLiteral("brisaltosoft1");
+    QTest::newRow("every key given") << QString() << QString() << 3307 << central << suporte << kDatabasePassword;
+    QTest::newRow("no port") << "database/port" << kRemove << 0 << central << suporte << kDatabasePassword;
+    QTest::newRow("port 0") << "database/port"
+                            << "0" << 0 << central << suporte << kDatabasePassword;
+    QTest::newRow("highest port") << "database/port"
+                                  << "65535" << 65535 << central << suporte << kDatabasePassword;
+    QTest::newRow("no database name") << "database/name" << kRemove << 3307 << fallback << suporte << kDatabasePassword;
+    QTest::newRow("no user") << "database/user" << kRemove << 3307 << central << fallback << kDatabasePassword;
+    QTest::newRow("quoted password with comma and semicolon")
+        << "database/password"
+        << "\"a,b;c\"" << 3307 << central << suporte << QStringLiteral("a,b;c");
+}
+
+void TestAppConfig::goodSettings()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(int, port);
+    QFETCH(QString, name);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+
+    const QString path = writeSettings(key.isEmpty() ? QMap<QString, QString>() : QMap<QString, QString>{{key, value}});
+    AppConfig config;
+    QString message;
+    QVERIFY2(config.load(path, &message), qPrintable(message));
+    QCOMPARE(config.database().host, QStringLiteral("db.example.com"));
+    QCOMPARE(config.database().port, port);
+    QCOMPARE(config.database().databaseName, name);
+    QCOMPARE(config.database().userName, user);
+    QCOMPARE(config.database().password, password);
+    QVERIFY(config.accessPassword().matches(kAccessPassword));
+    QVERIFY(!config.accessPassword().matches(kAccessPassword.toLower()));
+}
+
+void TestAppConfig::passwdOutputMatchesExactly_data()
+{
+    QTest::addColumn<QByteArray>("typed");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QStringList>("refused");
+    QTest::newRow("plain") << QByteArray("Senha123\n") << "Senha123"
+                           << QStringList{"Senha123 ", " Senha123", "senha123", "SENHA123", "Senha12", ""};
+    QTest::newRow("accents") << QStringLiteral("Conceição\n").toUtf8() << QStringLiteral("Conceição")
+                             << QStringList{"Conceicao", QStringLiteral("CONCEIÇÃO"), QStringLiteral("conceição")};
+    QTest::newRow("trailing space is part of it")
+        << QByteArray("abc \n") << "abc " << QStringList{"abc", "abc  ", "ABC "};
+    QTest::newRow("Windows line end") << QByteArray("abc\r\n") << "abc" << QStringList{"abc\r", "abc ", "Abc"};
+    QTest::newRow("no line end") << QByteArray("abc") << "abc" << QStringList{"abc\n", "ab"};
+    QTest::newRow("only the first line") << QByteArray("abc\ndef\n") << "abc" << QStringList{"abc\ndef", "def"};
+}
+
+void TestAppConfig::passwdOutputMatchesExactly()
+{
+    QFETCH(QByteArray, typed);
+    QFETCH(QString, password);
+    QFETCH(QStringList, refused);
+
+    int exitCode = -1;
+    const QByteArray output = runPasswd(typed, &exitCode);
+    QCOMPARE(exitCode, 0);
+    QVERIFY2(output.endsWith('\n') && output.count('\n') == 1, output.constData());
+
+    PasswordHash hash;
+    QString why;
+    QVERIFY2(PasswordHash::parse(QString::fromLatin1(output.trimmed()), &hash, &why), qPrintable(why));
+    QVERIFY(hash.matches(password));
+    for (const QString& other : refused)
+        QVERIFY2(!hash.matches(other), qPrintable(QStringLiteral("accepted \"%1\"").arg(other)));
+
+    // The printed value is what the settings file takes.
+    const QString path =
+        writeSettings({{QStringLiteral("access/password_hash"), QString::fromLatin1(output.trimmed())}});
+    AppConfig config;
+    QString message;
+    QVERIFY2(config.load(path, &message), qPrintable(message));
+    QVERIFY(config.accessPassword().matches(password));
+}
+
+void TestAppConfig::passwdSaltsDiffer()
+{
+    const QByteArray first = runPasswd("mesma senha\n");
+    const QByteArray second = runPasswd("mesma senha\n");
+    QVERIFY(!saltOf(first).isEmpty());
+    QVERIFY(saltOf(first) != saltOf(second));
+    QVERIFY(first != second);
+    for (const QByteArray& stored : {first, second}) {
+        PasswordHash hash;
+        QVERIFY(PasswordHash::parse(QString::fromLatin1(stored.trimmed()), &hash, nullptr));
+        QVERIFY(hash.matches(QStringLiteral("mesma senha")));
+    }
+}
+
+void TestAppConfig::passwdWithoutInput()
+{
+    int exitCode = 0;
+    const QByteArray output = runPasswd(QByteArray(), &exitCode);
+    QVERIFY(exitCode != 0);
+    QVERIFY2(output.isEmpty(), output.constData());
+}
+
+QTEST_MAIN(TestAppConfig)
+#include "TestAppConfig.moc"
