@@ -303,6 +303,7 @@ void Dataset::storeRow()
         QList<QVariant> row(fieldCount());
         for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
             row[it.key()] = it.value();
+        emit rowAboutToBeAppended(recordCount());
         m_rows.append(row);
         m_state = State::Browse;
         m_pending.clear();

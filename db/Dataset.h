@@ -82,6 +82,7 @@ signals:
     void afterScroll();
     void rowChanged(int row);
     void allRowsChanged();
+    void rowAboutToBeAppended(int row); // before the row exists, for models that announce it
     void rowAppended(int row);
 
 private:

@@ -16,10 +16,9 @@ DatasetModel::DatasetModel(Dataset* dataset, QObject* parent)
         if (rowCount() > 0)
             emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
     });
-    connect(dataset, &Dataset::rowAppended, this, [this](int row) {
-        beginInsertRows({}, row, row);
-        endInsertRows();
-    });
+    // Views and proxies must hear of a new row before it is there.
+    connect(dataset, &Dataset::rowAboutToBeAppended, this, [this](int row) { beginInsertRows({}, row, row); });
+    connect(dataset, &Dataset::rowAppended, this, [this] { endInsertRows(); });
 }
 
 int DatasetModel::rowCount(const QModelIndex& parent) const

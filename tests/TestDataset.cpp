@@ -9,6 +9,7 @@
 #include "FieldBinding.h"
 #include "TestDatabase.h"
 
+#include <QAbstractItemModelTester>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -497,6 +498,7 @@ void TestDataset::modelFollowsDataset()
     addTickets();
     auto dataset = ticketsDataset(m_connection.get());
     DatasetModel model(dataset.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(model.rowCount(), 0);
     QCOMPARE(model.columnCount(), 0);
 
