@@ -6,6 +6,7 @@
 #include "Dataset.h"
 #include "DatasetModel.h"
 #include "DbError.h"
+#include "DbGrid.h"
 #include "FieldBinding.h"
 #include "TestDatabase.h"
 
@@ -42,6 +43,7 @@ private slots:
     void afterScrollSeesNewRow();
     void modelFollowsDataset();
     void fieldBindingFollowsCurrentRow();
+    void gridAndDatasetShareCurrentRow();
 
 private:
     void addTickets();
@@ -566,6 +568,28 @@ void TestDataset::fieldBindingFollowsCurrentRow()
     dataset->close();
     QCOMPARE(label.text(), QString());
     QCOMPARE(edit.text(), QString());
+}
+
+void TestDataset::gridAndDatasetShareCurrentRow()
+{
+    addTickets();
+    auto dataset = ticketsDataset(m_connection.get());
+    DbGrid grid;
+    grid.setDataset(dataset.get());
+    dataset->open();
+    QCOMPARE(grid.model()->rowCount(), 3);
+    QCOMPARE(grid.currentIndex().row(), 0);
+
+    dataset->moveTo(2);
+    QCOMPARE(grid.currentIndex().row(), 2);
+    QVERIFY(dataset->locate(QStringLiteral("codigo"), 2));
+    QCOMPARE(grid.currentIndex().row(), 1);
+
+    grid.setCurrentIndex(grid.model()->index(2, 1));
+    QCOMPARE(dataset->recNo(), 2);
+    QCOMPARE(dataset->text(QStringLiteral("problema")), QStringLiteral("Backup"));
+    grid.selectRow(0);
+    QCOMPARE(dataset->recNo(), 0);
 }
 
 QTEST_MAIN(TestDataset)
