@@ -17,6 +17,46 @@ QString required(const char* variable)
         qFatal("%s is not set: run the tests through scripts/test, which starts the test database server", variable);
     return value;
 }
+
+// The statements of an SQL script, as the mariadb client splits them: at
+// semicolons outside quotes, with "-- " comments dropped (a comment may hold
+// a semicolon or a quote).
+QStringList splitStatements(const QString& script)
+{
+    QStringList statements;
+    QString current;
+    QChar quote;
+    for (qsizetype i = 0; i < script.size(); ++i) {
+        const QChar c = script.at(i);
+        if (!quote.isNull()) {
+            current += c;
+            if (c == QLatin1Char('\\') && quote != QLatin1Char('`') && i + 1 < script.size())
+                current += script.at(++i);
+            else if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('-') && script.mid(i, 2) == QLatin1String("--") &&
+            (i + 2 >= script.size() || script.at(i + 2).isSpace())) {
+            while (i < script.size() && script.at(i) != QLatin1Char('\n'))
+                ++i;
+            current += QLatin1Char('\n');
+            continue;
+        }
+        if (c == QLatin1Char(';')) {
+            if (!current.trimmed().isEmpty())
+                statements << current;
+            current.clear();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`'))
+            quote = c;
+        current += c;
+    }
+    if (!current.trimmed().isEmpty())
+        statements << current;
+    return statements;
+}
 } // namespace
 
 QString TestDatabase::host()
@@ -59,16 +99,8 @@ TestDatabase::TestDatabase(const QString& name)
     QFile schema(QStringLiteral(MONITOR_SCHEMA_FILE));
     if (!schema.open(QIODevice::ReadOnly))
         qFatal("cannot read %s", MONITOR_SCHEMA_FILE);
-    QString text = QString::fromUtf8(schema.readAll());
-    QStringList lines;
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        if (!line.trimmed().startsWith(QLatin1String("--")))
-            lines << line;
-    }
-    for (const QString& statement : lines.join(QLatin1Char('\n')).split(QLatin1Char(';'))) {
-        if (!statement.trimmed().isEmpty())
-            exec(statement);
-    }
+    for (const QString& statement : splitStatements(QString::fromUtf8(schema.readAll())))
+        exec(statement);
 }
 
 TestDatabase::~TestDatabase()
