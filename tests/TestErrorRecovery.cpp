@@ -173,7 +173,9 @@ void TestErrorRecovery::errorIsReported()
     if (timerWasActive)
         screen.refresh.start();
     QSignalSpy recovered(ErrorRecovery::instance(), &ErrorRecovery::handled);
-    auto action = [failure, message] { fail(failure, message); };
+    auto action = [failure, message] {
+        fail(failure, message);
+    };
 
     QTimer tick;
     if (route == QLatin1String("button")) {

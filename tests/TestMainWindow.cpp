@@ -154,12 +154,17 @@ void TestMainWindow::pages_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("objectName");
     QTest::addColumn<QString>("caption"); // for the first page: how it ends
-    QTest::newRow("first") << 0 << "" << "[F1]";
-    QTest::newRow("SQL console") << 1 << "pgsqlbanco" << "Executar Comandos SQL no Banco [F2]";
-    QTest::newRow("activity monitor") << 2 << "pgMonitor" << "Monitor de Atividades [F3]";
+    QTest::newRow("first") << 0 << ""
+                           << "[F1]";
+    QTest::newRow("SQL console") << 1 << "pgsqlbanco"
+                                 << "Executar Comandos SQL no Banco [F2]";
+    QTest::newRow("activity monitor") << 2 << "pgMonitor"
+                                      << "Monitor de Atividades [F3]";
     QTest::newRow("client board") << 3 << "TabPosicao" << QString::fromUtf8("Posição dos Clientes [F4]");
-    QTest::newRow("tickets") << 4 << "TabTickets" << "Tikets de Atendimento [F7]";
-    QTest::newRow("messages") << 5 << "TabSheet1" << "Envio de Mensagens para os Clientes";
+    QTest::newRow("tickets") << 4 << "TabTickets"
+                             << "Tikets de Atendimento [F7]";
+    QTest::newRow("messages") << 5 << "TabSheet1"
+                              << "Envio de Mensagens para os Clientes";
 }
 
 void TestMainWindow::pages()
@@ -490,11 +495,15 @@ void TestMainWindow::editError_data()
     QTest::addColumn<QString>("column");
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("errorFragment"); // empty: the edit succeeds
-    QTest::newRow("ticket stored") << "zquerytickets" << "status" << QVariant(3) << "";
-    QTest::newRow("ticket given a code in use") << "zquerytickets" << "codigo" << QVariant(2) << "Duplicate entry";
+    QTest::newRow("ticket stored") << "zquerytickets"
+                                   << "status" << QVariant(3) << "";
+    QTest::newRow("ticket given a code in use") << "zquerytickets"
+                                                << "codigo" << QVariant(2) << "Duplicate entry";
     QTest::newRow("ticket with a status that is not a number")
-        << "zquerytickets" << "status" << QVariant(QStringLiteral("x")) << "Incorrect integer value";
-    QTest::newRow("shared query is read-only") << "ZQuery1" << "status" << QVariant(3) << "read-only";
+        << "zquerytickets"
+        << "status" << QVariant(QStringLiteral("x")) << "Incorrect integer value";
+    QTest::newRow("shared query is read-only") << "ZQuery1"
+                                               << "status" << QVariant(3) << "read-only";
 }
 
 void TestMainWindow::editError()

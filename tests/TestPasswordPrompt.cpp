@@ -193,13 +193,18 @@ void TestPasswordPrompt::inputQuerySenha_data()
     QTest::addColumn<QString>("expectedValue");
     const QList<int> enter{Qt::Key_Return};
     const QList<int> esc{Qt::Key_Escape};
-    QTest::newRow("typed and confirmed") << "" << "Senha#2020" << enter << true << "Senha#2020";
-    QTest::newRow("typing replaces the preset") << "velha" << "nova" << enter << true << "nova";
-    QTest::newRow("preset confirmed as it is") << "velha" << "" << enter << true << "velha";
-    QTest::newRow("emptied and confirmed") << "velha" << "" << QList<int>{Qt::Key_Backspace, Qt::Key_Return} << true
-                                           << "";
-    QTest::newRow("Esc keeps the value") << "velha" << "nova" << esc << false << "velha";
-    QTest::newRow("Esc on an empty value") << "" << "nova" << esc << false << "";
+    QTest::newRow("typed and confirmed") << ""
+                                         << "Senha#2020" << enter << true << "Senha#2020";
+    QTest::newRow("typing replaces the preset") << "velha"
+                                                << "nova" << enter << true << "nova";
+    QTest::newRow("preset confirmed as it is") << "velha"
+                                               << "" << enter << true << "velha";
+    QTest::newRow("emptied and confirmed") << "velha"
+                                           << "" << QList<int>{Qt::Key_Backspace, Qt::Key_Return} << true << "";
+    QTest::newRow("Esc keeps the value") << "velha"
+                                         << "nova" << esc << false << "velha";
+    QTest::newRow("Esc on an empty value") << ""
+                                           << "nova" << esc << false << "";
 }
 
 void TestPasswordPrompt::inputQuerySenha()
