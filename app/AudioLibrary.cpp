@@ -276,8 +276,8 @@ void AudioLibrary::onSinkStateChanged(QAudioSink* sink)
         playback.draining = true;
         const QAudioFormat format = sink->format();
         const qint64 bytesPerFrame = qMax(1, format.bytesPerFrame());
-        const qint64 bufferedUs = format.durationForFrames(
-            qint32(qMax<qint64>(0, sink->bufferSize() - sink->bytesFree()) / bytesPerFrame));
+        const qint64 bufferedUs =
+            format.durationForFrames(qint32(qMax<qint64>(0, sink->bufferSize() - sink->bytesFree()) / bytesPerFrame));
         const qint64 totalUs = playback.buffer->size() / bytesPerFrame * 1000000 / qMax(1, format.sampleRate());
         const qint64 unplayedUs = totalUs - sink->processedUSecs();
         const qint64 tailMs = qBound<qint64>(0, qMax(bufferedUs, unplayedUs) / 1000, kMaxDrainMs);

@@ -13,8 +13,7 @@ class QBuffer;
 // Small audio layer used to play the alert sound. The interface follows the shape of a classic C audio API
 // (load / init / create stream / play / error code / free); decoding is done by libmpg123 and output goes through
 // one QAudioSink per playback, so several alerts can overlap.
-class AudioLibrary : public QObject
-{
+class AudioLibrary : public QObject {
     Q_OBJECT
 
 public:

@@ -42,8 +42,7 @@ void Dialogs::message(const QString& text)
         script().shown.append({Kind::Message, QString(), text, QString()});
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
-                    dialogParent());
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, dialogParent());
     box.exec();
 }
 

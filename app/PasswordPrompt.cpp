@@ -26,8 +26,12 @@ PasswordPrompt::PasswordPrompt(const QString& caption, const QString& prompt, co
     const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     const int x = metrics.horizontalAdvance(alphabet) / 52;
     const int y = metrics.height();
-    auto h = [x](int n) { return scaled(n, x, 4); };
-    auto v = [y](int n) { return scaled(n, y, 8); };
+    auto h = [x](int n) {
+        return scaled(n, x, 4);
+    };
+    auto v = [y](int n) {
+        return scaled(n, y, 8);
+    };
 
     m_label = new QLabel(prompt, this);
     m_label->setWordWrap(true);

@@ -112,14 +112,18 @@ TForm1::~TForm1()
 void TForm1::wireQueries()
 {
     auto echo = [this](Dataset* source) {
-        return [this, source] { consolePage->Memo1->setPlainText(source->sql()); };
+        return [this, source] {
+            consolePage->Memo1->setPlainText(source->sql());
+        };
     };
     // Opening the ticket list also echoes the shared query's statement.
     connect(m_data->ZQuery1, &Dataset::beforeOpen, this, echo(m_data->ZQuery1));
     connect(m_data->zquerytickets, &Dataset::beforeOpen, this, echo(m_data->ZQuery1));
     connect(m_data->ZQueryEnviaComando, &Dataset::beforeOpen, this, echo(m_data->ZQueryEnviaComando));
 
-    auto editError = [](const DbError&) { Dialogs::message(QStringLiteral("Erro editando Registro.")); };
+    auto editError = [](const DbError&) {
+        Dialogs::message(QStringLiteral("Erro editando Registro."));
+    };
     m_data->ZQuery1->setEditErrorHandler(editError);
     m_data->zquerytickets->setEditErrorHandler(editError);
 
@@ -174,8 +178,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(watched);
         // The key is seen once, on its way to the focused control of this window.
-        const bool firstDelivery = widget && (widget == QApplication::focusWidget() ||
-                                              (!QApplication::focusWidget() && widget == this));
+        const bool firstDelivery =
+            widget && (widget == QApplication::focusWidget() || (!QApplication::focusWidget() && widget == this));
         if (firstDelivery && widget->window() == this) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             ErrorRecovery::guard(this, [this, key] { FormKeyDown(key); });

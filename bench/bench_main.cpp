@@ -118,7 +118,8 @@ QString baseline(const Connection::Settings& settings, int clients)
     perClient.start();
     for (const QString& cnpj : cnpjs) {
         QSqlQuery waiting(db);
-        waiting.prepare(QStringLiteral("select * from tickets where status = 0 and cnpj = ? order by cnpj, codigo desc"));
+        waiting.prepare(
+            QStringLiteral("select * from tickets where status = 0 and cnpj = ? order by cnpj, codigo desc"));
         waiting.addBindValue(cnpj);
         waiting.exec();
         QSqlQuery access(db);
@@ -127,7 +128,8 @@ QString baseline(const Connection::Settings& settings, int clients)
         access.addBindValue(cnpj);
         access.exec();
         QSqlQuery store(db);
-        store.prepare(QStringLiteral("update clientes set data_hora_ult_acesso = ?, data_ult_acesso = ? where cnpj = ?"));
+        store.prepare(
+            QStringLiteral("update clientes set data_hora_ult_acesso = ?, data_ult_acesso = ? where cnpj = ?"));
         if (access.next()) {
             store.addBindValue(access.value(0).toString() + QStringLiteral(" - ") + access.value(1).toString());
             store.addBindValue(access.value(0));

@@ -3,8 +3,8 @@
 #include "Connection.h"
 
 #include <QJsonArray>
-#include <QMap>
 #include <QJsonDocument>
+#include <QMap>
 #include <QSqlQuery>
 
 namespace {
@@ -123,7 +123,9 @@ QStringList BoardLookups::joinedLists(const QStringList& literals, int overhead)
 
 void BoardLookups::writeBack(const QVector<WriteBack>& rows)
 {
-    auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
+    auto flag = [](bool b) {
+        return b ? QStringLiteral("1") : QStringLiteral("0");
+    };
     auto dateLiteral = [](const QDate& d) {
         return QStringLiteral("cast('%1' as date)").arg(d.toString(QStringLiteral("yyyy-MM-dd")));
     };

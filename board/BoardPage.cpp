@@ -331,7 +331,8 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
     const int cCnpj = clients->fieldIndex(QStringLiteral("cnpj"));
     const int cCidade = clients->fieldIndex(QStringLiteral("cidade"));
     const int cEstado = clients->fieldIndex(QStringLiteral("estado"));
-    const int cName = clients->fieldIndex(byCompanyName ? QStringLiteral("razaosocial") : QStringLiteral("nomefantasia"));
+    const int cName =
+        clients->fieldIndex(byCompanyName ? QStringLiteral("razaosocial") : QStringLiteral("nomefantasia"));
     const int cRelease = clients->fieldIndex(QStringLiteral("liberado_fiscal"));
     const int cAccessText = clients->fieldIndex(QStringLiteral("data_hora_ult_acesso"));
     const int cAccessDate = clients->fieldIndex(QStringLiteral("data_ult_acesso"));
@@ -406,8 +407,8 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
         if (place.hasHeader) {
             BoardView::Item header;
             header.rect = place.header;
-            header.text = BoardLayout::cityKey(firstChars(cidade, 40)) + QStringLiteral(" - ") +
-                          clients->text(r, cEstado);
+            header.text =
+                BoardLayout::cityKey(firstChars(cidade, 40)) + QStringLiteral(" - ") + clients->text(r, cEstado);
             header.header = true;
             header.profile = profileIndex();
             m_view->addItem(header);

@@ -30,7 +30,8 @@ class SoundPlayer;
 class BoardPage : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString kTitlePrefix = QStringLiteral("Brisalto Software - Sistema Auxiliar de Suporte - Reg.: ");
+    static inline const QString kTitlePrefix =
+        QStringLiteral("Brisalto Software - Sistema Auxiliar de Suporte - Reg.: ");
     static inline const QColor kBackground = QColor(0x02, 0x65, 0x8A);
 
     // What the page uses of the main window.
@@ -42,7 +43,9 @@ public:
         QDateEdit* movementReference = nullptr;
         QDateEdit* balanceReference = nullptr;
         SoundPlayer* sound = nullptr;
-        std::function<QDate()> today = [] { return QDate::currentDate(); };
+        std::function<QDate()> today = [] {
+            return QDate::currentDate();
+        };
     };
 
     explicit BoardPage(const Context& context, QWidget* parent = nullptr);

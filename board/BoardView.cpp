@@ -8,8 +8,8 @@
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QToolTip>
 
 BoardView::BoardView(QWidget* parent)
@@ -133,8 +133,7 @@ void BoardView::paintEvent(QPaintEvent* event)
         painter.setPen(i == m_focused && hasFocus() ? palette().color(QPalette::Highlight) : frame);
         painter.drawRect(item.rect.adjusted(0, 0, -1, -1));
         painter.setPen(item.textColor);
-        painter.drawText(item.rect.adjusted(2, 1, -2, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                         item.text);
+        painter.drawText(item.rect.adjusted(2, 1, -2, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, item.text);
     }
 }
 

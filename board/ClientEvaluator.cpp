@@ -6,11 +6,34 @@
 
 namespace {
 const char* const kColumnNames[] = {
-    "cnpj", "nomefantasia", "razaosocial", "cidade", "estado", "telefone", "liberado_fiscal", "versao", "ult_sped",
-    "desobrigado_sped", "data_hora_ult_sped", "ult_xml_nfe", "data_hora_ult_xml_nfe", "ult_xml_nfce",
-    "data_hora_ult_xml_nfce", "ult_gerencial_nfe", "data_hora_ult_gerencial_nfe", "ult_gerencial_nfce",
-    "data_hora_ult_gerencial_nfce", "data_hora_ult_acesso", "ultimo_balanco", "ultimo_balanco_ok", "data_ult_backup",
-    "hora_ult_backup", "ag_atend_texto", "desobrigado_nfe", "desobrigado_nfce", "desobrigado_balanco",
+    "cnpj",
+    "nomefantasia",
+    "razaosocial",
+    "cidade",
+    "estado",
+    "telefone",
+    "liberado_fiscal",
+    "versao",
+    "ult_sped",
+    "desobrigado_sped",
+    "data_hora_ult_sped",
+    "ult_xml_nfe",
+    "data_hora_ult_xml_nfe",
+    "ult_xml_nfce",
+    "data_hora_ult_xml_nfce",
+    "ult_gerencial_nfe",
+    "data_hora_ult_gerencial_nfe",
+    "ult_gerencial_nfce",
+    "data_hora_ult_gerencial_nfce",
+    "data_hora_ult_acesso",
+    "ultimo_balanco",
+    "ultimo_balanco_ok",
+    "data_ult_backup",
+    "hora_ult_backup",
+    "ag_atend_texto",
+    "desobrigado_nfe",
+    "desobrigado_nfce",
+    "desobrigado_balanco",
 };
 
 const QString kStars = QStringLiteral("********************************");
@@ -35,8 +58,8 @@ ClientEvaluator::ClientEvaluator(const Dataset& clients)
     for (int c = 0; c < ColumnCount; ++c) {
         m_columns[c] = clients.fieldIndex(QLatin1String(kColumnNames[c]));
         if (m_columns[c] < 0)
-            throw DbError(QStringLiteral("%1: Field '%2' not found")
-                              .arg(clients.objectName(), QLatin1String(kColumnNames[c])));
+            throw DbError(
+                QStringLiteral("%1: Field '%2' not found").arg(clients.objectName(), QLatin1String(kColumnNames[c])));
     }
 }
 
@@ -58,8 +81,12 @@ QDate ClientEvaluator::fiscalRelease(const QDate& today)
 
 ClientEvaluator::Result ClientEvaluator::evaluate(int row, bool waiting, const Inputs& in) const
 {
-    auto value = [&](Column c) { return m_clients.value(row, m_columns[c]); };
-    auto text = [&](Column c) { return m_clients.text(row, m_columns[c]); };
+    auto value = [&](Column c) {
+        return m_clients.value(row, m_columns[c]);
+    };
+    auto text = [&](Column c) {
+        return m_clients.text(row, m_columns[c]);
+    };
 
     Result r;
     const bool exemptSped = flagSet(value(DesobrigadoSped));

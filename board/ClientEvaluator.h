@@ -55,11 +55,35 @@ public:
 
 private:
     enum Column {
-        Cnpj, NomeFantasia, RazaoSocial, Cidade, Estado, Telefone, LiberadoFiscal, Versao, UltSped,
-        DesobrigadoSped, DataHoraUltSped, UltXmlNfe, DataHoraUltXmlNfe, UltXmlNfce, DataHoraUltXmlNfce,
-        UltGerencialNfe, DataHoraUltGerencialNfe, UltGerencialNfce, DataHoraUltGerencialNfce, DataHoraUltAcesso,
-        UltimoBalanco, UltimoBalancoOk, DataUltBackup, HoraUltBackup, AgAtendTexto, DesobrigadoNfe, DesobrigadoNfce,
-        DesobrigadoBalanco, ColumnCount
+        Cnpj,
+        NomeFantasia,
+        RazaoSocial,
+        Cidade,
+        Estado,
+        Telefone,
+        LiberadoFiscal,
+        Versao,
+        UltSped,
+        DesobrigadoSped,
+        DataHoraUltSped,
+        UltXmlNfe,
+        DataHoraUltXmlNfe,
+        UltXmlNfce,
+        DataHoraUltXmlNfce,
+        UltGerencialNfe,
+        DataHoraUltGerencialNfe,
+        UltGerencialNfce,
+        DataHoraUltGerencialNfce,
+        DataHoraUltAcesso,
+        UltimoBalanco,
+        UltimoBalancoOk,
+        DataUltBackup,
+        HoraUltBackup,
+        AgAtendTexto,
+        DesobrigadoNfe,
+        DesobrigadoNfce,
+        DesobrigadoBalanco,
+        ColumnCount
     };
 
     const Dataset& m_clients;

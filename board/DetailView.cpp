@@ -138,8 +138,12 @@ void DetailView::fill(const QString& cnpj, const QDate& movementReference, const
         m_clients->open();
     m_clients->locate(QStringLiteral("cnpj"), cnpj);
 
-    auto v = [this](const char* column) { return m_clients->value(QLatin1String(column)); };
-    auto t = [this](const char* column) { return m_clients->text(QLatin1String(column)); };
+    auto v = [this](const char* column) {
+        return m_clients->value(QLatin1String(column));
+    };
+    auto t = [this](const char* column) {
+        return m_clients->text(QLatin1String(column));
+    };
 
     m_paneldados->setText(QStringLiteral("Informações Detalhadas: ") + cnpj);
     m_lbltelefone->setText(QStringLiteral("Telefone Comercial: ") + t("telefone"));
@@ -161,8 +165,8 @@ void DetailView::fill(const QString& cnpj, const QDate& movementReference, const
     const bool nfe = flagSet(v("desobrigado_nfe"));
     const bool nfce = flagSet(v("desobrigado_nfce"));
     const bool balance = flagSet(v("desobrigado_balanco"));
-    setDelivery(m_panelultimosped, sped, QStringLiteral("Não apresenta SPED"), QStringLiteral("Último SPED apresentado: "),
-                v("ult_sped"), movementReference);
+    setDelivery(m_panelultimosped, sped, QStringLiteral("Não apresenta SPED"),
+                QStringLiteral("Último SPED apresentado: "), v("ult_sped"), movementReference);
     setDelivery(m_panelultimoXMLNFE, nfe, QStringLiteral("XML - Não emite NFE"),
                 QStringLiteral("Último XML das NFEs apresentado: "), v("ult_xml_nfe"), movementReference);
     setDelivery(m_panelultimoXMLNFCE, nfce, QStringLiteral("XML - Não emite NFCE"),

@@ -21,16 +21,15 @@ public:
     DetailView(Dataset* clients, QWidget* parent = nullptr);
 
     // Moves the board's result set to the client and fills every line.
-    void fill(const QString& cnpj, const QDate& movementReference, const QDate& balanceReference,
-              const QDate& today);
+    void fill(const QString& cnpj, const QDate& movementReference, const QDate& balanceReference, const QDate& today);
 
     QPlainTextEdit* Memo2 = nullptr;
     QPushButton* BitBtn13 = nullptr;
 
 private:
     QLabel* statusPanel(const char* name, const QString& caption, int top);
-    void setDelivery(QLabel* panel, bool exempt, const QString& exemptText, const QString& label,
-                     const QVariant& date, const QDate& reference);
+    void setDelivery(QLabel* panel, bool exempt, const QString& exemptText, const QString& label, const QVariant& date,
+                     const QDate& reference);
 
     Dataset* m_clients;
     QLabel* m_lbltelefone;

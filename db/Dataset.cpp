@@ -295,10 +295,10 @@ void Dataset::storeRow()
             QStringList marks;
             for (int i = 0; i < columns.size(); ++i)
                 marks << QStringLiteral("?");
-            m_connection->execBound(QStringLiteral("insert into %1 (%2) values (%3)")
-                                        .arg(identifier(m_table), columns.join(QStringLiteral(", ")),
-                                             marks.join(QStringLiteral(", "))),
-                                    values);
+            m_connection->execBound(
+                QStringLiteral("insert into %1 (%2) values (%3)")
+                    .arg(identifier(m_table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                values);
         }
         QList<QVariant> row(fieldCount());
         for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
@@ -318,10 +318,10 @@ void Dataset::storeRow()
         for (const QString& column : columns)
             assignments << column + QStringLiteral(" = ?");
         values << m_rows.at(m_current).at(key);
-        m_connection->execBound(QStringLiteral("update %1 set %2 where %3 = ?")
-                                    .arg(identifier(m_table), assignments.join(QStringLiteral(", ")),
-                                         identifier(m_keyColumn)),
-                                values);
+        m_connection->execBound(
+            QStringLiteral("update %1 set %2 where %3 = ?")
+                .arg(identifier(m_table), assignments.join(QStringLiteral(", ")), identifier(m_keyColumn)),
+            values);
         for (int c : changed)
             m_rows[m_current][c] = m_pending.value(c);
     }

@@ -6,12 +6,20 @@ DatasetModel::DatasetModel(Dataset* dataset, QObject* parent)
     : QAbstractTableModel(parent)
     , m_dataset(dataset)
 {
-    connect(dataset, &Dataset::beforeOpen, this, [this] { beginResetModel(); endResetModel(); });
-    connect(dataset, &Dataset::opened, this, [this] { beginResetModel(); endResetModel(); });
-    connect(dataset, &Dataset::closed, this, [this] { beginResetModel(); endResetModel(); });
-    connect(dataset, &Dataset::rowChanged, this, [this](int row) {
-        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    connect(dataset, &Dataset::beforeOpen, this, [this] {
+        beginResetModel();
+        endResetModel();
     });
+    connect(dataset, &Dataset::opened, this, [this] {
+        beginResetModel();
+        endResetModel();
+    });
+    connect(dataset, &Dataset::closed, this, [this] {
+        beginResetModel();
+        endResetModel();
+    });
+    connect(dataset, &Dataset::rowChanged, this,
+            [this](int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); });
     connect(dataset, &Dataset::allRowsChanged, this, [this] {
         if (rowCount() > 0)
             emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));

@@ -18,38 +18,64 @@ namespace {
 // ---------------------------------------------------------------------------------------------------------------------
 // Static vocabulary
 
-struct City
-{
-    const char *name;
-    const char *state;
+struct City {
+    const char* name;
+    const char* state;
     int ddd;
     int weight;
 };
 
 // The weights decide how many clients each city gets (São Paulo is by far the biggest market).
 constexpr City kCities[] = {
-    {"São Paulo", "SP", 11, 50},       {"Ribeirão Preto", "SP", 16, 8},  {"São José dos Campos", "SP", 12, 6},
-    {"Jundiaí", "SP", 11, 5},          {"Campinas", "SP", 19, 10},       {"Belo Horizonte", "MG", 31, 14},
-    {"Uberlândia", "MG", 34, 6},       {"Governador Valadares", "MG", 33, 3},
-    {"Curitiba", "PR", 41, 12},        {"Maringá", "PR", 44, 5},         {"Londrina", "PR", 43, 5},
-    {"Florianópolis", "SC", 48, 6},    {"Chapecó", "SC", 49, 3},         {"Porto Alegre", "RS", 51, 10},
-    {"Caxias do Sul", "RS", 54, 4},    {"Goiânia", "GO", 62, 8},         {"Anápolis", "GO", 62, 3},
-    {"Cuiabá", "MT", 65, 4},           {"Vitória", "ES", 27, 4},         {"Niterói", "RJ", 21, 4},
-    {"Petrópolis", "RJ", 24, 3},       {"Rio de Janeiro", "RJ", 21, 18}, {"Salvador", "BA", 71, 8},
-    {"Feira de Santana", "BA", 75, 3}, {"Recife", "PE", 81, 7},          {"Caruaru", "PE", 81, 2},
-    {"Fortaleza", "CE", 85, 7},        {"Juazeiro do Norte", "CE", 88, 2}, {"Belém", "PA", 91, 4},
-    {"Manaus", "AM", 92, 4},           {"São Luís", "MA", 98, 3},        {"Teresina", "PI", 86, 2},
-    {"João Pessoa", "PB", 83, 3},      {"Maceió", "AL", 82, 2},          {"Aracaju", "SE", 79, 2},
-    {"Natal", "RN", 84, 3},            {"Campo Grande", "MS", 67, 3},    {"Palmas", "TO", 63, 1},
-    {"Porto Velho", "RO", 69, 1},      {"Macapá", "AP", 96, 1},          {"Boa Vista", "RR", 95, 1},
-    {"Rio Branco", "AC", 68, 1},       {"Brasília", "DF", 61, 8},
+    {"São Paulo", "SP", 11, 50},
+    {"Ribeirão Preto", "SP", 16, 8},
+    {"São José dos Campos", "SP", 12, 6},
+    {"Jundiaí", "SP", 11, 5},
+    {"Campinas", "SP", 19, 10},
+    {"Belo Horizonte", "MG", 31, 14},
+    {"Uberlândia", "MG", 34, 6},
+    {"Governador Valadares", "MG", 33, 3},
+    {"Curitiba", "PR", 41, 12},
+    {"Maringá", "PR", 44, 5},
+    {"Londrina", "PR", 43, 5},
+    {"Florianópolis", "SC", 48, 6},
+    {"Chapecó", "SC", 49, 3},
+    {"Porto Alegre", "RS", 51, 10},
+    {"Caxias do Sul", "RS", 54, 4},
+    {"Goiânia", "GO", 62, 8},
+    {"Anápolis", "GO", 62, 3},
+    {"Cuiabá", "MT", 65, 4},
+    {"Vitória", "ES", 27, 4},
+    {"Niterói", "RJ", 21, 4},
+    {"Petrópolis", "RJ", 24, 3},
+    {"Rio de Janeiro", "RJ", 21, 18},
+    {"Salvador", "BA", 71, 8},
+    {"Feira de Santana", "BA", 75, 3},
+    {"Recife", "PE", 81, 7},
+    {"Caruaru", "PE", 81, 2},
+    {"Fortaleza", "CE", 85, 7},
+    {"Juazeiro do Norte", "CE", 88, 2},
+    {"Belém", "PA", 91, 4},
+    {"Manaus", "AM", 92, 4},
+    {"São Luís", "MA", 98, 3},
+    {"Teresina", "PI", 86, 2},
+    {"João Pessoa", "PB", 83, 3},
+    {"Maceió", "AL", 82, 2},
+    {"Aracaju", "SE", 79, 2},
+    {"Natal", "RN", 84, 3},
+    {"Campo Grande", "MS", 67, 3},
+    {"Palmas", "TO", 63, 1},
+    {"Porto Velho", "RO", 69, 1},
+    {"Macapá", "AP", 96, 1},
+    {"Boa Vista", "RR", 95, 1},
+    {"Rio Branco", "AC", 68, 1},
+    {"Brasília", "DF", 61, 8},
 };
 constexpr int kCityCount = int(std::size(kCities));
 
-struct Business
-{
-    const char *tradeWord; // used in the trade name (nomefantasia)
-    const char *activity;  // used in the company name (razaosocial)
+struct Business {
+    const char* tradeWord; // used in the trade name (nomefantasia)
+    const char* activity;  // used in the company name (razaosocial)
 };
 
 constexpr Business kBusinesses[] = {
@@ -77,34 +103,35 @@ constexpr Business kBusinesses[] = {
     {"Magazine", "MAGAZINE"},
 };
 
-constexpr const char *kFamilyNames[] = {
-    "Silva",    "Santos",   "Oliveira", "Souza",     "Pereira",  "Lima",      "Carvalho", "Ferreira", "Rodrigues",
-    "Almeida",  "Costa",    "Gomes",    "Martins",   "Araújo",   "Ribeiro",   "Barbosa",  "Rocha",    "Dias",
-    "Moreira",  "Cardoso",  "Teixeira", "Correia",   "Mendes",   "Nunes",     "Fernandes", "Castro",  "Pinto",
-    "Moura",    "Cavalcanti", "Brandão", "Conceição", "Magalhães", "Simões",  "Falcão",   "Gonçalves", "Azevedo",
-    "Lopes",    "Monteiro", "Vieira",   "Freitas",   "Schmidt",  "Becker",    "Nakamura", "Tanaka",   "Rossi",
-    "Bianchi",  "Sampaio",  "Queiroz",  "Damasceno", "Assunção",
+constexpr const char* kFamilyNames[] = {
+    "Silva",   "Santos",     "Oliveira", "Souza",     "Pereira",   "Lima",    "Carvalho",  "Ferreira",  "Rodrigues",
+    "Almeida", "Costa",      "Gomes",    "Martins",   "Araújo",    "Ribeiro", "Barbosa",   "Rocha",     "Dias",
+    "Moreira", "Cardoso",    "Teixeira", "Correia",   "Mendes",    "Nunes",   "Fernandes", "Castro",    "Pinto",
+    "Moura",   "Cavalcanti", "Brandão",  "Conceição", "Magalhães", "Simões",  "Falcão",    "Gonçalves", "Azevedo",
+    "Lopes",   "Monteiro",   "Vieira",   "Freitas",   "Schmidt",   "Becker",  "Nakamura",  "Tanaka",    "Rossi",
+    "Bianchi", "Sampaio",    "Queiroz",  "Damasceno", "Assunção",
 };
 
-constexpr const char *kFirstNames[] = {
-    "José",    "João",    "Antônio", "Francisco", "Carlos",  "Paulo",   "Pedro",    "Lucas",    "Luiz",     "Marcos",
-    "Gabriel", "Rafael",  "Daniel",  "Marcelo",   "Bruno",   "Eduardo", "Felipe",   "Raimundo", "Rodrigo",  "Sebastião",
-    "Maria",   "Ana",     "Francisca", "Antônia", "Adriana", "Juliana", "Márcia",   "Fernanda", "Patrícia", "Aline",
-    "Sandra",  "Camila",  "Amanda",  "Bruna",     "Jéssica", "Letícia", "Júlia",    "Luciana",  "Vanessa",  "Conceição",
+constexpr const char* kFirstNames[] = {
+    "José",    "João",   "Antônio",   "Francisco", "Carlos",  "Paulo",   "Pedro",  "Lucas",    "Luiz",     "Marcos",
+    "Gabriel", "Rafael", "Daniel",    "Marcelo",   "Bruno",   "Eduardo", "Felipe", "Raimundo", "Rodrigo",  "Sebastião",
+    "Maria",   "Ana",    "Francisca", "Antônia",   "Adriana", "Juliana", "Márcia", "Fernanda", "Patrícia", "Aline",
+    "Sandra",  "Camila", "Amanda",    "Bruna",     "Jéssica", "Letícia", "Júlia",  "Luciana",  "Vanessa",  "Conceição",
 };
 
-constexpr const char *kTradeTags[] = {
-    "Central",   "Bom Preço",  "São Jorge", "Dois Irmãos", "Santa Luzia", "Nossa Senhora Aparecida", "Boa Vista",
-    "do Povo",   "Econômico",  "Primavera", "Real",        "Estrela",     "Popular",                 "Avenida",
+constexpr const char* kTradeTags[] = {
+    "Central",   "Bom Preço", "São Jorge", "Dois Irmãos", "Santa Luzia", "Nossa Senhora Aparecida",
+    "Boa Vista", "do Povo",   "Econômico", "Primavera",   "Real",        "Estrela",
+    "Popular",   "Avenida",
 };
 
-constexpr const char *kTechnicians[] = {"Carlos", "Fernanda", "Rogério", "Patrícia", "Marcos", "Juliana", "Anderson",
-                                        "Thiago"};
+constexpr const char* kTechnicians[] = {"Carlos", "Fernanda", "Rogério",  "Patrícia",
+                                        "Marcos", "Juliana",  "Anderson", "Thiago"};
 
-constexpr const char *kMailProviders[] = {"gmail.com", "hotmail.com", "outlook.com", "terra.com.br", "uol.com.br",
-                                          "bol.com.br", "yahoo.com.br"};
+constexpr const char* kMailProviders[] = {"gmail.com",  "hotmail.com", "outlook.com", "terra.com.br",
+                                          "uol.com.br", "bol.com.br",  "yahoo.com.br"};
 
-constexpr const char *kProblems[] = {
+constexpr const char* kProblems[] = {
     "Erro ao transmitir NFC-e: rejeição 539 - duplicidade de NF-e com diferença na chave de acesso",
     "Não consegue gerar o arquivo do SPED Fiscal do mês passado",
     "Impressora não imprime o cupom da NFC-e no caixa 2",
@@ -127,7 +154,7 @@ constexpr const char *kProblems[] = {
     "Erro \"acesso negado\" ao abrir o módulo financeiro",
 };
 
-constexpr const char *kWaitingTexts[] = {
+constexpr const char* kWaitingTexts[] = {
     "Ligou pedindo retorno urgente: caixa parado",
     "Aguardando técnico para instalar o certificado digital",
     "Cliente aguardando retorno sobre rejeição na NFC-e",
@@ -137,7 +164,7 @@ constexpr const char *kWaitingTexts[] = {
     "Solicitou visita para treinamento de novo funcionário",
 };
 
-constexpr const char *kClosingNotes[] = {
+constexpr const char* kClosingNotes[] = {
     "Resolvido por acesso remoto",
     "Orientado por telefone",
     "Certificado instalado e testado",
@@ -148,12 +175,11 @@ constexpr const char *kClosingNotes[] = {
     "Cliente sem retorno, chamado encerrado",
 };
 
-constexpr const char *kPcNames[] = {"SERVIDOR", "GERENCIA", "ESCRITORIO", "RETAGUARDA", "FINANCEIRO", "ESTOQUE-PC",
-                                    "BALCAO"};
+constexpr const char* kPcNames[] = {"SERVIDOR",   "GERENCIA",   "ESCRITORIO", "RETAGUARDA",
+                                    "FINANCEIRO", "ESTOQUE-PC", "BALCAO"};
 
-struct WeightedVersion
-{
-    const char *version;
+struct WeightedVersion {
+    const char* version;
     int weight;
 };
 
@@ -161,8 +187,8 @@ struct WeightedVersion
 constexpr WeightedVersion kCurrentVersions[] = {
     {"2024.08.01.2", 50}, {"2021.03.10.1", 30}, {"2020.05.12.3", 18}, {"2020.01.01.1", 2}};
 // Versions older than the minimum the board accepts (by the joined-digits rule).
-constexpr const char *kOldVersions[] = {"2019.11.20.3", "2020.1.1.1", "2019.12.31.9", "2018.07.02.4", "2020.01.01.0",
-                                        "2017.10.05.2"};
+constexpr const char* kOldVersions[] = {"2019.11.20.3", "2020.1.1.1",   "2019.12.31.9",
+                                        "2018.07.02.4", "2020.01.01.0", "2017.10.05.2"};
 
 enum Flag : int { FlagSped, FlagNfe, FlagNfce, FlagBalanco, FlagCount };
 enum Slot : int { SlotSped, SlotGerNfe, SlotGerNfce, SlotXmlNfe, SlotXmlNfce, SlotCount };
@@ -171,19 +197,19 @@ constexpr int kSlotFlag[SlotCount] = {FlagSped, FlagNfe, FlagNfce, FlagNfe, Flag
 // ---------------------------------------------------------------------------------------------------------------------
 // Text helpers
 
-QString utf8(const char *text)
+QString utf8(const char* text)
 {
     return QString::fromUtf8(text);
 }
 
-QString brDate(const QDate &date)
+QString brDate(const QDate& date)
 {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", date.day(), date.month(), date.year());
     return QString::fromLatin1(buffer);
 }
 
-QString clockText(const QTime &time)
+QString clockText(const QTime& time)
 {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", time.hour(), time.minute(), time.second());
@@ -191,13 +217,13 @@ QString clockText(const QTime &time)
 }
 
 // "16/12/2026 - 08:15:02", the format the client program writes into the data_hora_* columns.
-QString stamp(const QDate &date, const QTime &time)
+QString stamp(const QDate& date, const QTime& time)
 {
     return brDate(date) + QLatin1String(" - ") + clockText(time);
 }
 
 // Lower-case ASCII letters and digits only, for e-mail addresses.
-QString asciiSlug(const QString &text)
+QString asciiSlug(const QString& text)
 {
     const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString slug;
@@ -212,20 +238,23 @@ QString asciiSlug(const QString &text)
 // ---------------------------------------------------------------------------------------------------------------------
 // SQL output helpers
 
-QByteArray sqlText(const QString &text)
+QByteArray sqlText(const QString& text)
 {
     if (text.isNull())
         return QByteArrayLiteral("NULL");
     return SqlQuote::literal(text).toUtf8();
 }
 
-class RowBuilder
-{
+class RowBuilder {
 public:
-    RowBuilder() { m_row.reserve(256); m_row += '('; }
+    RowBuilder()
+    {
+        m_row.reserve(256);
+        m_row += '(';
+    }
 
-    RowBuilder &text(const QString &value) { return raw(sqlText(value)); }
-    RowBuilder &date(const QDate &value)
+    RowBuilder& text(const QString& value) { return raw(sqlText(value)); }
+    RowBuilder& date(const QDate& value)
     {
         if (!value.isValid())
             return raw("NULL");
@@ -233,18 +262,15 @@ public:
         std::snprintf(buffer, sizeof buffer, "'%04d-%02d-%02d'", value.year(), value.month(), value.day());
         return raw(buffer);
     }
-    RowBuilder &time(const QTime &value)
+    RowBuilder& time(const QTime& value)
     {
         if (!value.isValid())
             return raw("NULL");
         return raw('\'' + clockText(value).toLatin1() + '\'');
     }
-    RowBuilder &number(int value) { return raw(QByteArray::number(value)); }
-    RowBuilder &number(const std::optional<int> &value)
-    {
-        return value ? number(*value) : raw("NULL");
-    }
-    RowBuilder &raw(const QByteArray &sql)
+    RowBuilder& number(int value) { return raw(QByteArray::number(value)); }
+    RowBuilder& number(const std::optional<int>& value) { return value ? number(*value) : raw("NULL"); }
+    RowBuilder& raw(const QByteArray& sql)
     {
         if (!m_first)
             m_row += ',';
@@ -264,20 +290,19 @@ private:
 };
 
 // Collects rows of one table and writes them as INSERT statements limited in rows and bytes.
-class InsertWriter
-{
+class InsertWriter {
 public:
-    InsertWriter(QIODevice &out, const char *table, const char *columns)
-        : m_out(out), m_head(QByteArray("INSERT INTO ") + table + " (" + columns + ") VALUES\n")
+    InsertWriter(QIODevice& out, const char* table, const char* columns)
+        : m_out(out)
+        , m_head(QByteArray("INSERT INTO ") + table + " (" + columns + ") VALUES\n")
     {
     }
     ~InsertWriter() { flush(); }
 
-    void add(const QByteArray &row)
+    void add(const QByteArray& row)
     {
-        if (m_rows > 0
-            && (m_rows >= DemoSeeder::MaxRowsPerInsert
-                || m_buffer.size() + row.size() + 3 > DemoSeeder::MaxStatementBytes)) {
+        if (m_rows > 0 && (m_rows >= DemoSeeder::MaxRowsPerInsert ||
+                           m_buffer.size() + row.size() + 3 > DemoSeeder::MaxStatementBytes)) {
             flush();
         }
         if (m_rows == 0)
@@ -299,7 +324,7 @@ public:
     }
 
 private:
-    QIODevice &m_out;
+    QIODevice& m_out;
     QByteArray m_head;
     QByteArray m_buffer;
     int m_rows = 0;
@@ -309,17 +334,16 @@ private:
 // Generation
 
 // What a client should look like; the builder fills in everything not fixed here.
-struct ClientPlan
-{
+struct ClientPlan {
     QString fixedCnpj;
-    QString razaoSocial;   // empty = invent one
-    QString nomeFantasia;  // empty = invent one
-    int city = 0;          // index into kCities, used when customCity is empty
+    QString razaoSocial;  // empty = invent one
+    QString nomeFantasia; // empty = invent one
+    int city = 0;         // index into kCities, used when customCity is empty
     QString customCity;
     QString customState;
     int customDdd = 11;
-    std::array<std::optional<int>, FlagCount> flags {0, 0, 0, 0};
-    unsigned dueSlots = 0; // bit per Slot: movement date before the reference
+    std::array<std::optional<int>, FlagCount> flags{0, 0, 0, 0};
+    unsigned dueSlots = 0;                                      // bit per Slot: movement date before the reference
     std::array<std::optional<QDate>, SlotCount> fixedSlotDates; // set = use this value (invalid = NULL)
     bool balanceDue = false;
     bool unload = false;
@@ -336,20 +360,18 @@ struct ClientPlan
     bool allDatesNull = false;
 };
 
-struct PendingTicket
-{
+struct PendingTicket {
     TicketRecord record;
     int order = 0; // generation order, breaks ties when numbering chronologically
 };
 
-class SeedBuilder
-{
+class SeedBuilder {
 public:
-    explicit SeedBuilder(const SeedOptions &options)
-        : m_options(options),
-          m_rng(options.seed),
-          m_today(options.today.isValid() ? options.today : QDate::currentDate()),
-          m_movementRef(DemoSeeder::movementReference(m_today))
+    explicit SeedBuilder(const SeedOptions& options)
+        : m_options(options)
+        , m_rng(options.seed)
+        , m_today(options.today.isValid() ? options.today : QDate::currentDate())
+        , m_movementRef(DemoSeeder::movementReference(m_today))
     {
         const double share = std::clamp(options.ticketsShare, 0.0, 1.0);
         m_waitingShare = std::min(0.06, share);
@@ -361,9 +383,9 @@ public:
 private:
     int between(int low, int high) { return low + int(m_rng.bounded(quint32(high - low + 1))); }
     bool chance(double probability) { return m_rng.generateDouble() < probability; }
-    template <typename T, std::size_t N> const T &pick(const T (&items)[N]) { return items[m_rng.bounded(quint32(N))]; }
-    QString pickText(const char *const *items, int count) { return utf8(items[m_rng.bounded(quint32(count))]); }
-    template <std::size_t N> QString pickText(const char *const (&items)[N]) { return pickText(items, int(N)); }
+    template <typename T, std::size_t N> const T& pick(const T (&items)[N]) { return items[m_rng.bounded(quint32(N))]; }
+    QString pickText(const char* const* items, int count) { return utf8(items[m_rng.bounded(quint32(count))]); }
+    template <std::size_t N> QString pickText(const char* const (&items)[N]) { return pickText(items, int(N)); }
 
     QTime randomTime(int fromHour, int toHour)
     {
@@ -379,14 +401,14 @@ private:
     std::optional<int> randomFlag(double exemptShare);
     QDate overdueDate();
     QDate currentMovementDate();
-    QString movementText(const QDate &date);
-    void makeClient(const ClientPlan &plan, SeedData &data, QList<PendingTicket> &tickets);
-    void makeAccesses(const ClientPlan &plan, ClientRecord &client, SeedData &data);
-    void makeTickets(const ClientPlan &plan, const ClientRecord &client, QList<PendingTicket> &tickets);
+    QString movementText(const QDate& date);
+    void makeClient(const ClientPlan& plan, SeedData& data, QList<PendingTicket>& tickets);
+    void makeAccesses(const ClientPlan& plan, ClientRecord& client, SeedData& data);
+    void makeTickets(const ClientPlan& plan, const ClientRecord& client, QList<PendingTicket>& tickets);
     QList<int> cityQuota(int count);
-    void makeMessages(SeedData &data);
-    void makeFileOrders(SeedData &data);
-    void makeProducts(SeedData &data);
+    void makeMessages(SeedData& data);
+    void makeFileOrders(SeedData& data);
+    void makeProducts(SeedData& data);
 
     SeedOptions m_options;
     QRandomGenerator m_rng;
@@ -401,10 +423,10 @@ private:
 QString SeedBuilder::pickCurrentVersion()
 {
     int total = 0;
-    for (const auto &v : kCurrentVersions)
+    for (const auto& v : kCurrentVersions)
         total += v.weight;
     int roll = between(0, total - 1);
-    for (const auto &v : kCurrentVersions) {
+    for (const auto& v : kCurrentVersions) {
         if (roll < v.weight)
             return utf8(v.version);
         roll -= v.weight;
@@ -430,10 +452,14 @@ QString SeedBuilder::uniqueCnpj()
 QString SeedBuilder::phone(int ddd)
 {
     if (chance(0.2))
-        return QStringLiteral("(%1) 9%2-%3").arg(ddd).arg(between(6000, 9999)).arg(between(0, 9999), 4, 10,
-                                                                                    QLatin1Char('0'));
-    return QStringLiteral("(%1) %2-%3").arg(ddd).arg(between(2000, 3999)).arg(between(0, 9999), 4, 10,
-                                                                               QLatin1Char('0'));
+        return QStringLiteral("(%1) 9%2-%3")
+            .arg(ddd)
+            .arg(between(6000, 9999))
+            .arg(between(0, 9999), 4, 10, QLatin1Char('0'));
+    return QStringLiteral("(%1) %2-%3")
+        .arg(ddd)
+        .arg(between(2000, 3999))
+        .arg(between(0, 9999), 4, 10, QLatin1Char('0'));
 }
 
 std::optional<int> SeedBuilder::randomFlag(double exemptShare)
@@ -510,15 +536,15 @@ QList<ClientPlan> SeedBuilder::showcasePlans()
     const QDate b = DemoSeeder::balanceReference();
     const QDate lastYearEnd(m_today.year() - 1, 12, 31);
     const QDate yearBefore(m_today.year() - 2, 12, 31);
-    auto cityIndex = [](const char *name) {
+    auto cityIndex = [](const char* name) {
         for (int i = 0; i < kCityCount; ++i) {
             if (qstrcmp(kCities[i].name, name) == 0)
                 return i;
         }
         return 0;
     };
-    auto allCurrent = [m](ClientPlan &plan) {
-        for (auto &slot : plan.fixedSlotDates)
+    auto allCurrent = [m](ClientPlan& plan) {
+        for (auto& slot : plan.fixedSlotDates)
             slot = m;
     };
     QList<ClientPlan> plans;
@@ -588,7 +614,7 @@ QList<ClientPlan> SeedBuilder::showcasePlans()
     ClientPlan blank;
     blank.city = cityIndex("Manaus");
     blank.flags = {std::nullopt, std::nullopt, std::nullopt, std::nullopt};
-    for (auto &slot : blank.fixedSlotDates)
+    for (auto& slot : blank.fixedSlotDates)
         slot = QDate();
     blank.fixedBalanco = QDate();
     blank.fixedBalancoOk = QDate();
@@ -653,7 +679,7 @@ QDate SeedBuilder::currentMovementDate()
     return m_movementRef.addDays(between(1, span));
 }
 
-QString SeedBuilder::movementText(const QDate &date)
+QString SeedBuilder::movementText(const QDate& date)
 {
     if (!date.isValid())
         return chance(0.7) ? QString() : QStringLiteral("");
@@ -671,7 +697,7 @@ QList<int> SeedBuilder::cityQuota(int count)
 {
     // Largest-remainder split of the clients by city weight, then shuffled.
     int totalWeight = 0;
-    for (const City &city : kCities)
+    for (const City& city : kCities)
         totalWeight += city.weight;
     QList<int> perCity(kCityCount, 0);
     QList<std::pair<qint64, int>> remainders;
@@ -683,7 +709,7 @@ QList<int> SeedBuilder::cityQuota(int count)
         remainders.append({scaled % totalWeight, i});
     }
     std::stable_sort(remainders.begin(), remainders.end(),
-                     [](const auto &a, const auto &b) { return a.first > b.first; });
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     for (int i = 0; assigned < count; ++i, ++assigned)
         ++perCity[remainders[i % kCityCount].second];
 
@@ -696,7 +722,7 @@ QList<int> SeedBuilder::cityQuota(int count)
     return cities;
 }
 
-void SeedBuilder::makeClient(const ClientPlan &plan, SeedData &data, QList<PendingTicket> &tickets)
+void SeedBuilder::makeClient(const ClientPlan& plan, SeedData& data, QList<PendingTicket>& tickets)
 {
     ClientRecord c;
     const QDate b = DemoSeeder::balanceReference();
@@ -704,7 +730,7 @@ void SeedBuilder::makeClient(const ClientPlan &plan, SeedData &data, QList<Pendi
     c.cnpj = plan.fixedCnpj.isEmpty() ? uniqueCnpj() : plan.fixedCnpj;
     int ddd = plan.customDdd;
     if (plan.customCity.isEmpty()) {
-        const City &city = kCities[plan.city];
+        const City& city = kCities[plan.city];
         c.cidade = utf8(city.name);
         c.estado = utf8(city.state);
         ddd = city.ddd;
@@ -714,7 +740,7 @@ void SeedBuilder::makeClient(const ClientPlan &plan, SeedData &data, QList<Pendi
     }
 
     // Names
-    const Business &business = pick(kBusinesses);
+    const Business& business = pick(kBusinesses);
     const QString family = utf8(pick(kFamilyNames));
     QString family2 = utf8(pick(kFamilyNames));
     if (family2 == family)
@@ -722,19 +748,37 @@ void SeedBuilder::makeClient(const ClientPlan &plan, SeedData &data, QList<Pendi
     const QString first = utf8(pick(kFirstNames));
     const QString activity = utf8(business.activity);
     switch (between(0, 5)) {
-    case 0: c.razaoSocial = QStringLiteral("COMERCIAL %1 & FILHOS LTDA").arg(family.toUpper()); break;
-    case 1: c.razaoSocial = QStringLiteral("%1 %2 LTDA").arg(activity, family.toUpper()); break;
-    case 2: c.razaoSocial = QStringLiteral("%1 & %2 %3 LTDA").arg(family.toUpper(), family2.toUpper(), activity); break;
-    case 3: c.razaoSocial = QStringLiteral("%1 %2 %3 ME").arg(first.toUpper(), family.toUpper(), activity); break;
-    case 4: c.razaoSocial = utf8("IRMÃOS %1 %2 LTDA").arg(family.toUpper(), activity); break;
-    default: c.razaoSocial = QStringLiteral("%1 %2 EIRELI").arg(activity, family.toUpper()); break;
+    case 0:
+        c.razaoSocial = QStringLiteral("COMERCIAL %1 & FILHOS LTDA").arg(family.toUpper());
+        break;
+    case 1:
+        c.razaoSocial = QStringLiteral("%1 %2 LTDA").arg(activity, family.toUpper());
+        break;
+    case 2:
+        c.razaoSocial = QStringLiteral("%1 & %2 %3 LTDA").arg(family.toUpper(), family2.toUpper(), activity);
+        break;
+    case 3:
+        c.razaoSocial = QStringLiteral("%1 %2 %3 ME").arg(first.toUpper(), family.toUpper(), activity);
+        break;
+    case 4:
+        c.razaoSocial = utf8("IRMÃOS %1 %2 LTDA").arg(family.toUpper(), activity);
+        break;
+    default:
+        c.razaoSocial = QStringLiteral("%1 %2 EIRELI").arg(activity, family.toUpper());
+        break;
     }
     const QString word = utf8(business.tradeWord);
     switch (between(0, 3)) {
     case 0:
-    case 1: c.nomeFantasia = word + QLatin1Char(' ') + family; break;
-    case 2: c.nomeFantasia = word + QLatin1Char(' ') + pickText(kTradeTags); break;
-    default: c.nomeFantasia = word + (first.endsWith(QLatin1Char('a')) ? utf8(" da ") : utf8(" do ")) + first; break;
+    case 1:
+        c.nomeFantasia = word + QLatin1Char(' ') + family;
+        break;
+    case 2:
+        c.nomeFantasia = word + QLatin1Char(' ') + pickText(kTradeTags);
+        break;
+    default:
+        c.nomeFantasia = word + (first.endsWith(QLatin1Char('a')) ? utf8(" da ") : utf8(" do ")) + first;
+        break;
     }
     if (!plan.razaoSocial.isEmpty())
         c.razaoSocial = plan.razaoSocial;
@@ -750,8 +794,12 @@ void SeedBuilder::makeClient(const ClientPlan &plan, SeedData &data, QList<Pendi
     } else {
         const QString office = asciiSlug(utf8(pick(kFamilyNames)));
         switch (between(0, 2)) {
-        case 0: c.emailContador = QStringLiteral("contabilidade.%1@%2").arg(office, pickText(kMailProviders)); break;
-        case 1: c.emailContador = QStringLiteral("fiscal@%1contabil.com.br").arg(office); break;
+        case 0:
+            c.emailContador = QStringLiteral("contabilidade.%1@%2").arg(office, pickText(kMailProviders));
+            break;
+        case 1:
+            c.emailContador = QStringLiteral("fiscal@%1contabil.com.br").arg(office);
+            break;
         default:
             c.emailContador = QStringLiteral("%1.%2@escritorio%3.com.br")
                                   .arg(asciiSlug(utf8(pick(kFirstNames))), office, asciiSlug(c.cidade.left(12)));
@@ -810,12 +858,13 @@ void SeedBuilder::makeClient(const ClientPlan &plan, SeedData &data, QList<Pendi
         c.ultimoBalanco = roll < 0.3 ? QDate() : roll < 0.4 ? b.addDays(-1) : QDate(between(2010, 2015), 12, 31);
     } else if (plan.flags[FlagBalanco] == 1) {
         const double roll = m_rng.generateDouble();
-        c.ultimoBalanco = roll < 0.5 ? QDate() : roll < 0.8 ? QDate(between(2008, 2015), 12, 31)
-                                                            : QDate(lastYear, 12, 31);
+        c.ultimoBalanco = roll < 0.5   ? QDate()
+                          : roll < 0.8 ? QDate(between(2008, 2015), 12, 31)
+                                       : QDate(lastYear, 12, 31);
     } else {
         const double roll = m_rng.generateDouble();
-        c.ultimoBalanco = roll < 0.6   ? QDate(lastYear, 12, 31)
-                          : roll < 0.8 ? QDate(std::max(lastYear - 1, b.year()), 12, 31)
+        c.ultimoBalanco = roll < 0.6    ? QDate(lastYear, 12, 31)
+                          : roll < 0.8  ? QDate(std::max(lastYear - 1, b.year()), 12, 31)
                           : roll < 0.85 ? b
                                         : QDate(between(b.year(), lastYear), 12, 31);
     }
@@ -875,7 +924,7 @@ void SeedBuilder::makeClient(const ClientPlan &plan, SeedData &data, QList<Pendi
     data.clients.append(std::move(c));
 }
 
-void SeedBuilder::makeAccesses(const ClientPlan &plan, ClientRecord &client, SeedData &data)
+void SeedBuilder::makeAccesses(const ClientPlan& plan, ClientRecord& client, SeedData& data)
 {
     int count = 0;
     if (!plan.noAccess) {
@@ -901,8 +950,12 @@ void SeedBuilder::makeAccesses(const ClientPlan &plan, ClientRecord &client, See
     const int pcCount = between(1, 3);
     for (int i = 0; i < pcCount; ++i) {
         switch (between(0, 2)) {
-        case 0: pcs << QStringLiteral("CAIXA-%1").arg(between(1, 8), 2, 10, QLatin1Char('0')); break;
-        case 1: pcs << pickText(kPcNames); break;
+        case 0:
+            pcs << QStringLiteral("CAIXA-%1").arg(between(1, 8), 2, 10, QLatin1Char('0'));
+            break;
+        case 1:
+            pcs << pickText(kPcNames);
+            break;
         default: {
             static constexpr char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ0123456789";
             QString name = QStringLiteral("DESKTOP-");
@@ -925,13 +978,13 @@ void SeedBuilder::makeAccesses(const ClientPlan &plan, ClientRecord &client, See
         row.nomePc = pcs[between(0, int(pcs.size()) - 1)];
         rows.append(row);
     }
-    std::sort(rows.begin(), rows.end(), [](const AccessRecord &a, const AccessRecord &b) {
+    std::sort(rows.begin(), rows.end(), [](const AccessRecord& a, const AccessRecord& b) {
         return a.data != b.data ? a.data < b.data : a.hora < b.hora;
     });
 
     const QString latest = !plan.latestVersion.isEmpty() ? plan.latestVersion
-                           : plan.outdated                 ? pickOldVersion()
-                                                           : pickCurrentVersion();
+                           : plan.outdated               ? pickOldVersion()
+                                                         : pickCurrentVersion();
     // Earlier rows: the same version, or an older one the client upgraded from.
     const int upgradeAt = (!plan.outdated && chance(0.3)) ? between(0, int(rows.size()) - 1) : -1;
     const QString before = !plan.earlierVersion.isEmpty() ? plan.earlierVersion : pickOldVersion();
@@ -947,14 +1000,14 @@ void SeedBuilder::makeAccesses(const ClientPlan &plan, ClientRecord &client, See
             rows[i].versao = (upgradeAt >= 0 && i < upgradeAt) ? before : latest;
     }
 
-    const AccessRecord &last = rows.constLast();
+    const AccessRecord& last = rows.constLast();
     client.dataHoraUltAcesso = stamp(last.data, last.hora);
     client.dataUltAcesso = last.data;
     client.versao = latest;
     data.accesses.append(rows);
 }
 
-void SeedBuilder::makeTickets(const ClientPlan &plan, const ClientRecord &client, QList<PendingTicket> &tickets)
+void SeedBuilder::makeTickets(const ClientPlan& plan, const ClientRecord& client, QList<PendingTicket>& tickets)
 {
     int ddd = 11;
     if (client.telefone.size() > 3)
@@ -976,8 +1029,8 @@ void SeedBuilder::makeTickets(const ClientPlan &plan, const ClientRecord &client
         const double mailRoll = m_rng.generateDouble();
         t.emailSolicitante = mailRoll < 0.15   ? QStringLiteral("")
                              : mailRoll < 0.55 ? asciiSlug(requester) + QLatin1Char('@') + domain
-                                               : asciiSlug(requester) + QString::number(between(1, 99))
-                                                     + QLatin1Char('@') + pickText(kMailProviders);
+                                               : asciiSlug(requester) + QString::number(between(1, 99)) +
+                                                     QLatin1Char('@') + pickText(kMailProviders);
         t.idSuporte = status == 0 ? (chance(0.5) ? std::optional<int>(0) : std::nullopt)
                                   : std::optional<int>(between(1, int(std::size(kTechnicians))));
         if (status == 3) {
@@ -997,12 +1050,12 @@ void SeedBuilder::makeTickets(const ClientPlan &plan, const ClientRecord &client
     }
 }
 
-void SeedBuilder::makeMessages(SeedData &data)
+void SeedBuilder::makeMessages(SeedData& data)
 {
     if (data.clients.isEmpty())
         return;
     const QString origin = DemoSeeder::formatCnpj(DemoSeeder::withCnpjCheckDigits(QStringLiteral("074561230001")));
-    const char *texts[] = {
+    const char* texts[] = {
         "Prezado cliente, o suporte não funcionará no feriado de segunda-feira.",
         "Nova versão disponível com a nota técnica da NFC-e.\r\nAtualize todos os caixas até o fim do mês.",
         "Seu certificado digital vence em 15 dias. Entre em contato para a renovação.",
@@ -1026,16 +1079,15 @@ void SeedBuilder::makeMessages(SeedData &data)
     }
 }
 
-void SeedBuilder::makeFileOrders(SeedData &data)
+void SeedBuilder::makeFileOrders(SeedData& data)
 {
-    struct Order
-    {
-        const char *name;
-        const char *url;
-        const char *folder;
-        const char *before;
-        const char *after;
-        const char *version;
+    struct Order {
+        const char* name;
+        const char* url;
+        const char* folder;
+        const char* before;
+        const char* after;
+        const char* version;
         int active;
         int daysAgo;
     };
@@ -1050,7 +1102,7 @@ void SeedBuilder::makeFileOrders(SeedData &data)
          "C:\\Sistema\\Schemas", "", "tar -xf Schemas_NFe_PL009.zip -C C:\\Sistema\\Schemas", "2021.03.10.1", 0, 600},
     };
     int id = 1;
-    for (const Order &o : orders) {
+    for (const Order& o : orders) {
         FileOrderRecord row;
         row.id = id++;
         row.nomeArquivo = utf8(o.name);
@@ -1065,10 +1117,10 @@ void SeedBuilder::makeFileOrders(SeedData &data)
     }
 }
 
-void SeedBuilder::makeProducts(SeedData &data)
+void SeedBuilder::makeProducts(SeedData& data)
 {
-    data.products.append({1, utf8("Retaguarda (gestão comercial)"), QStringLiteral("2024.08.01.2"),
-                          QDate(2024, 8, 1), utf8("Estoque, financeiro, compras, SPED Fiscal e Contribuições")});
+    data.products.append({1, utf8("Retaguarda (gestão comercial)"), QStringLiteral("2024.08.01.2"), QDate(2024, 8, 1),
+                          utf8("Estoque, financeiro, compras, SPED Fiscal e Contribuições")});
     data.products.append({2, utf8("PDV - frente de caixa"), QStringLiteral("2024.08.01.2"), QDate(2024, 8, 1),
                           utf8("NFC-e, TEF e balança; requer a Retaguarda na mesma versão")});
     data.products.append({3, utf8("Monitor de suporte"), QStringLiteral("2021.03.10.1"), QDate(2021, 3, 10),
@@ -1086,11 +1138,11 @@ SeedData SeedBuilder::build()
     QList<ClientPlan> plans;
     if (total >= DemoSeeder::ShowcaseMinimumClients)
         plans = showcasePlans();
-    for (const ClientPlan &plan : std::as_const(plans)) {
+    for (const ClientPlan& plan : std::as_const(plans)) {
         if (!plan.fixedCnpj.isEmpty())
             m_usedCnpjs.insert(plan.fixedCnpj);
     }
-    for (const ClientPlan &plan : std::as_const(plans))
+    for (const ClientPlan& plan : std::as_const(plans))
         makeClient(plan, data, tickets);
 
     const QList<int> cities = cityQuota(total - int(plans.size()));
@@ -1098,7 +1150,7 @@ SeedData SeedBuilder::build()
         makeClient(randomPlan(city), data, tickets);
 
     // Ticket numbers follow the opening date and time, like a real sequence would.
-    std::sort(tickets.begin(), tickets.end(), [](const PendingTicket &a, const PendingTicket &b) {
+    std::sort(tickets.begin(), tickets.end(), [](const PendingTicket& a, const PendingTicket& b) {
         if (a.record.data != b.record.data)
             return a.record.data < b.record.data;
         if (a.record.hora != b.record.hora)
@@ -1107,7 +1159,7 @@ SeedData SeedBuilder::build()
     });
     data.tickets.reserve(tickets.size());
     int codigo = 1;
-    for (PendingTicket &pending : tickets) {
+    for (PendingTicket& pending : tickets) {
         pending.record.codigo = codigo++;
         data.tickets.append(std::move(pending.record));
     }
@@ -1122,7 +1174,7 @@ SeedData SeedBuilder::build()
 
 // ---------------------------------------------------------------------------------------------------------------------
 
-DemoSeeder::DemoSeeder(const SeedOptions &options)
+DemoSeeder::DemoSeeder(const SeedOptions& options)
     : m_options(options)
 {
     if (!m_options.today.isValid())
@@ -1135,13 +1187,12 @@ SeedData DemoSeeder::generate() const
     return builder.build();
 }
 
-
-QDate DemoSeeder::movementReference(const QDate &today)
+QDate DemoSeeder::movementReference(const QDate& today)
 {
     return QDate(today.year(), today.month(), 1).addDays(-1);
 }
 
-QString DemoSeeder::withCnpjCheckDigits(const QString &twelveDigits)
+QString DemoSeeder::withCnpjCheckDigits(const QString& twelveDigits)
 {
     static constexpr int weights[] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
     QString digits = twelveDigits;
@@ -1156,13 +1207,13 @@ QString DemoSeeder::withCnpjCheckDigits(const QString &twelveDigits)
     return digits;
 }
 
-QString DemoSeeder::formatCnpj(const QString &digits)
+QString DemoSeeder::formatCnpj(const QString& digits)
 {
     return QStringLiteral("%1.%2.%3/%4-%5")
         .arg(digits.mid(0, 2), digits.mid(2, 3), digits.mid(5, 3), digits.mid(8, 4), digits.mid(12, 2));
 }
 
-void DemoSeeder::writeSql(const SeedData &data, QIODevice &out) const
+void DemoSeeder::writeSql(const SeedData& data, QIODevice& out) const
 {
     const QDate today = m_options.today;
     out.write(QStringLiteral("-- Demo data for the support monitor: %1 clients, seed %2, today %3\n"
@@ -1189,7 +1240,7 @@ void DemoSeeder::writeSql(const SeedData &data, QIODevice &out) const
                             "data_hora_ult_gerencial_compras, email_contador, liberado_fiscal, ultimo_balanco_ok, "
                             "ag_atend, ag_atend_texto, data_ult_acesso, sel_msg, versao, data_ult_backup, "
                             "hora_ult_backup");
-        for (const ClientRecord &c : data.clients) {
+        for (const ClientRecord& c : data.clients) {
             RowBuilder row;
             row.text(c.cnpj).text(c.razaoSocial).text(c.nomeFantasia).text(c.cidade).text(c.estado).text(c.telefone);
             row.date(c.ultSped).text(c.dataHoraUltSped);
@@ -1210,7 +1261,7 @@ void DemoSeeder::writeSql(const SeedData &data, QIODevice &out) const
     }
     {
         InsertWriter writer(out, "acessos", "cnpj, data, hora, nome_pc, versao");
-        for (const AccessRecord &a : data.accesses)
+        for (const AccessRecord& a : data.accesses)
             writer.add(RowBuilder().text(a.cnpj).date(a.data).time(a.hora).text(a.nomePc).text(a.versao).finish());
     }
     {
@@ -1218,7 +1269,7 @@ void DemoSeeder::writeSql(const SeedData &data, QIODevice &out) const
                             "codigo, cnpj, data, hora, problema, nome_solicitante, tel_solicitante, "
                             "email_solicitante, id_suporte, hora_finalizacao, status, data_finalizacao, "
                             "nota_atendimento, obs_atendimento, nome_empresa");
-        for (const TicketRecord &t : data.tickets) {
+        for (const TicketRecord& t : data.tickets) {
             RowBuilder row;
             row.number(t.codigo).text(t.cnpj).date(t.data).text(t.hora).text(t.problema);
             row.text(t.nomeSolicitante).text(t.telSolicitante).text(t.emailSolicitante).number(t.idSuporte);
@@ -1230,7 +1281,7 @@ void DemoSeeder::writeSql(const SeedData &data, QIODevice &out) const
     {
         InsertWriter writer(out, "mensagem",
                             "id_msg, cnpj, mensagem, leu, tipo, nomeanexo, anexo, data_envio, hora_envio, cnpj_origem");
-        for (const MessageRecord &m : data.messages) {
+        for (const MessageRecord& m : data.messages) {
             RowBuilder row;
             row.number(m.idMsg).text(m.cnpj).text(m.mensagem).number(m.leu).number(m.tipo).text(m.nomeAnexo);
             row.raw("''").date(m.dataEnvio).text(m.horaEnvio).text(m.cnpjOrigem);
@@ -1241,7 +1292,7 @@ void DemoSeeder::writeSql(const SeedData &data, QIODevice &out) const
         InsertWriter writer(out, "arquivos",
                             "id, nome_arquivo, url, pasta_destino, comando_antes, comando_depois, versao, ativo, "
                             "data_cadastro");
-        for (const FileOrderRecord &f : data.fileOrders) {
+        for (const FileOrderRecord& f : data.fileOrders) {
             RowBuilder row;
             row.number(f.id).text(f.nomeArquivo).text(f.url).text(f.pastaDestino).text(f.comandoAntes);
             row.text(f.comandoDepois).text(f.versao).number(f.ativo).date(f.dataCadastro);
@@ -1250,7 +1301,7 @@ void DemoSeeder::writeSql(const SeedData &data, QIODevice &out) const
     }
     {
         InsertWriter writer(out, "brisalto", "codigo, produto, versao_atual, data_versao, observacao");
-        for (const ProductRecord &p : data.products) {
+        for (const ProductRecord& p : data.products) {
             writer.add(RowBuilder()
                            .number(p.codigo)
                            .text(p.produto)

@@ -10,8 +10,7 @@
 class QIODevice;
 
 // Settings for one run of the demo data generator.
-struct SeedOptions
-{
+struct SeedOptions {
     int clients = 300;
     quint32 seed = 1;
     QDate today;                    // reference "today"; every generated date is relative to it
@@ -20,8 +19,7 @@ struct SeedOptions
 };
 
 // One row of `clientes`. A null QString / invalid QDate / empty optional is written as NULL.
-struct ClientRecord
-{
+struct ClientRecord {
     QString cnpj;
     QString razaoSocial;
     QString nomeFantasia;
@@ -64,8 +62,7 @@ struct ClientRecord
 };
 
 // One row of `acessos` (the id column is left to AUTO_INCREMENT).
-struct AccessRecord
-{
+struct AccessRecord {
     QString cnpj;
     QDate data;
     QTime hora;
@@ -74,8 +71,7 @@ struct AccessRecord
 };
 
 // One row of `tickets`.
-struct TicketRecord
-{
+struct TicketRecord {
     int codigo = 0;
     QString cnpj;
     QDate data;
@@ -94,8 +90,7 @@ struct TicketRecord
 };
 
 // One row of `mensagem`; the attachment is always empty in demo data.
-struct MessageRecord
-{
+struct MessageRecord {
     int idMsg = 0;
     QString cnpj;
     QString mensagem;
@@ -108,8 +103,7 @@ struct MessageRecord
 };
 
 // One row of `arquivos`.
-struct FileOrderRecord
-{
+struct FileOrderRecord {
     int id = 0;
     QString nomeArquivo;
     QString url;
@@ -122,8 +116,7 @@ struct FileOrderRecord
 };
 
 // One row of `brisalto`.
-struct ProductRecord
-{
+struct ProductRecord {
     int codigo = 0;
     QString produto;
     QString versaoAtual;
@@ -131,8 +124,7 @@ struct ProductRecord
     QString observacao;
 };
 
-struct SeedData
-{
+struct SeedData {
     QList<ClientRecord> clients;
     QList<AccessRecord> accesses;
     QList<TicketRecord> tickets;
@@ -143,8 +135,7 @@ struct SeedData
 
 // Generates a deterministic set of demo rows for the monitor's central database and writes them
 // as multi-row INSERT statements that can be piped into the `mariadb` client.
-class DemoSeeder
-{
+class DemoSeeder {
 public:
     static constexpr int MaxRowsPerInsert = 500;
     static constexpr qsizetype MaxStatementBytes = 512 * 1024;
@@ -153,24 +144,23 @@ public:
     // Latest access versions whose digits form a smaller number than this are outdated.
     static constexpr qint64 MinimumVersionNumber = 202001011;
 
-    explicit DemoSeeder(const SeedOptions &options);
+    explicit DemoSeeder(const SeedOptions& options);
 
-    const SeedOptions &options() const { return m_options; }
+    const SeedOptions& options() const { return m_options; }
 
     // Same options (including the seed) always produce the same data.
     SeedData generate() const;
-    void writeSql(const SeedData &data, QIODevice &out) const;
-
+    void writeSql(const SeedData& data, QIODevice& out) const;
 
     // Last day of the month before today's month: movement dates older than this are overdue.
-    static QDate movementReference(const QDate &today);
+    static QDate movementReference(const QDate& today);
     // Balance sheets older than this date are overdue.
     static QDate balanceReference() { return QDate(2016, 12, 31); }
 
     // Formats 14 digits as 12.345.678/0001-90.
-    static QString formatCnpj(const QString &digits);
+    static QString formatCnpj(const QString& digits);
     // Appends both check digits to the first 12 digits of a CNPJ.
-    static QString withCnpjCheckDigits(const QString &twelveDigits);
+    static QString withCnpjCheckDigits(const QString& twelveDigits);
 
 private:
     SeedOptions m_options;

@@ -14,7 +14,7 @@
 
 namespace {
 
-int fail(const QString &message)
+int fail(const QString& message)
 {
     QTextStream(stderr) << "monitor-seed: " << message << '\n';
     return 2;
@@ -22,7 +22,7 @@ int fail(const QString &message)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("monitor-seed"));

@@ -62,8 +62,7 @@ bool writeFile(const QString& path, const QByteArray& contents)
 
 } // namespace
 
-class TestAudioLibrary : public QObject
-{
+class TestAudioLibrary : public QObject {
     Q_OBJECT
 
 private slots:
@@ -184,12 +183,15 @@ void TestAudioLibrary::decodesToneFixture()
     const double expectedRms = 0.5 * 32767.0 / std::sqrt(2.0);
     for (int channel = 0; channel < channels; ++channel) {
         const ChannelStats stats = analyseChannel(pcm, channels, channel, sampleRate);
-        QVERIFY2(qAbs(stats.rms - expectedRms) < 0.1 * expectedRms,
-                 qPrintable(QStringLiteral("channel %1 RMS %2, expected about %3")
-                                .arg(channel).arg(stats.rms).arg(expectedRms)));
+        QVERIFY2(
+            qAbs(stats.rms - expectedRms) < 0.1 * expectedRms,
+            qPrintable(
+                QStringLiteral("channel %1 RMS %2, expected about %3").arg(channel).arg(stats.rms).arg(expectedRms)));
         QVERIFY2(qAbs(stats.zeroCrossingHz - frequency) < 0.02 * frequency,
                  qPrintable(QStringLiteral("channel %1 pitch %2 Hz, expected %3 Hz")
-                                .arg(channel).arg(stats.zeroCrossingHz).arg(frequency)));
+                                .arg(channel)
+                                .arg(stats.zeroCrossingHz)
+                                .arg(frequency)));
     }
 }
 
@@ -213,7 +215,9 @@ void TestAudioLibrary::rejectsUnusableFile_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("expectedError");
 
-    const auto tempPath = [this](const char* name) { return m_tempDir.filePath(QString::fromUtf8(name)); };
+    const auto tempPath = [this](const char* name) {
+        return m_tempDir.filePath(QString::fromUtf8(name));
+    };
 
     QTest::newRow("missing file") << tempPath("does-not-exist.mp3") << int(AudioLibrary::ErrorFileOpen);
 

@@ -47,9 +47,10 @@ private:
 
 int TestBoardRefresh::statementsSince(TestDatabase& db, qint64 adminId)
 {
-    return db.scalar(QStringLiteral("select count(*) from mysql.general_log where command_type in ('Query', "
-                                    "'Execute') and thread_id <> %1")
-                         .arg(adminId))
+    return db
+        .scalar(QStringLiteral("select count(*) from mysql.general_log where command_type in ('Query', "
+                               "'Execute') and thread_id <> %1")
+                    .arg(adminId))
         .toInt();
 }
 
@@ -181,8 +182,8 @@ void TestBoardRefresh::countersAndColours()
     f.insertTicket(QStringLiteral("ok"), 3);
     f.insertClient(QStringLiteral("movement"), {{"ult_sped", BoardFixture::nullDate()}});
     f.insertClient(QStringLiteral("unload"), {{"ultimo_balanco_ok", QDate(2015, 12, 31)}});
-    f.insertClient(QStringLiteral("balance"), {{"ultimo_balanco", QDate(2015, 12, 31)},
-                                               {"ultimo_balanco_ok", QDate(2015, 12, 31)}});
+    f.insertClient(QStringLiteral("balance"),
+                   {{"ultimo_balanco", QDate(2015, 12, 31)}, {"ultimo_balanco_ok", QDate(2015, 12, 31)}});
     f.refresh();
     const BoardCounters& c = f.board().counters();
     QCOMPARE(c.ok, 3); // ok, waiting, balance
@@ -232,8 +233,8 @@ void TestBoardRefresh::latestAccessWriteBack()
     f.insertAccess(QStringLiteral("a"), QDate(2024, 3, 10), QStringLiteral("09:00:00"), QStringLiteral("2019.12.31.9"));
     f.insertAccess(QStringLiteral("a"), QDate(2024, 3, 14), QStringLiteral("08:15:02"), QStringLiteral("2024.02.01.3"));
     f.insertAccess(QStringLiteral("a"), QDate(2024, 3, 14), QStringLiteral("07:00:00"), QStringLiteral("2018.01.01.1"));
-    f.insertClient(QStringLiteral("none"), {{"data_hora_ult_acesso", "01/01/2024 - 10:00:00"},
-                                            {"data_ult_acesso", QDate(2024, 1, 1)}});
+    f.insertClient(QStringLiteral("none"),
+                   {{"data_hora_ult_acesso", "01/01/2024 - 10:00:00"}, {"data_ult_acesso", QDate(2024, 1, 1)}});
     f.board().CheckUltAcesso->setChecked(true);
     Dialogs::queueAnswer(false);
     f.refresh();
@@ -284,7 +285,8 @@ void TestBoardRefresh::quotedCnpjSelectsOwnRows()
     QCOMPARE(view->item(f.boxOf(tricky)).textColor, ClientEvaluator::kRed);
     QCOMPARE(view->item(f.boxOf(lookalike)).textColor, ClientEvaluator::kGreen);
     auto accessOf = [&](const QString& cnpj) {
-        QSqlQuery q = f.db().execBound(QStringLiteral("select data_hora_ult_acesso from clientes where cnpj = ?"), {cnpj});
+        QSqlQuery q =
+            f.db().execBound(QStringLiteral("select data_hora_ult_acesso from clientes where cnpj = ?"), {cnpj});
         return q.next() ? q.value(0).toString() : QString();
     };
     QCOMPARE(accessOf(tricky), QStringLiteral("14/03/2024 - 10:00:00"));
@@ -299,7 +301,8 @@ void TestBoardRefresh::statementsDoNotGrowWithClients()
         for (int i = 0; i < clients; ++i) {
             const QString cnpj = QString::number(1000 + i);
             f.insertClient(cnpj, {{"cidade", QStringLiteral("Cidade %1").arg(i % 7)}});
-            f.insertAccess(cnpj, QDate(2024, 3, 1 + i % 10), QStringLiteral("10:00:00"), QStringLiteral("2024.01.01.1"));
+            f.insertAccess(cnpj, QDate(2024, 3, 1 + i % 10), QStringLiteral("10:00:00"),
+                           QStringLiteral("2024.01.01.1"));
             if (i % 4 == 0)
                 f.insertTicket(cnpj, 0);
         }
@@ -372,15 +375,17 @@ void TestBoardRefresh::serverGoneMidRefresh()
                                "select concat('C', seq), concat('R', seq), concat('F', seq), concat('Cidade ', seq "
                                "div 40), 'PR', '2024-02-29', null, null, null, null, 0, 1, 1, 1 from seq_1_to_6000"));
     f.board().CheckAuto->setChecked(true);
-    QObject::connect(&f.board(), &BoardPage::titleChanged, &f.board(), [&] {
-        QSqlQuery id = f.form().data()->ZConnection2->exec(QStringLiteral("select connection_id()"));
-        QVERIFY(id.next());
-        const qint64 connectionId = id.value(0).toLongLong();
-        // Runs at the first moment the refresh lets events run, in the middle of its rows.
-        QTimer::singleShot(0, &f.board(), [&f, connectionId] {
-            f.db().exec(QStringLiteral("kill %1").arg(connectionId));
-        });
-    }, Qt::SingleShotConnection);
+    QObject::connect(
+        &f.board(), &BoardPage::titleChanged, &f.board(),
+        [&] {
+            QSqlQuery id = f.form().data()->ZConnection2->exec(QStringLiteral("select connection_id()"));
+            QVERIFY(id.next());
+            const qint64 connectionId = id.value(0).toLongLong();
+            // Runs at the first moment the refresh lets events run, in the middle of its rows.
+            QTimer::singleShot(0, &f.board(),
+                               [&f, connectionId] { f.db().exec(QStringLiteral("kill %1").arg(connectionId)); });
+        },
+        Qt::SingleShotConnection);
     f.refresh();
     QVERIFY2(f.board().statusPanel(1)->text().startsWith(QStringLiteral("Erro: ")),
              qPrintable(f.board().statusPanel(1)->text()));

@@ -195,37 +195,43 @@ void TestBoardRules::evaluation_data()
     const QDate before = QDate(2024, 1, 31);
     QTest::newRow("in order") << QVariantMap{} << false << false << ClientEvaluator::kGreen << none << true << "";
     QTest::newRow("all four flags set, old dates")
-        << QVariantMap{{"desobrigado_sped", 1}, {"desobrigado_nfe", 1}, {"desobrigado_nfce", 1},
-                       {"desobrigado_balanco", 1}, {"ult_sped", null}, {"ultimo_balanco", null},
+        << QVariantMap{{"desobrigado_sped", 1},
+                       {"desobrigado_nfe", 1},
+                       {"desobrigado_nfce", 1},
+                       {"desobrigado_balanco", 1},
+                       {"ult_sped", null},
+                       {"ultimo_balanco", null},
                        {"ultimo_balanco_ok", QDate(2010, 1, 1)}}
         << false << false << ClientEvaluator::kGreen << none << true << "Cliente não apresenta SPED";
     QTest::newRow("NULL SPED date") << QVariantMap{{"ult_sped", null}} << false << false << ClientEvaluator::kBlack
                                     << none << false << "SPED ainda não foi apresentado.";
     QTest::newRow("SPED on the reference date") << QVariantMap{{"ult_sped", QDate(2024, 2, 29)}} << false << false
                                                 << ClientEvaluator::kGreen << none << true << "";
-    QTest::newRow("flag 2 is not set") << QVariantMap{{"desobrigado_nfe", 2}, {"ult_xml_nfe", before}} << false
-                                       << false << ClientEvaluator::kBlack << none << false
+    QTest::newRow("flag 2 is not set") << QVariantMap{{"desobrigado_nfe", 2}, {"ult_xml_nfe", before}} << false << false
+                                       << ClientEvaluator::kBlack << none << false
                                        << "XMLs das NFEs ainda não foram apresentados na contabilidade.";
-    QTest::newRow("flag NULL is not set") << QVariantMap{{"desobrigado_nfce", QVariant()}, {"ult_gerencial_nfce", before}}
-                                          << false << false << ClientEvaluator::kBlack << none << false
-                                          << "Gerencial das NFECs ainda não foi apresentado na contabilidade.";
+    QTest::newRow("flag NULL is not set")
+        << QVariantMap{{"desobrigado_nfce", QVariant()}, {"ult_gerencial_nfce", before}} << false << false
+        << ClientEvaluator::kBlack << none << false
+        << "Gerencial das NFECs ainda não foi apresentado na contabilidade.";
     QTest::newRow("to unload") << QVariantMap{{"ultimo_balanco_ok", QDate(2015, 12, 31)}} << false << false
                                << ClientEvaluator::kPurple << none << false << "";
     QTest::newRow("to unload and movement due")
         << QVariantMap{{"ultimo_balanco_ok", QDate(2015, 12, 31)}, {"ult_xml_nfce", before}} << false << false
         << ClientEvaluator::kBlack << none << false << "XMLs das NFECs ainda não foram apresentados na contabilidade.";
-    QTest::newRow("both balance dates NULL") << QVariantMap{{"ultimo_balanco", null}, {"ultimo_balanco_ok", null}}
-                                             << false << false << ClientEvaluator::kGreen << ClientEvaluator::kYellow
-                                             << true << "Balanço Fiscal ainda não foi apresentado.";
+    QTest::newRow("both balance dates NULL")
+        << QVariantMap{{"ultimo_balanco", null}, {"ultimo_balanco_ok", null}} << false << false
+        << ClientEvaluator::kGreen << ClientEvaluator::kYellow << true << "Balanço Fiscal ainda não foi apresentado.";
     QTest::newRow("waiting in order") << QVariantMap{{"ag_atend_texto", "Impressora parou"}} << true << false
                                       << ClientEvaluator::kRed << none << true
                                       << "Aguardando atendimento: Impressora parou";
     QTest::newRow("outdated and balance due")
-        << QVariantMap{{"versao", "2019.12.31.9"}, {"ultimo_balanco", QDate(2015, 12, 31)},
+        << QVariantMap{{"versao", "2019.12.31.9"},
+                       {"ultimo_balanco", QDate(2015, 12, 31)},
                        {"ultimo_balanco_ok", QDate(2015, 12, 31)}}
         << false << true << ClientEvaluator::kGreen << ClientEvaluator::kLightBlue << true << "Versão: 2019.12.31.9";
-    QTest::newRow("old version without the check") << QVariantMap{{"versao", "2019.12.31.9"}} << false << false
-                                                   << ClientEvaluator::kGreen << none << true << "";
+    QTest::newRow("old version without the check")
+        << QVariantMap{{"versao", "2019.12.31.9"}} << false << false << ClientEvaluator::kGreen << none << true << "";
     QTest::newRow("version without digits") << QVariantMap{{"versao", "beta"}} << false << true
                                             << ClientEvaluator::kGreen << ClientEvaluator::kLightBlue << true << "";
 }
@@ -242,11 +248,19 @@ void TestBoardRules::evaluation()
 
     TestDatabase db(QStringLiteral("rules"));
     // A client in order, changed by the case's columns.
-    QVariantMap row{{"cnpj", "1"}, {"ult_sped", QDate(2024, 2, 29)}, {"ult_gerencial_nfe", QDate(2024, 2, 29)},
-                    {"ult_gerencial_nfce", QDate(2024, 2, 29)}, {"ult_xml_nfe", QDate(2024, 2, 29)},
-                    {"ult_xml_nfce", QDate(2024, 2, 29)}, {"desobrigado_sped", 0}, {"desobrigado_nfe", 0},
-                    {"desobrigado_nfce", 0}, {"desobrigado_balanco", 0}, {"ultimo_balanco", QDate(2016, 12, 31)},
-                    {"ultimo_balanco_ok", QDate(2016, 12, 31)}, {"versao", "2024.01.10.1"}};
+    QVariantMap row{{"cnpj", "1"},
+                    {"ult_sped", QDate(2024, 2, 29)},
+                    {"ult_gerencial_nfe", QDate(2024, 2, 29)},
+                    {"ult_gerencial_nfce", QDate(2024, 2, 29)},
+                    {"ult_xml_nfe", QDate(2024, 2, 29)},
+                    {"ult_xml_nfce", QDate(2024, 2, 29)},
+                    {"desobrigado_sped", 0},
+                    {"desobrigado_nfe", 0},
+                    {"desobrigado_nfce", 0},
+                    {"desobrigado_balanco", 0},
+                    {"ultimo_balanco", QDate(2016, 12, 31)},
+                    {"ultimo_balanco_ok", QDate(2016, 12, 31)},
+                    {"versao", "2024.01.10.1"}};
     for (auto it = columns.cbegin(); it != columns.cend(); ++it)
         row.insert(it.key(), it.value());
     QStringList names, marks;

@@ -107,10 +107,14 @@ void TestHelpers::somenteNumero_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("version with letter") << "1.2.3b" << "123";
-    QTest::newRow("full version") << "2020.01.01.1" << "202001011";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("no digits") << "beta" << "";
+    QTest::newRow("version with letter") << "1.2.3b"
+                                         << "123";
+    QTest::newRow("full version") << "2020.01.01.1"
+                                  << "202001011";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("no digits") << "beta"
+                               << "";
     QTest::newRow("non-ASCII digits dropped") << QString::fromUtf8("1٢3") << "13";
 }
 
@@ -128,8 +132,8 @@ void TestHelpers::removeAcento_data()
     QTest::newRow("São Paulo") << QStringLiteral("São Paulo") << "Sao Paulo";
     QTest::newRow("Conceição") << QStringLiteral("Conceição") << "Conceicao";
     QTest::newRow("double quote") << QStringLiteral("Loja \"A\"") << "Loja  A ";
-    QTest::newRow("every table letter")
-        << QStringLiteral("àâêôûãõáéíòóúçüÀÂÊÔÛÃÕÁÉÍÒÓÚÇÜ") << "aaeouaoaeiooucuAAEOUAOAEIOOUCU";
+    QTest::newRow("every table letter") << QStringLiteral("àâêôûãõáéíòóúçüÀÂÊÔÛÃÕÁÉÍÒÓÚÇÜ")
+                                        << "aaeouaoaeiooucuAAEOUAOAEIOOUCU";
     QTest::newRow("letters outside the table stay") << QStringLiteral("ñèÌ") << QStringLiteral("ñèÌ");
 }
 

@@ -11,10 +11,14 @@
 const QStringList& TicketsPage::editorStatusCaptions()
 {
     static const QStringList captions = {
-        QStringLiteral("0 - Aguardando Atendimento"),   QStringLiteral("1 - Em Atendimento Suporte"),
-        QStringLiteral("2 - Repassado para Programador"), QStringLiteral("3 - Atendido"),
-        QStringLiteral("4 - Em Atendimento - Oderico"), QStringLiteral("5 - Em Atendimento - Zuleno"),
-        QStringLiteral("6 - Em Atendimento - Tarcilo"),  QStringLiteral("7 - Em Atendimento - Valmiro"),
+        QStringLiteral("0 - Aguardando Atendimento"),
+        QStringLiteral("1 - Em Atendimento Suporte"),
+        QStringLiteral("2 - Repassado para Programador"),
+        QStringLiteral("3 - Atendido"),
+        QStringLiteral("4 - Em Atendimento - Oderico"),
+        QStringLiteral("5 - Em Atendimento - Zuleno"),
+        QStringLiteral("6 - Em Atendimento - Tarcilo"),
+        QStringLiteral("7 - Em Atendimento - Valmiro"),
         QStringLiteral("8 - Todos"),
     };
     return captions;

@@ -88,8 +88,9 @@ void BoardFixture::insertTicket(const QString& cnpj, int status)
 
 void BoardFixture::insertAccess(const QString& cnpj, const QDate& data, const QString& hora, const QString& versao)
 {
-    m_db.execBound(QStringLiteral("insert into acessos (cnpj, data, hora, nome_pc, versao) values (?, ?, ?, 'CAIXA-01', ?)"),
-                   {cnpj, data, hora, versao});
+    m_db.execBound(
+        QStringLiteral("insert into acessos (cnpj, data, hora, nome_pc, versao) values (?, ?, ?, 'CAIXA-01', ?)"),
+        {cnpj, data, hora, versao});
 }
 
 void BoardFixture::refresh()

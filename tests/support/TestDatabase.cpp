@@ -135,8 +135,7 @@ QString TestDatabase::writeConfig(const QString& accessPassword, const QString& 
     ini.setValue(QStringLiteral("database/port"), port());
     ini.setValue(QStringLiteral("database/name"), m_name);
     ini.setValue(QStringLiteral("database/user"), adminUser());
-    ini.setValue(QStringLiteral("database/password"),
-                 databasePassword.isEmpty() ? adminPassword() : databasePassword);
+    ini.setValue(QStringLiteral("database/password"), databasePassword.isEmpty() ? adminPassword() : databasePassword);
     // Few iterations keep the tests quick; the format is the one the program reads.
     ini.setValue(QStringLiteral("access/password_hash"), PasswordHash::create(accessPassword, 1000));
     ini.sync();
