@@ -70,15 +70,6 @@ bool soundedSinceLastLook(BoardFixture& f)
     return sounded;
 }
 
-bool showBoard(BoardFixture& f)
-{
-    f.form().show();
-    if (!QTest::qWaitForWindowActive(&f.form()))
-        return false;
-    f.form().PageControl1->setCurrentWidget(&f.board());
-    return true;
-}
-
 // The alert is checked here by hand, not by the five-second timer.
 void stopAlertTimer(BoardFixture& f)
 {
@@ -204,7 +195,7 @@ void TestBoardAlert::alertSequence()
 
     BoardFixture f(QStringLiteral("alert_sequence"));
     stopAlertTimer(f);
-    QVERIFY(showBoard(f));
+    QVERIFY(f.showBoard());
     f.board().CheckSom->setChecked(true);
     insertKind(f, QStringLiteral("1"), QStringLiteral("waiting"));
     insertKind(f, QStringLiteral("2"), QStringLiteral("ok"));
@@ -334,24 +325,18 @@ void TestBoardAlert::playsOverlap()
         QSKIP("No audio output device: overlapping playbacks need one (scripts/audiosink gives a null sink).");
     QVERIFY(QFile::copy(toneFixture(), SoundPlayer::kFileName));
 
-    // A window of our own, to look at its audio layer.
-    TestDatabase db(QStringLiteral("alert_overlap"));
-    AppConfig config;
-    QString error;
-    QVERIFY2(config.load(db.writeConfig(BoardFixture::kPassword), &error), qPrintable(error));
-    AudioLibrary audio;
-    TForm1 form(config, &audio);
-    form.Timerval->stop();
-    form.boardPage->CheckSom->setChecked(true);
+    BoardFixture f(QStringLiteral("alert_overlap"));
+    stopAlertTimer(f);
+    f.board().CheckSom->setChecked(true);
 
-    form.soundPlayer()->play();
-    QCOMPARE(form.Label34->text(), kPlaying);
-    QCOMPARE(audio.activePlaybacks(), 1);
-    form.soundPlayer()->play();
-    QCOMPARE(form.Label34->text(), kPlaying);
-    QCOMPARE(audio.activePlaybacks(), 2);
+    f.form().soundPlayer()->play();
+    QCOMPARE(f.form().Label34->text(), kPlaying);
+    QCOMPARE(f.audio().activePlaybacks(), 1);
+    f.form().soundPlayer()->play();
+    QCOMPARE(f.form().Label34->text(), kPlaying);
+    QCOMPARE(f.audio().activePlaybacks(), 2);
     // Both play to their end and let go of the output.
-    QTRY_COMPARE_WITH_TIMEOUT(audio.activePlaybacks(), 0, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.audio().activePlaybacks(), 0, 15000);
 }
 
 void TestBoardAlert::automaticRefresh_data()
@@ -401,7 +386,7 @@ void TestBoardAlert::focusingMessagePausesAutoRefresh()
 {
     BoardFixture f(QStringLiteral("alert_memo"));
     stopAlertTimer(f);
-    QVERIFY(showBoard(f));
+    QVERIFY(f.showBoard());
     f.board().CheckAuto->setChecked(true);
 
     f.board().comboordem->setFocus();

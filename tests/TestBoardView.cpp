@@ -29,15 +29,6 @@ void insertTwoClients(BoardFixture& f)
     f.insertClient(kVerde, {{"razaosocial", "VERDE MERCADO LTDA"}, {"nomefantasia", "Loja Verde"}});
 }
 
-bool showBoard(BoardFixture& f)
-{
-    f.form().show();
-    if (!QTest::qWaitForWindowActive(&f.form()))
-        return false;
-    f.form().PageControl1->setCurrentWidget(&f.board());
-    return true;
-}
-
 QPoint centreOf(BoardFixture& f, const QString& cnpj)
 {
     return f.board().boardView()->item(f.boxOf(cnpj)).rect.center();
@@ -100,7 +91,7 @@ void TestBoardView::clickSelectsClient()
 
     BoardFixture f(QStringLiteral("view_click"));
     insertTwoClients(f);
-    QVERIFY(showBoard(f));
+    QVERIFY(f.showBoard());
     f.board().comboordem->setCurrentIndex(order);
     f.refresh();
     BoardView* view = f.board().boardView();
@@ -123,7 +114,7 @@ void TestBoardView::mouseMoveReselectsFocusedBox()
 {
     BoardFixture f(QStringLiteral("view_move"));
     insertTwoClients(f);
-    QVERIFY(showBoard(f));
+    QVERIFY(f.showBoard());
     f.refresh();
     BoardView* view = f.board().boardView();
     QLabel* panel0 = f.board().statusPanel(0);
@@ -162,7 +153,7 @@ void TestBoardView::backgroundClickAcknowledgesAlert()
     BoardFixture f(QStringLiteral("view_background"));
     insertTwoClients(f);
     f.insertTicket(kVerde, 0);
-    QVERIFY(showBoard(f));
+    QVERIFY(f.showBoard());
     f.refresh();
     BoardView* view = f.board().boardView();
     QVERIFY(f.board().counters().alertDue());
@@ -206,7 +197,7 @@ void TestBoardView::doubleClickFillsDetail()
                             {"nomefantasia", "Loja Verde"},
                             {"cidade", "Maringá"},
                             {"telefone", "(44) 3025-0000"}});
-    QVERIFY(showBoard(f));
+    QVERIFY(f.showBoard());
     f.refresh();
     DetailView* detail = f.board().detailView();
     auto label = [detail](const char* name) {
@@ -312,7 +303,7 @@ void TestBoardView::detailLineColours()
 
     BoardFixture f(QStringLiteral("view_colours"));
     f.insertClient(kAzul, columns);
-    QVERIFY(showBoard(f));
+    QVERIFY(f.showBoard());
     f.refresh();
     QTest::mouseDClick(f.board().boardView(), Qt::LeftButton, {}, centreOf(f, kAzul));
 
@@ -332,7 +323,7 @@ void TestBoardView::tooltipShowsHint()
     BoardFixture f(QStringLiteral("view_tooltip"));
     f.insertClient(kAzul, {{"nomefantasia", "Loja Azul"}, {"cidade", "Londrina"}});
     f.insertClient(kVerde, {{"nomefantasia", "Loja Verde"}, {"cidade", "Maringá"}});
-    QVERIFY(showBoard(f));
+    QVERIFY(f.showBoard());
     f.refresh();
     BoardView* view = f.board().boardView();
     QCOMPARE(view->boxCount(), 2);
@@ -369,7 +360,7 @@ void TestBoardView::accessibleChildren()
     f.insertClient(kAzul, {{"nomefantasia", "Loja Azul"}, {"cidade", "Londrina"}});
     f.insertClient(kVerde, {{"nomefantasia", "Loja Verde"}, {"cidade", "Londrina"}});
     f.insertClient(QStringLiteral("33.333.333/0001-33"), {{"nomefantasia", "Bazar"}, {"cidade", "Maringá"}});
-    QVERIFY(showBoard(f));
+    QVERIFY(f.showBoard());
     f.refresh();
     BoardView* view = f.board().boardView();
     QCOMPARE(view->count(), 5);
@@ -408,7 +399,7 @@ void TestBoardView::accessibleChildrenFollowRefresh()
     BoardFixture f(QStringLiteral("view_accessible_refresh"));
     f.insertClient(kAzul, {{"nomefantasia", "Loja Azul"}, {"cidade", "Londrina"}});
     f.insertClient(kVerde, {{"nomefantasia", "Loja Verde"}, {"cidade", "Maringá"}});
-    QVERIFY(showBoard(f));
+    QVERIFY(f.showBoard());
     f.refresh();
     BoardView* view = f.board().boardView();
     QAccessibleInterface* board = QAccessible::queryAccessibleInterface(view);

@@ -8,6 +8,7 @@
 
 #include <QDateEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QtTest>
 
 BoardFixture::BoardFixture(const QString& name)
@@ -91,6 +92,15 @@ void BoardFixture::insertAccess(const QString& cnpj, const QDate& data, const QS
     m_db.execBound(
         QStringLiteral("insert into acessos (cnpj, data, hora, nome_pc, versao) values (?, ?, ?, 'CAIXA-01', ?)"),
         {cnpj, data, hora, versao});
+}
+
+bool BoardFixture::showBoard()
+{
+    m_form->show();
+    if (!QTest::qWaitForWindowActive(m_form.get()))
+        return false;
+    m_form->PageControl1->setCurrentWidget(m_form->boardPage);
+    return true;
 }
 
 void BoardFixture::refresh()

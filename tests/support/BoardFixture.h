@@ -33,6 +33,10 @@ public:
     void insertAccess(const QString& cnpj, const QDate& data, const QString& hora, const QString& versao);
     static QVariant nullDate();
 
+    // Shows the window, active, with the board page in front.
+    bool showBoard();
+    AudioLibrary& audio() { return m_audio; }
+
     // Presses the refresh button and returns once the refresh is over.
     void refresh();
     // The board item index of the client's box, -1 when absent.
