@@ -54,11 +54,17 @@ QSqlDatabase openDirect(const Connection::Settings& s, const QString& name)
     return db;
 }
 
-qint64 questions(QSqlDatabase& db)
+// The statements the server has run, from its own counters: every kind the
+// monitor sends, and the status query that reads them (one per reading).
+qint64 statementsRun(QSqlDatabase& db)
 {
     QSqlQuery q(db);
-    q.exec(QStringLiteral("show global status like 'Questions'"));
-    return q.next() ? q.value(1).toLongLong() : 0;
+    q.exec(QStringLiteral("show global status where variable_name in ('Com_select', 'Com_insert', 'Com_update', "
+                          "'Com_delete', 'Com_set_option', 'Com_show_status')"));
+    qint64 total = 0;
+    while (q.next())
+        total += q.value(1).toLongLong();
+    return total;
 }
 
 // The bare fetch: the board's statement, every value of every row read once.
@@ -204,9 +210,9 @@ int main(int argc, char* argv[])
     QList<double> refreshes;
     qint64 statements = 0;
     for (int i = 0; i < 3; ++i) {
-        const qint64 before = questions(direct);
+        const qint64 before = statementsRun(direct);
         refreshes << refreshMs(form);
-        statements = questions(direct) - before - 1;
+        statements = statementsRun(direct) - before - 1;
     }
     const double fetch = median(fetches);
     const double refresh = median(refreshes);

@@ -2,8 +2,6 @@
 
 #include "Connection.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QMap>
 #include <QSqlQuery>
 
@@ -69,7 +67,10 @@ QHash<QString, BoardLookups::Facts> BoardLookups::lookUp(bool withLatestAccess)
                                  "where t.status = 0\n"
                                  "and t.cnpj = c.cnpj) as waiting");
     if (withLatestAccess) {
-        sql += QStringLiteral(",\n(select json_array(a.data, a.hora, a.versao) from acessos a\n"
+        // The latest access as one text, its parts apart by a unit separator.
+        // A NULL part reads as empty text, which every use takes the same way.
+        sql += QStringLiteral(",\n(select concat(ifnull(a.data, ''), char(31), ifnull(a.hora, ''), char(31),\n"
+                              "ifnull(a.versao, '')) from acessos a\n"
                               "where a.cnpj = c.cnpj\n"
                               "order by a.data desc, a.hora desc\n"
                               "limit 1) as latest");
@@ -84,14 +85,15 @@ QHash<QString, BoardLookups::Facts> BoardLookups::lookUp(bool withLatestAccess)
         Facts f;
         f.waiting = query.value(1).toInt() != 0;
         if (withLatestAccess && !query.isNull(2)) {
-            const QJsonArray latest = QJsonDocument::fromJson(query.value(2).toString().toUtf8()).array();
-            if (latest.size() == 3) {
+            const QString latest = query.value(2).toString();
+            const qsizetype first = latest.indexOf(QChar(31));
+            const qsizetype second = latest.indexOf(QChar(31), first + 1);
+            if (first >= 0 && second > first) {
                 f.hasAccess = true;
-                const QJsonValue data = latest.at(0);
-                f.access.data = data.isNull() ? QVariant(QMetaType::fromType<QDate>())
-                                              : QVariant(QDate::fromString(data.toString(), Qt::ISODate));
-                f.access.hora = latest.at(1).isNull() ? QVariant() : QVariant(latest.at(1).toVariant().toString());
-                f.access.versao = latest.at(2).isNull() ? QVariant() : QVariant(latest.at(2).toVariant().toString());
+                const QDate data = QDate::fromString(latest.left(first), Qt::ISODate);
+                f.access.data = data.isValid() ? QVariant(data) : QVariant(QMetaType::fromType<QDate>());
+                f.access.hora = latest.mid(first + 1, second - first - 1);
+                f.access.versao = latest.mid(second + 1);
             }
         }
         facts.insert(query.value(0).toString(), f);

@@ -262,7 +262,7 @@ void BoardPage::Panel1Resize()
 {
     m_groupInfo->move(m_groupInfo->x(), m_panel1->y() + 3);
     setProfileIndex(BoardProfile::forWidth(m_panel1->width()));
-    const BoardProfile profile = BoardProfile::forIndex(profileIndex());
+    const BoardProfile& profile = BoardProfile::forIndex(profileIndex());
     m_groupInfo->move(m_panel1->width() - profile.infoMargin - m_groupInfo->width(), m_groupInfo->y());
     layoutBottom();
 }
@@ -367,7 +367,9 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
 
     if (inputs.versionCheck) {
         for (int r = 0; r < rows; ++r) {
-            const BoardLookups::Facts fact = facts.value(cnpjs.at(r));
+            const auto found = facts.constFind(cnpjs.at(r));
+            static const BoardLookups::Facts none;
+            const BoardLookups::Facts& fact = found == facts.cend() ? none : *found;
             QString text = QStringLiteral(" - ");
             QVariant date = QVariant(QMetaType::fromType<QDate>());
             QVariant versao = QString();
@@ -393,15 +395,15 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
             }
         }
     }
-
     const QDate release = ClientEvaluator::fiscalRelease(m_ctx.today());
-    const BoardProfile startProfile = BoardProfile::forIndex(profileIndex());
+    const BoardProfile& startProfile = BoardProfile::forIndex(profileIndex());
     m_layout.start(startProfile);
     QElapsedTimer slice;
     slice.start();
 
     for (int r = 0; r < rows; ++r) {
-        const BoardProfile profile = BoardProfile::forIndex(profileIndex());
+        const int profileNow = profileIndex();
+        const BoardProfile& profile = BoardProfile::forIndex(profileNow);
         const QString cidade = clients->text(r, cCidade);
         const BoardLayout::Placement place = m_layout.place(BoardLayout::cityKey(cidade), profile, m_panel1->height());
         if (place.hasHeader) {
@@ -410,18 +412,19 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
             header.text =
                 BoardLayout::cityKey(firstChars(cidade, 40)) + QStringLiteral(" - ") + clients->text(r, cEstado);
             header.header = true;
-            header.profile = profileIndex();
+            header.profile = profileNow;
             m_view->addItem(header);
         }
 
-        const ClientEvaluator::Result result = evaluator.evaluate(r, facts.value(cnpjs.at(r)).waiting, inputs);
+        const auto fact = facts.constFind(cnpjs.at(r));
+        const ClientEvaluator::Result result = evaluator.evaluate(r, fact != facts.cend() && fact->waiting, inputs);
         BoardView::Item box;
         box.rect = place.box;
         box.text = QStringLiteral("*") + firstChars(clients->text(r, cName), 40);
         box.hint = result.hint.join(QLatin1Char('\n'));
         box.textColor = result.textColor;
         box.background = result.background;
-        box.profile = profileIndex();
+        box.profile = profileNow;
         m_view->addItem(box);
 
         if (result.releasesFiscal()) {

@@ -7,21 +7,19 @@ QFont boldFont(const QString& family, int pointSize)
     font.setBold(true);
     return font;
 }
+
+BoardProfile make(int box, int height, int columnTop, int firstLeft, int breakMargin, int infoMargin,
+                  const QFont& header, const QFont& text)
+{
+    return {box, height, height + 2, columnTop, firstLeft, box + 2, breakMargin, infoMargin, header, text};
+}
 } // namespace
 
-BoardProfile BoardProfile::forIndex(int index)
+const BoardProfile& BoardProfile::forIndex(int index)
 {
-    if (index == Tv)
-        return {300,
-                30,
-                32,
-                20,
-                40,
-                302,
-                100,
-                20,
-                boldFont(QStringLiteral("Verdana"), 14),
-                boldFont(QStringLiteral("Verdana"), 12)};
-    return {
-        200, 20, 22, 10, 20, 202, 80, 3, boldFont(QStringLiteral("Arial"), 8), boldFont(QStringLiteral("Arial"), 8)};
+    static const BoardProfile tv = make(300, 30, 20, 40, 100, 20, boldFont(QStringLiteral("Verdana"), 14),
+                                        boldFont(QStringLiteral("Verdana"), 12));
+    static const BoardProfile computer =
+        make(200, 20, 10, 20, 80, 3, boldFont(QStringLiteral("Arial"), 8), boldFont(QStringLiteral("Arial"), 8));
+    return index == Tv ? tv : computer;
 }

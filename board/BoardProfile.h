@@ -17,7 +17,7 @@ struct BoardProfile {
     QFont headerFont;
     QFont boxFont;
 
-    static BoardProfile forIndex(int index);
+    static const BoardProfile& forIndex(int index);
     // "TV" above 1800 pixels of board width, the computer profile otherwise.
     static Index forWidth(int width) { return width > 1800 ? Tv : Computer; }
 };

@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <array>
+
 QChar Helpers::dateSeparator()
 {
     const QString format = QLocale().dateFormat(QLocale::ShortFormat);
@@ -65,11 +67,19 @@ QString Helpers::RemoveAcento(const QString& text)
 {
     static const QString from = QStringLiteral("àâêôûãõáéíòóúçüÀÂÊÔÛÃÕÁÉÍÒÓÚÇÜ\"");
     static const QString to = QStringLiteral("aaeouaoaeiooucuAAEOUAOAEIOOUCU ");
+    // Every letter of the table lies below U+0100: one look-up per character.
+    static const auto table = [] {
+        std::array<char16_t, 256> t{};
+        for (int i = 0; i < 256; ++i)
+            t[i] = char16_t(i);
+        for (qsizetype i = 0; i < from.size(); ++i)
+            t[from.at(i).unicode()] = to.at(i).unicode();
+        return t;
+    }();
     QString out = text;
     for (QChar& c : out) {
-        const qsizetype i = from.indexOf(c);
-        if (i >= 0)
-            c = to.at(i);
+        if (c.unicode() < 256)
+            c = QChar(table[c.unicode()]);
     }
     return out;
 }
