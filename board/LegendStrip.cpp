@@ -25,6 +25,8 @@ QLabel* LegendStrip::box(const char* name, const QString& caption, int x, int wi
     auto* label = new QLabel(caption, this);
     label->setObjectName(QLatin1String(name));
     label->setGeometry(x, 7, width, 22);
+    label->setProperty("designX", x);
+    label->setProperty("designWidth", width);
     label->setAlignment(Qt::AlignCenter);
     label->setAutoFillBackground(true);
     QPalette palette = label->palette();
@@ -53,4 +55,17 @@ void LegendStrip::showCounts(const BoardCounters& c, int total)
     Panel4->setText(caption(QStringLiteral("Descarregar Bal. Fiscal ("), c.toUnload, total));
     Panel5->setText(caption(QStringLiteral("Apresentar mov. contábil ("), c.movementDue, total));
     Panel6->setText(caption(QStringLiteral("Aguardando Atendimento ("), c.waiting, total));
+    arrange();
+}
+
+void LegendStrip::arrange()
+{
+    // The boxes keep their design widths, and grow (pushing the next ones
+    // along) where a caption would not fit.
+    int x = Panel2->property("designX").toInt();
+    for (QLabel* label : {Panel2, Panel3, Panel4, Panel5, Panel6, Panel9}) {
+        const int width = std::max(label->property("designWidth").toInt(), label->sizeHint().width() + 8);
+        label->setGeometry(x, label->y(), width, label->height());
+        x += width + 1;
+    }
 }

@@ -24,6 +24,7 @@ public:
     QLabel* Panel9;
 
 private:
+    void arrange();
     QLabel* box(const char* name, const QString& caption, int x, int width, const QColor& background,
                 const QColor& text);
 };
