@@ -248,29 +248,7 @@ void TestBoardRules::evaluation()
 
     TestDatabase db(QStringLiteral("rules"));
     // A client in order, changed by the case's columns.
-    QVariantMap row{{"cnpj", "1"},
-                    {"ult_sped", QDate(2024, 2, 29)},
-                    {"ult_gerencial_nfe", QDate(2024, 2, 29)},
-                    {"ult_gerencial_nfce", QDate(2024, 2, 29)},
-                    {"ult_xml_nfe", QDate(2024, 2, 29)},
-                    {"ult_xml_nfce", QDate(2024, 2, 29)},
-                    {"desobrigado_sped", 0},
-                    {"desobrigado_nfe", 0},
-                    {"desobrigado_nfce", 0},
-                    {"desobrigado_balanco", 0},
-                    {"ultimo_balanco", QDate(2016, 12, 31)},
-                    {"ultimo_balanco_ok", QDate(2016, 12, 31)},
-                    {"versao", "2024.01.10.1"}};
-    for (auto it = columns.cbegin(); it != columns.cend(); ++it)
-        row.insert(it.key(), it.value());
-    QStringList names, marks;
-    QVariantList values;
-    for (auto it = row.cbegin(); it != row.cend(); ++it) {
-        names << it.key();
-        marks << QStringLiteral("?");
-        values << it.value();
-    }
-    db.execBound(QStringLiteral("insert into clientes (%1) values (%2)").arg(names.join(','), marks.join(',')), values);
+    BoardFixture::insertClient(db, QStringLiteral("1"), columns);
 
     Connection connection;
     connection.setSettings(db.settings());

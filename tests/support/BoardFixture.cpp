@@ -43,7 +43,7 @@ QVariant BoardFixture::nullDate()
     return QVariant(QMetaType::fromType<QDate>());
 }
 
-void BoardFixture::insertClient(const QString& cnpj, const QVariantMap& columns)
+void BoardFixture::insertClient(TestDatabase& db, const QString& cnpj, const QVariantMap& columns)
 {
     QVariantMap row{
         {QStringLiteral("cnpj"), cnpj},
@@ -76,8 +76,12 @@ void BoardFixture::insertClient(const QString& cnpj, const QVariantMap& columns)
         marks << QStringLiteral("?");
         values << it.value();
     }
-    m_db.execBound(QStringLiteral("insert into clientes (%1) values (%2)").arg(names.join(','), marks.join(',')),
-                   values);
+    db.execBound(QStringLiteral("insert into clientes (%1) values (%2)").arg(names.join(','), marks.join(',')), values);
+}
+
+void BoardFixture::insertClient(const QString& cnpj, const QVariantMap& columns)
+{
+    insertClient(m_db, cnpj, columns);
 }
 
 void BoardFixture::insertTicket(const QString& cnpj, int status)

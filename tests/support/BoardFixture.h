@@ -29,6 +29,7 @@ public:
 
     // A client in order on kToday unless the columns say otherwise.
     void insertClient(const QString& cnpj, const QVariantMap& columns = {});
+    static void insertClient(TestDatabase& db, const QString& cnpj, const QVariantMap& columns = {});
     void insertTicket(const QString& cnpj, int status);
     void insertAccess(const QString& cnpj, const QDate& data, const QString& hora, const QString& versao);
     static QVariant nullDate();
