@@ -19,7 +19,6 @@ qint64 BoardLookups::packetLimit()
 {
     if (m_packetLimit == 0) {
         QSqlQuery query = m_connection->exec(QStringLiteral("select @@max_allowed_packet"));
-        ++m_statements;
         m_packetLimit = query.next() ? query.value(0).toLongLong() : 1024 * 1024;
         if (m_packetLimit <= 0)
             m_packetLimit = 1024 * 1024;
@@ -27,37 +26,24 @@ qint64 BoardLookups::packetLimit()
     return m_packetLimit;
 }
 
-QStringList BoardLookups::unionSelects(const QVector<QStringList>& rows, const QStringList& names, int overhead)
+QList<QStringList> BoardLookups::batches(const QStringList& pieces, int overhead)
 {
-    if (rows.isEmpty())
+    if (pieces.isEmpty())
         return {};
     const qint64 budget = std::max<qint64>(4096, packetLimit() - overhead - kStatementReserve);
-    QStringList statements;
-    QString current;
-    for (const QStringList& values : rows) {
-        QString select;
-        if (current.isEmpty()) {
-            QStringList aliased;
-            for (int i = 0; i < values.size(); ++i)
-                aliased << values.at(i) + QStringLiteral(" as ") + names.at(i);
-            select = QStringLiteral("select ") + aliased.join(QStringLiteral(", "));
-        } else {
-            select = QStringLiteral("\nunion all select ") + values.join(QStringLiteral(", "));
-            // Text is sent as UTF-8: up to 4 bytes a character.
-            if ((current.size() + select.size()) * 4 > budget) {
-                statements << current;
-                current.clear();
-                QStringList aliased;
-                for (int i = 0; i < values.size(); ++i)
-                    aliased << values.at(i) + QStringLiteral(" as ") + names.at(i);
-                select = QStringLiteral("select ") + aliased.join(QStringLiteral(", "));
-            }
+    QList<QStringList> batches(1);
+    qint64 size = 0;
+    for (const QString& piece : pieces) {
+        // Text is sent as UTF-8: up to 4 bytes a character.
+        const qint64 bytes = (piece.size() + 32) * 4;
+        if (!batches.last().isEmpty() && size + bytes > budget) {
+            batches.append(QStringList());
+            size = 0;
         }
-        current += select;
+        batches.last() << piece;
+        size += bytes;
     }
-    if (!current.isEmpty())
-        statements << current;
-    return statements;
+    return batches;
 }
 
 QHash<QString, BoardLookups::Facts> BoardLookups::lookUp(bool withLatestAccess)
@@ -77,7 +63,6 @@ QHash<QString, BoardLookups::Facts> BoardLookups::lookUp(bool withLatestAccess)
     }
     sql += QStringLiteral("\nfrom clientes c");
     QSqlQuery query = m_connection->exec(sql);
-    ++m_statements;
 
     QHash<QString, Facts> facts;
     facts.reserve(query.size() > 0 ? query.size() : 1024);
@@ -101,28 +86,6 @@ QHash<QString, BoardLookups::Facts> BoardLookups::lookUp(bool withLatestAccess)
     return facts;
 }
 
-QStringList BoardLookups::joinedLists(const QStringList& literals, int overhead)
-{
-    if (literals.isEmpty())
-        return {};
-    const qint64 budget = std::max<qint64>(4096, packetLimit() - overhead - kStatementReserve);
-    QStringList lists;
-    QString current;
-    for (const QString& literal : literals) {
-        // Text is sent as UTF-8: up to 4 bytes a character.
-        if (!current.isEmpty() && (current.size() + literal.size() + 1) * 4 > budget) {
-            lists << current;
-            current.clear();
-        }
-        if (!current.isEmpty())
-            current += QLatin1Char(',');
-        current += literal;
-    }
-    if (!current.isEmpty())
-        lists << current;
-    return lists;
-}
-
 void BoardLookups::writeBack(const QVector<WriteBack>& rows)
 {
     auto flag = [](bool b) {
@@ -134,37 +97,38 @@ void BoardLookups::writeBack(const QVector<WriteBack>& rows)
 
     // The fiscal release is one date for all the rows that renew it.
     QMap<QDate, QStringList> releases;
-    QVector<QStringList> accesses;
+    QStringList accesses;
     for (const WriteBack& row : rows) {
         if (row.setRelease)
             releases[row.release] << m_connection->quote(row.cnpj);
         if (row.setAccessText || row.setAccessDate) {
             const bool hasDate = row.setAccessDate && !row.accessDate.isNull();
-            accesses.append({m_connection->quote(row.cnpj), flag(row.setAccessText),
-                             row.setAccessText ? m_connection->quote(row.accessText) : QStringLiteral("null"),
-                             flag(row.setAccessDate),
-                             hasDate ? dateLiteral(row.accessDate.toDate()) : QStringLiteral("cast(null as date)")});
+            accesses << QStringList{m_connection->quote(row.cnpj) + QStringLiteral(" as k"),
+                                    flag(row.setAccessText) + QStringLiteral(" as st"),
+                                    (row.setAccessText ? m_connection->quote(row.accessText) : QStringLiteral("null")) +
+                                        QStringLiteral(" as t"),
+                                    flag(row.setAccessDate) + QStringLiteral(" as sd"),
+                                    (hasDate ? dateLiteral(row.accessDate.toDate())
+                                             : QStringLiteral("cast(null as date)")) +
+                                        QStringLiteral(" as d")}
+                            .join(QStringLiteral(", "));
         }
     }
 
     for (auto it = releases.cbegin(); it != releases.cend(); ++it) {
-        for (const QString& list : joinedLists(it.value(), 128)) {
+        for (const QStringList& batch : batches(it.value(), 128)) {
             m_connection->exec(QStringLiteral("update clientes set liberado_fiscal = %1\n"
                                               "where cnpj in (%2)")
-                                   .arg(dateLiteral(it.key()), list));
-            ++m_statements;
+                                   .arg(dateLiteral(it.key()), batch.join(QLatin1Char(','))));
         }
     }
 
     // Each access column is assigned only on the rows that renew it; the
     // others keep whatever the row holds at that moment.
-    const QString statement = QStringLiteral("update clientes c join (\n%1\n) w on c.cnpj = w.k\n"
-                                             "set c.data_hora_ult_acesso = if(w.st, w.t, c.data_hora_ult_acesso),\n"
-                                             "c.data_ult_acesso = if(w.sd, w.d, c.data_ult_acesso)");
-    const QStringList names = {QStringLiteral("k"), QStringLiteral("st"), QStringLiteral("t"), QStringLiteral("sd"),
-                               QStringLiteral("d")};
-    for (const QString& derived : unionSelects(accesses, names, 256)) {
-        m_connection->exec(statement.arg(derived));
-        ++m_statements;
+    for (const QStringList& batch : batches(accesses, 256)) {
+        m_connection->exec(QStringLiteral("update clientes c join (\nselect %1\n) w on c.cnpj = w.k\n"
+                                          "set c.data_hora_ult_acesso = if(w.st, w.t, c.data_hora_ult_acesso),\n"
+                                          "c.data_ult_acesso = if(w.sd, w.d, c.data_ult_acesso)")
+                               .arg(batch.join(QStringLiteral("\nunion all select "))));
     }
 }

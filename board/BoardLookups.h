@@ -48,18 +48,12 @@ public:
     QHash<QString, Facts> lookUp(bool withLatestAccess);
     void writeBack(const QVector<WriteBack>& rows);
 
-    // Statements sent by this object (for the benchmark and the tests).
-    int statementsSent() const { return m_statements; }
-
 private:
     qint64 packetLimit();
-    // Comma-joined literals, split to keep each statement below the packet limit.
-    QStringList joinedLists(const QStringList& literals, int overhead);
-    // "select ... union all select ..." texts over the rows, split to stay
-    // below the packet limit.
-    QStringList unionSelects(const QVector<QStringList>& rows, const QStringList& names, int overhead);
+    // The pieces in groups small enough that each statement built from a group
+    // stays below the server's packet limit.
+    QList<QStringList> batches(const QStringList& pieces, int overhead);
 
     Connection* m_connection;
     qint64 m_packetLimit = 0;
-    int m_statements = 0;
 };

@@ -39,11 +39,6 @@ constexpr int kInfoHeight = 657;
 constexpr int kStatusHeight = 20;
 // How long the refresh works before it lets window events run.
 constexpr int kEventSliceMs = 20;
-
-QString firstChars(const QString& text, int count)
-{
-    return text.left(count);
-}
 } // namespace
 
 // The page's background panel: its clicks acknowledge the alert and its size
@@ -409,8 +404,7 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
         if (place.hasHeader) {
             BoardView::Item header;
             header.rect = place.header;
-            header.text =
-                BoardLayout::cityKey(firstChars(cidade, 40)) + QStringLiteral(" - ") + clients->text(r, cEstado);
+            header.text = BoardLayout::cityKey(cidade.left(40)) + QStringLiteral(" - ") + clients->text(r, cEstado);
             header.header = true;
             header.profile = profileNow;
             m_view->addItem(header);
@@ -420,7 +414,7 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
         const ClientEvaluator::Result result = evaluator.evaluate(r, fact != facts.cend() && fact->waiting, inputs);
         BoardView::Item box;
         box.rect = place.box;
-        box.text = QStringLiteral("*") + firstChars(clients->text(r, cName), 40);
+        box.text = QStringLiteral("*") + clients->text(r, cName).left(40);
         box.hint = result.hint.join(QLatin1Char('\n'));
         box.textColor = result.textColor;
         box.background = result.background;
@@ -461,7 +455,6 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
         clients->moveTo(rows - 1);
 
     lookups.writeBack(writeBacks);
-    m_lookupStatements = lookups.statementsSent();
     m_ctx.timer1->start();
 }
 

@@ -70,8 +70,6 @@ public:
     QString selectedNomeFantasia() const { return m_selectedNome; }
     int profileIndex() const;
     void setProfileIndex(int index);
-    // Statements the last refresh sent for its look-ups and write-backs.
-    int lookupStatements() const { return m_lookupStatements; }
 
     BoardView* boardView() const { return m_view; }
     DetailView* detailView() const { return m_detail; }
@@ -121,5 +119,4 @@ private:
     QString m_selectedCnpj;
     QString m_selectedNome;
     bool m_refreshing = false;
-    int m_lookupStatements = 0;
 };
