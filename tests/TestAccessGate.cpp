@@ -69,6 +69,15 @@ int countPrompts(const QList<Dialogs::Shown>& shown)
     return static_cast<int>(std::count_if(shown.cbegin(), shown.cend(),
                                           [](const Dialogs::Shown& s) { return s.kind == Dialogs::Kind::Password; }));
 }
+// Gives the gate a remembered entry through its prompt, as a user would.
+void remember(AccessGate& gate, const QString& entry)
+{
+    if (entry.isEmpty())
+        return;
+    Dialogs::queueAnswer(true, entry);
+    gate.promptIfEmpty();
+    Dialogs::takeShown();
+}
 } // namespace
 
 #define COMPARE_DIALOGS(shown, ...)                                                                                    \
@@ -170,11 +179,7 @@ void TestAccessGate::check()
     QFETCH(bool, passes);
 
     AccessGate gate(m_hash);
-    if (!remembered.isEmpty()) {
-        Dialogs::queueAnswer(true, remembered);
-        gate.promptIfEmpty();
-        Dialogs::takeShown();
-    }
+    remember(gate, remembered);
 
     Dialogs::queueAnswer(accepted, answer);
     bool cancelled = false;
@@ -221,11 +226,7 @@ void TestAccessGate::promptIfEmpty()
     QFETCH(QString, rememberedAfter);
 
     AccessGate gate(m_hash);
-    if (!remembered.isEmpty()) {
-        Dialogs::queueAnswer(true, remembered);
-        gate.promptIfEmpty();
-        Dialogs::takeShown();
-    }
+    remember(gate, remembered);
     Dialogs::queueAnswer(accepted, answer);
     gate.promptIfEmpty();
     if (prompts)
