@@ -1,54 +1,50 @@
 #include "TForm1.h"
 
-#include "AppConfig.h"
 #include "AudioLibrary.h"
 #include "BoardPage.h"
 #include "CentralData.h"
+#include "ClientActions.h"
 #include "Connection.h"
-#include "Dataset.h"
-#include "Dialogs.h"
 #include "ErrorRecovery.h"
 #include "FirstPage.h"
 #include "HintStyle.h"
 #include "MessagesPage.h"
 #include "MonitorPage.h"
+#include "PageServices.h"
 #include "SoundPlayer.h"
 #include "SqlConsolePage.h"
 #include "TicketsPage.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QComboBox>
-#include <QDateEdit>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
 TForm1::TForm1(const AppConfig& config, AudioLibrary* audio, QWidget* parent)
     : QMainWindow(parent)
-    , m_data(new CentralData(this))
-    , m_gate(config.accessPassword())
+    , m_services(new PageServices(config, this))
     , m_audio(audio)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kCaption);
     resize(1360, 749);
 
-    m_data->ZConnection2->setSettings(config.database());
-    m_data->ZConnection2->setBeforeConnect([this] { m_gate.check(); });
+    // The hourglass while a statement runs.
+    Connection::setBusyIndicator([](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        else
+            QApplication::restoreOverrideCursor();
+    });
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(120000);
-    Timerval = new QTimer(this);
-    Timerval->setObjectName(QStringLiteral("Timerval"));
-    Timerval->setInterval(5000);
-    TimerHora = new QTimer(this);
-    TimerHora->setObjectName(QStringLiteral("TimerHora"));
-    TimerHora->setInterval(1000);
+    Timer1 = makeTimer("Timer1", 120000);
+    Timerval = makeTimer("Timerval", 5000);
+    TimerHora = makeTimer("TimerHora", 1000);
+    m_services->setRefreshTimer(Timer1);
 
     Label34 = new QLabel(QStringLiteral("Status SND"), this);
     Label34->setObjectName(QStringLiteral("Label34"));
@@ -61,21 +57,13 @@ TForm1::TForm1(const AppConfig& config, AudioLibrary* audio, QWidget* parent)
     PageControl1->setFont(pageFont);
     setCentralWidget(PageControl1);
 
-    firstPage = new FirstPage(m_data, PageControl1);
-    consolePage = new SqlConsolePage(m_data, PageControl1);
-    monitorPage = new MonitorPage(m_data, QDate::currentDate(), PageControl1);
-
-    BoardPage::Context context;
-    context.data = m_data;
-    context.gate = &m_gate;
-    context.timer1 = Timer1;
-    context.pages = PageControl1;
-    context.movementReference = monitorPage->DateEditUltMovimento;
-    context.balanceReference = monitorPage->dataultbalanco1;
-    boardPage = new BoardPage(context, PageControl1);
-    m_sound = std::make_unique<SoundPlayer>(m_audio, boardPage->CheckSom, Label34);
-    ticketsPage = new TicketsPage(m_data, PageControl1);
-    messagesPage = new MessagesPage(m_data, PageControl1);
+    firstPage = new FirstPage(m_services, PageControl1);
+    consolePage = new SqlConsolePage(m_services, PageControl1);
+    monitorPage = new MonitorPage(m_services, QDate::currentDate(), PageControl1);
+    boardPage = new BoardPage(m_services, PageControl1);
+    ticketsPage = new TicketsPage(m_services, PageControl1);
+    messagesPage = new MessagesPage(m_services, PageControl1);
+    clientActions = new ClientActions(m_services, boardPage->popupMenu(), this);
 
     PageControl1->addTab(firstPage, tr("Consultas e Conexão [F1]"));
     PageControl1->addTab(consolePage, tr("Executar Comandos SQL no Banco [F2]"));
@@ -83,18 +71,16 @@ TForm1::TForm1(const AppConfig& config, AudioLibrary* audio, QWidget* parent)
     PageControl1->addTab(boardPage, tr("Posição dos Clientes [F4]"));
     PageControl1->addTab(ticketsPage, tr("Tikets de Atendimento [F7]"));
     PageControl1->addTab(messagesPage, tr("Envio de Mensagens para os Clientes"));
-    boardPage->setSoundPlayer(m_sound.get());
 
+    m_sound = std::make_unique<SoundPlayer>(m_audio, boardPage->CheckSom, Label34);
+    boardPage->setSoundPlayer(m_sound.get());
     connect(boardPage, &BoardPage::titleChanged, this, [this](const QString& title) { m_title = title; });
-    ErrorRecovery::instance()->setStatusPanel(boardPage->statusPanel(1));
+    connect(boardPage, &BoardPage::showRequested, PageControl1, &QTabWidget::setCurrentWidget);
     ErrorRecovery::instance()->setRefreshTimer(Timer1);
 
     ErrorRecovery::connectAction(Timer1, &QTimer::timeout, this, [this] { boardPage->Timer1Timer(); });
     ErrorRecovery::connectAction(Timerval, &QTimer::timeout, this, [this] { boardPage->TimervalTimer(); });
     ErrorRecovery::connectAction(TimerHora, &QTimer::timeout, this, [this] { TimerHoraTimer(); });
-    ErrorRecovery::connectAction(firstPage->Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-    ErrorRecovery::connectAction(firstPage->BitBtn7, &QPushButton::clicked, this, [this] { BitBtn7Click(); });
-    wireQueries();
 
     qApp->installEventFilter(this);
     FormCreate();
@@ -109,26 +95,22 @@ TForm1::~TForm1()
     FormDestroy();
 }
 
-void TForm1::wireQueries()
+QTimer* TForm1::makeTimer(const char* name, int intervalMs)
 {
-    auto echo = [this](Dataset* source) {
-        return [this, source] {
-            consolePage->Memo1->setPlainText(source->sql());
-        };
-    };
-    // Opening the ticket list also echoes the shared query's statement.
-    connect(m_data->ZQuery1, &Dataset::beforeOpen, this, echo(m_data->ZQuery1));
-    connect(m_data->zquerytickets, &Dataset::beforeOpen, this, echo(m_data->ZQuery1));
-    connect(m_data->ZQueryEnviaComando, &Dataset::beforeOpen, this, echo(m_data->ZQueryEnviaComando));
+    auto* timer = new QTimer(this);
+    timer->setObjectName(QLatin1String(name));
+    timer->setInterval(intervalMs);
+    return timer;
+}
 
-    auto editError = [](const DbError&) {
-        Dialogs::message(QStringLiteral("Erro editando Registro."));
-    };
-    m_data->ZQuery1->setEditErrorHandler(editError);
-    m_data->zquerytickets->setEditErrorHandler(editError);
+CentralData* TForm1::data() const
+{
+    return m_services->data();
+}
 
-    connect(m_data->ZQuery1, &Dataset::afterScroll, this, &TForm1::ZQuery1AfterScroll);
-    connect(m_data->zquerytickets, &Dataset::afterScroll, this, &TForm1::ZQuery1AfterScroll);
+AccessGate& TForm1::gate()
+{
+    return m_services->gate();
 }
 
 void TForm1::FormCreate()
@@ -142,11 +124,11 @@ void TForm1::FormCreate()
 
 void TForm1::FormActivate()
 {
-    m_data->profileCode = QStringLiteral("01");
+    data()->profileCode = QStringLiteral("01");
     if (m_prompting)
         return;
     m_prompting = true;
-    m_gate.promptIfEmpty();
+    gate().promptIfEmpty();
     m_prompting = false;
 }
 
@@ -192,34 +174,34 @@ void TForm1::FormKeyDown(int key)
 {
     switch (key) {
     case Qt::Key_F1:
-        PageControl1->setCurrentIndex(0);
+        PageControl1->setCurrentWidget(firstPage);
         break;
     case Qt::Key_F2:
-        PageControl1->setCurrentIndex(1);
+        PageControl1->setCurrentWidget(consolePage);
         break;
     case Qt::Key_F3:
-        PageControl1->setCurrentIndex(2);
+        PageControl1->setCurrentWidget(monitorPage);
         break;
     case Qt::Key_F4:
-        PageControl1->setCurrentIndex(3);
+        PageControl1->setCurrentWidget(boardPage);
         break;
     case Qt::Key_F5:
-        boardPage->btnpararsom->click();
+        boardPage->stopSoundAction->trigger();
         break;
     case Qt::Key_F6:
-        boardPage->BtnAtualizar->click();
+        boardPage->refreshAction->trigger();
         break;
     case Qt::Key_F7:
-        PageControl1->setCurrentIndex(4);
+        PageControl1->setCurrentWidget(ticketsPage);
         break;
     case Qt::Key_F8:
-        ticketsPage->BtnAtualizar1->click();
+        ticketsPage->refreshAction->trigger();
         break;
     case Qt::Key_F9:
-        ticketsPage->BitBtn9->click();
+        ticketsPage->saveAction->trigger();
         break;
     case Qt::Key_F10:
-        ticketsPage->BitBtn10->click();
+        ticketsPage->closeAction->trigger();
         break;
     default:
         break;
@@ -232,34 +214,4 @@ void TForm1::TimerHoraTimer()
     boardPage->lbltopo1->setText(m_title + QStringLiteral(" - ") +
                                  QLocale().toString(now.date(), QLocale::ShortFormat) + QStringLiteral(" - ") +
                                  now.time().toString(QStringLiteral("HH:mm:ss")));
-}
-
-void TForm1::Button2Click()
-{
-    Dataset* command = m_data->ZQueryEnviaComando;
-    command->close();
-    command->setSql(Connection::kTimeoutStatement);
-    command->execSql();
-}
-
-void TForm1::BitBtn7Click()
-{
-    m_data->reconnect();
-    Dialogs::message(QStringLiteral("Conexão OK"));
-}
-
-void TForm1::ZQuery1AfterScroll()
-{
-    if (PageControl1->currentIndex() != 4)
-        return;
-    Dataset* tickets = m_data->zquerytickets;
-    if (!tickets->isOpen() || tickets->eof() || tickets->fieldIndex(QStringLiteral("status")) < 0)
-        return;
-    const QString status = tickets->text(QStringLiteral("status"));
-    if (status.isEmpty())
-        return;
-    bool ok = false;
-    const int index = status.toInt(&ok);
-    if (ok && index >= 0 && index < ticketsPage->ComboBox1->count())
-        ticketsPage->ComboBox1->setCurrentIndex(index);
 }

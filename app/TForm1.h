@@ -1,26 +1,27 @@
 #pragma once
 
-#include "AccessGate.h"
-
 #include <QMainWindow>
 #include <memory>
 
+class AccessGate;
+class AppConfig;
 class AudioLibrary;
 class BoardPage;
 class CentralData;
+class ClientActions;
 class FirstPage;
 class MessagesPage;
 class MonitorPage;
+class PageServices;
 class QLabel;
 class QTabWidget;
 class QTimer;
 class SoundPlayer;
 class SqlConsolePage;
 class TicketsPage;
-class AppConfig;
 
-// The main window: it assembles the six pages, owns the timers and the
-// central data, answers the function keys and runs the clock.
+// The main window: it builds the shared services, adds the pages, owns the
+// timers, maps the function keys to the pages' actions and runs the clock.
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -35,12 +36,10 @@ public:
     // Returns nothing and consumes nothing: the focused control still gets the key.
     void FormKeyDown(int key);
     void TimerHoraTimer();
-    void Button2Click();
-    void BitBtn7Click();
-    void ZQuery1AfterScroll();
 
-    CentralData* data() const { return m_data; }
-    AccessGate& gate() { return m_gate; }
+    PageServices* services() const { return m_services; }
+    CentralData* data() const;
+    AccessGate& gate();
     QTabWidget* PageControl1 = nullptr;
     FirstPage* firstPage = nullptr;
     SqlConsolePage* consolePage = nullptr;
@@ -48,6 +47,7 @@ public:
     BoardPage* boardPage = nullptr;
     TicketsPage* ticketsPage = nullptr;
     MessagesPage* messagesPage = nullptr;
+    ClientActions* clientActions = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* Timerval = nullptr;
     QTimer* TimerHora = nullptr;
@@ -60,10 +60,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void wireQueries();
+    QTimer* makeTimer(const char* name, int intervalMs);
 
-    CentralData* m_data;
-    AccessGate m_gate;
+    PageServices* m_services;
     AudioLibrary* m_audio;
     std::unique_ptr<SoundPlayer> m_sound;
     QString m_title;

@@ -9,6 +9,7 @@
 // two-minute cycle), first_refresh_ms the first one after seeding.
 // or, with --baseline, the per-client statement pattern on the same data:
 //   baseline clients=N per_client_ms=… refresh_ms=…
+#include "AccessGate.h"
 #include "AppConfig.h"
 #include "AudioLibrary.h"
 #include "BoardPage.h"

@@ -11,13 +11,17 @@
 #include "Dialogs.h"
 #include "ErrorRecovery.h"
 #include "LegendStrip.h"
+#include "PageKit.h"
+#include "PageServices.h"
+#include "ReferenceDates.h"
+#include "SelectedClient.h"
 #include "SoundPlayer.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -29,7 +33,6 @@
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QScrollArea>
-#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -72,9 +75,9 @@ private:
     BoardPage* m_page;
 };
 
-BoardPage::BoardPage(const Context& context, QWidget* parent)
+BoardPage::BoardPage(PageServices* services, QWidget* parent)
     : QWidget(parent)
-    , m_ctx(context)
+    , m_services(services)
 {
     setObjectName(QStringLiteral("TabPosicao"));
     auto* pageLayout = new QVBoxLayout(this);
@@ -106,7 +109,7 @@ BoardPage::BoardPage(const Context& context, QWidget* parent)
     auto* infoLayout = new QVBoxLayout(m_groupInfo);
     infoLayout->setContentsMargins(0, 0, 0, 4);
     infoLayout->setSpacing(3);
-    m_detail = new DetailView(m_ctx.data->zqueryclientes, m_groupInfo);
+    m_detail = new DetailView(m_services->data()->zqueryclientes, m_groupInfo);
     infoLayout->addWidget(m_detail);
     infoLayout->addStretch(1);
     buildControls(m_groupInfo);
@@ -124,9 +127,12 @@ BoardPage::BoardPage(const Context& context, QWidget* parent)
     m_status1->setMinimumWidth(50);
     statusLayout->addWidget(m_status0);
     statusLayout->addWidget(m_status1, 1);
-    // The error panel is narrow: the whole text is in its tooltip.
-    connect(ErrorRecovery::instance(), &ErrorRecovery::handled, m_status1,
-            [this] { m_status1->setToolTip(m_status1->text()); });
+    // Errors that reach the recovery show here; the panel is narrow, so the
+    // whole text is in its tooltip as well.
+    connect(ErrorRecovery::instance(), &ErrorRecovery::reported, m_status1, [this](const QString& text) {
+        m_status1->setText(text);
+        m_status1->setToolTip(text);
+    });
 
     m_legend = new LegendStrip(m_panel1);
 
@@ -157,10 +163,10 @@ void BoardPage::buildControls(QWidget* column)
 {
     auto* layout = static_cast<QVBoxLayout*>(column->layout());
 
-    btnpararsom = new QPushButton(tr("Parar Som [F5]"), column);
-    btnpararsom->setObjectName(QStringLiteral("btnpararsom"));
+    btnpararsom = PageKit::button(column, "btnpararsom", tr("Parar Som [F5]"));
     layout->addWidget(btnpararsom);
-    ErrorRecovery::connectAction(btnpararsom, &QPushButton::clicked, this, [this] { btnpararsomClick(); });
+    stopSoundAction = PageKit::buttonAction(btnpararsom, "actionPararSom");
+    ErrorRecovery::connectAction(stopSoundAction, &QAction::triggered, this, [this] { btnpararsomClick(); });
 
     comboordem = new QComboBox(column);
     comboordem->setObjectName(QStringLiteral("comboordem"));
@@ -177,28 +183,23 @@ void BoardPage::buildControls(QWidget* column)
     panel8->setPalette(white);
     auto* checks = new QGridLayout(panel8);
     checks->setContentsMargins(4, 2, 4, 2);
-    auto check = [panel8](const char* name, const QString& text) {
-        auto* box = new QCheckBox(text, panel8);
-        box->setObjectName(QLatin1String(name));
-        return box;
-    };
-    CheckAuto = check("CheckAuto", tr("Atlz Auto (2 Min)"));
-    CheckSom = check("CheckSom", tr("Som"));
-    Checknfenfce = check("Checknfenfce", tr("Somente NFE/NFCE"));
-    CheckUltAcesso = check("CheckUltAcesso", tr("Verificação de Versao e Ult. Acesso"));
+    CheckAuto = PageKit::checkBox(panel8, "CheckAuto", tr("Atlz Auto (2 Min)"));
+    CheckSom = PageKit::checkBox(panel8, "CheckSom", tr("Som"));
+    Checknfenfce = PageKit::checkBox(panel8, "Checknfenfce", tr("Somente NFE/NFCE"));
+    CheckUltAcesso = PageKit::checkBox(panel8, "CheckUltAcesso", tr("Verificação de Versao e Ult. Acesso"));
     checks->addWidget(CheckAuto, 0, 0);
     checks->addWidget(CheckSom, 0, 1);
     checks->addWidget(Checknfenfce, 1, 0, 1, 2);
     checks->addWidget(CheckUltAcesso, 2, 0, 1, 2);
     layout->addWidget(panel8);
 
-    BtnAtualizar = new QPushButton(tr("&Atualizar Tela [F6]"), column);
-    BtnAtualizar->setObjectName(QStringLiteral("BtnAtualizar"));
+    BtnAtualizar = PageKit::button(column, "BtnAtualizar", tr("&Atualizar Tela [F6]"));
     QFont bold = BtnAtualizar->font();
     bold.setBold(true);
     BtnAtualizar->setFont(bold);
     layout->addWidget(BtnAtualizar);
-    ErrorRecovery::connectAction(BtnAtualizar, &QPushButton::clicked, this, [this] { BtnAtualizarClick(); });
+    refreshAction = PageKit::buttonAction(BtnAtualizar, "actionAtualizar");
+    ErrorRecovery::connectAction(refreshAction, &QAction::triggered, this, [this] { BtnAtualizarClick(); });
 
     auto* radio = new QGroupBox(tr("Exibindo em:"), column);
     radio->setObjectName(QStringLiteral("RadioGroupPerfil"));
@@ -284,7 +285,7 @@ void BoardPage::BtnAtualizarClick()
     if (m_refreshing)
         return;
     QScopedValueRollback guard(m_refreshing, true);
-    CentralData& d = *m_ctx.data;
+    CentralData& d = *m_services->data();
 
     if (Checknfenfce->isChecked()) {
         d.ZQuery1->close();
@@ -299,15 +300,14 @@ void BoardPage::BtnAtualizarClick()
 
 void BoardPage::refreshBoard(qint64 minimumVersion)
 {
-    CentralData& d = *m_ctx.data;
+    CentralData& d = *m_services->data();
     m_counters.startRefresh();
     m_detail->Memo2->clear();
-    m_ctx.timer1->stop();
-    if (m_ctx.pages)
-        m_ctx.pages->setCurrentWidget(this);
+    m_services->refreshTimer()->stop();
+    emit showRequested(this);
     m_view->clear();
 
-    m_ctx.gate->check();
+    m_services->gate().check();
     d.ZConnection2->reconnectWithConfiguredNames();
 
     Dataset* clients = d.zqueryclientes;
@@ -340,8 +340,8 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
         cnpjs << clients->value(r, cCnpj).toString();
 
     ClientEvaluator::Inputs inputs;
-    inputs.movementReference = m_ctx.movementReference->date();
-    inputs.balanceReference = m_ctx.balanceReference->date();
+    inputs.movementReference = m_services->referenceDates()->movement();
+    inputs.balanceReference = m_services->referenceDates()->balance();
     inputs.versionCheck = CheckUltAcesso->isChecked();
     inputs.minimumVersion = minimumVersion;
 
@@ -390,7 +390,7 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
             }
         }
     }
-    const QDate release = ClientEvaluator::fiscalRelease(m_ctx.today());
+    const QDate release = ClientEvaluator::fiscalRelease(m_today());
     const BoardProfile& startProfile = BoardProfile::forIndex(profileIndex());
     m_layout.start(startProfile);
     QElapsedTimer slice;
@@ -455,15 +455,25 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
         clients->moveTo(rows - 1);
 
     lookups.writeBack(writeBacks);
-    m_ctx.timer1->start();
+    m_services->refreshTimer()->start();
 }
 
 void BoardPage::selectClient(int index)
 {
     const QStringList lines = m_view->item(index).hint.split(QLatin1Char('\n'));
-    m_selectedCnpj = lines.value(0);
-    m_selectedNome = lines.value(1);
-    m_status0->setText(QStringLiteral("Cnpj Selecionado: ") + m_selectedCnpj + QStringLiteral(" - ") + m_selectedNome);
+    m_services->selectedClient()->select(lines.value(0), lines.value(1));
+    m_status0->setText(QStringLiteral("Cnpj Selecionado: ") + selectedCnpj() + QStringLiteral(" - ") +
+                       selectedNomeFantasia());
+}
+
+QString BoardPage::selectedCnpj() const
+{
+    return m_services->selectedClient()->cnpj();
+}
+
+QString BoardPage::selectedNomeFantasia() const
+{
+    return m_services->selectedClient()->nomeFantasia();
 }
 
 void BoardPage::PanelBrisaltoClick(int index)
@@ -480,23 +490,24 @@ void BoardPage::PanelBrisaltoMouseMove(int index)
 void BoardPage::PanelBrisaltoDblClick(int index)
 {
     selectClient(index);
-    m_detail->fill(m_selectedCnpj, m_ctx.movementReference->date(), m_ctx.balanceReference->date(), m_ctx.today());
+    const ReferenceDates* dates = m_services->referenceDates();
+    m_detail->fill(selectedCnpj(), dates->movement(), dates->balance(), m_today());
 }
 
 void BoardPage::Timer1Timer()
 {
-    if (CheckAuto->isChecked() && m_ctx.pages && m_ctx.pages->currentWidget() == this)
+    if (CheckAuto->isChecked() && PageKit::isCurrentPage(this))
         BtnAtualizar->click();
 }
 
 void BoardPage::TimervalTimer()
 {
-    Dataset* clients = m_ctx.data->zqueryclientes;
+    Dataset* clients = m_services->data()->zqueryclientes;
     if (!clients->isOpen())
         return;
     m_legend->showCounts(m_counters, clients->recordCount());
-    if (m_counters.alertDue() && m_ctx.sound)
-        m_ctx.sound->play();
+    if (m_counters.alertDue() && m_sound)
+        m_sound->play();
 }
 
 void BoardPage::btnpararsomClick()

@@ -7,22 +7,19 @@
 #include <QWidget>
 #include <functional>
 
-class AccessGate;
 class BoardView;
-class CentralData;
+class QAction;
 class DetailView;
 class LegendStrip;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QFrame;
 class QLabel;
 class QMenu;
 class QPushButton;
 class QScrollArea;
-class QTabWidget;
-class QTimer;
+class PageServices;
 class SoundPlayer;
 
 // The page "Posição dos Clientes": the client board with its info column,
@@ -34,21 +31,7 @@ public:
         QStringLiteral("Brisalto Software - Sistema Auxiliar de Suporte - Reg.: ");
     static inline const QColor kBackground = QColor(0x02, 0x65, 0x8A);
 
-    // What the page uses of the main window.
-    struct Context {
-        CentralData* data = nullptr;
-        AccessGate* gate = nullptr;
-        QTimer* timer1 = nullptr;
-        QTabWidget* pages = nullptr;
-        QDateEdit* movementReference = nullptr;
-        QDateEdit* balanceReference = nullptr;
-        SoundPlayer* sound = nullptr;
-        std::function<QDate()> today = [] {
-            return QDate::currentDate();
-        };
-    };
-
-    explicit BoardPage(const Context& context, QWidget* parent = nullptr);
+    explicit BoardPage(PageServices* services, QWidget* parent = nullptr);
     ~BoardPage() override;
 
     // Handlers.
@@ -62,12 +45,12 @@ public:
     void btnpararsomClick();
     void Panel1Click();
 
-    void setSoundPlayer(SoundPlayer* sound) { m_ctx.sound = sound; }
+    void setSoundPlayer(SoundPlayer* sound) { m_sound = sound; }
     // The clock the fiscal release and the detail view read (tests set their own day).
-    void setToday(std::function<QDate()> today) { m_ctx.today = std::move(today); }
+    void setToday(std::function<QDate()> today) { m_today = std::move(today); }
     const BoardCounters& counters() const { return m_counters; }
-    QString selectedCnpj() const { return m_selectedCnpj; }
-    QString selectedNomeFantasia() const { return m_selectedNome; }
+    QString selectedCnpj() const;
+    QString selectedNomeFantasia() const;
     int profileIndex() const;
     void setProfileIndex(int index);
 
@@ -79,6 +62,9 @@ public:
     QMenu* popupMenu() const { return m_popup; }
 
     QPushButton* BtnAtualizar = nullptr;
+    // "Atualizar Tela [F6]" and "Parar Som [F5]", for the button and the key.
+    QAction* refreshAction = nullptr;
+    QAction* stopSoundAction = nullptr;
     QPushButton* btnpararsom = nullptr;
     QCheckBox* CheckAuto = nullptr;
     QCheckBox* CheckSom = nullptr;
@@ -89,6 +75,8 @@ public:
 
 signals:
     void titleChanged(const QString& title);
+    // The refresh brings the board's page to the front.
+    void showRequested(QWidget* page);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -101,7 +89,11 @@ private:
     qint64 askMinimumVersion();
     void refreshBoard(qint64 minimumVersion);
 
-    Context m_ctx;
+    PageServices* m_services;
+    SoundPlayer* m_sound = nullptr;
+    std::function<QDate()> m_today = [] {
+        return QDate::currentDate();
+    };
     Background* m_panel1 = nullptr;
     QScrollArea* m_scrollBox = nullptr;
     BoardView* m_view = nullptr;
@@ -116,7 +108,5 @@ private:
 
     BoardCounters m_counters;
     BoardLayout m_layout;
-    QString m_selectedCnpj;
-    QString m_selectedNome;
     bool m_refreshing = false;
 };

@@ -3,13 +3,15 @@
 #include "CentralData.h"
 #include "DbGrid.h"
 #include "Helpers.h"
+#include "PageServices.h"
+#include "ReferenceDates.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
-MonitorPage::MonitorPage(CentralData* data, const QDate& today, QWidget* parent)
+MonitorPage::MonitorPage(PageServices* services, const QDate& today, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("pgMonitor"));
@@ -35,10 +37,15 @@ MonitorPage::MonitorPage(CentralData* data, const QDate& today, QWidget* parent)
     layout->addWidget(new QLabel(tr("<== On line"), this), 0, 5);
     layout->setColumnStretch(6, 1);
 
-    DBGrid3 = new DbGrid(this);
-    DBGrid3->setObjectName(QStringLiteral("DBGrid3"));
-    DBGrid3->setDataset(data->zqueryclientes);
+    DBGrid3 = new DbGrid(QStringLiteral("DBGrid3"), services->data()->zqueryclientes, this);
     layout->addWidget(DBGrid3, 1, 0, 1, 7);
+
+    // The boxes are where the reference dates are set; the services hold them for the pages.
+    ReferenceDates* dates = services->referenceDates();
+    dates->setMovement(DateEditUltMovimento->date());
+    dates->setBalance(dataultbalanco1->date());
+    connect(DateEditUltMovimento, &QDateEdit::dateChanged, dates, &ReferenceDates::setMovement);
+    connect(dataultbalanco1, &QDateEdit::dateChanged, dates, &ReferenceDates::setBalance);
 }
 
 QDate MonitorPage::movementReferenceFor(const QDate& today)

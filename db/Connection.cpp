@@ -4,8 +4,6 @@
 #include "SqlQuote.h"
 
 #include <QAtomicInt>
-#include <QCursor>
-#include <QGuiApplication>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -14,23 +12,28 @@
 namespace {
 QAtomicInt g_connectionSerial;
 
-// The hourglass while a statement runs, where there is a GUI to show it.
-class BusyCursor {
-public:
-    BusyCursor()
-        : m_active(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_active)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~BusyCursor()
-    {
-        if (m_active)
-            QGuiApplication::restoreOverrideCursor();
-    }
+std::function<void(bool)>& busyIndicator()
+{
+    static std::function<void(bool)> indicator;
+    return indicator;
+}
 
-private:
-    bool m_active;
+// Tells the busy indicator (the GUI's hourglass, where there is one) that a
+// statement runs, for as long as this lives.
+class BusyScope {
+public:
+    BusyScope()
+    {
+        if (busyIndicator())
+            busyIndicator()(true);
+    }
+    ~BusyScope()
+    {
+        if (busyIndicator())
+            busyIndicator()(false);
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
 };
 
 QString serverMessage(const QSqlError& error)
@@ -55,6 +58,11 @@ Connection::~Connection()
             db.close();
     }
     QSqlDatabase::removeDatabase(m_name);
+}
+
+void Connection::setBusyIndicator(std::function<void(bool)> indicator)
+{
+    busyIndicator() = std::move(indicator);
 }
 
 void Connection::setSettings(const Settings& settings)
@@ -89,7 +97,7 @@ void Connection::open()
     db.setPassword(m_settings.password);
     db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10"));
     {
-        BusyCursor busy;
+        BusyScope busy;
         if (!db.open())
             fail(db.lastError());
     }
@@ -130,7 +138,7 @@ QSqlQuery Connection::exec(const QString& sql)
 {
     open();
     QSqlQuery query(database());
-    BusyCursor busy;
+    BusyScope busy;
     if (!query.exec(sql))
         fail(query.lastError());
     return query;
@@ -140,7 +148,7 @@ QSqlQuery Connection::execBound(const QString& sql, const QVariantList& values)
 {
     open();
     QSqlQuery query(database());
-    BusyCursor busy;
+    BusyScope busy;
     if (!query.prepare(sql))
         fail(query.lastError());
     for (int i = 0; i < values.size(); ++i)

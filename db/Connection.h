@@ -28,6 +28,10 @@ public:
     explicit Connection(QObject* parent = nullptr);
     ~Connection() override;
 
+    // Called with true before a statement (or an opening) runs and with false
+    // after it; the shell shows its wait cursor there.
+    static void setBusyIndicator(std::function<void(bool busy)> indicator);
+
     // Server, credentials and the names the connection profile applies.
     void setSettings(const Settings& settings);
     const Settings& settings() const { return m_settings; }

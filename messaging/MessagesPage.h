@@ -2,14 +2,17 @@
 
 #include <QWidget>
 
-class CentralData;
 class DbGrid;
+class PageServices;
 
 // The page "Envio de Mensagens para os Clientes": the recipient list.
 class MessagesPage : public QWidget {
     Q_OBJECT
 public:
-    explicit MessagesPage(CentralData* data, QWidget* parent = nullptr);
+    explicit MessagesPage(PageServices* services, QWidget* parent = nullptr);
 
     DbGrid* recipients = nullptr;
+
+private:
+    PageServices* m_services;
 };

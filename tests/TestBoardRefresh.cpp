@@ -1,5 +1,6 @@
 // The board refresh against a real server: what it lays out, what it writes
 // back, how many statements it sends, and how it fails.
+#include "AccessGate.h"
 #include "BoardFixture.h"
 #include "BoardPage.h"
 #include "BoardView.h"

@@ -1,5 +1,6 @@
 // Where errors end: the status bar, the refresh timer switched back on and an
 // Enter key for whatever has the focus; never a dialog, never a crash.
+#include "AccessGate.h"
 #include "AppConfig.h"
 #include "AudioLibrary.h"
 #include "BoardPage.h"
@@ -77,7 +78,7 @@ struct Screen {
         // Clicking must leave the focus in the text box.
         button->setFocusPolicy(Qt::NoFocus);
         refresh.setInterval(120000);
-        ErrorRecovery::instance()->setStatusPanel(panel);
+        QObject::connect(ErrorRecovery::instance(), &ErrorRecovery::reported, panel, &QLabel::setText);
         ErrorRecovery::instance()->setRefreshTimer(&refresh);
     }
 };

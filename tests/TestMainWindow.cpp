@@ -1,5 +1,6 @@
 // The main window: its pages, timers, function keys, clock and the handlers
 // it hangs on the shared queries.
+#include "AccessGate.h"
 #include "AppConfig.h"
 #include "AudioLibrary.h"
 #include "BoardPage.h"
@@ -16,6 +17,7 @@
 #include "TestDatabase.h"
 #include "TicketsPage.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -246,7 +248,8 @@ void TestMainWindow::functionKeys()
     QFETCH(QString, button);
     showUnlocked();
 
-    // Only what the key does is under test: the buttons' own handlers are detached.
+    // Only what the key does is under test: the page actions the buttons and keys
+    // start are detached from their handlers and counted.
     const QStringList buttonNames = {QStringLiteral("btnpararsom"), QStringLiteral("BtnAtualizar"),
                                      QStringLiteral("BtnAtualizar1"), QStringLiteral("BitBtn9"),
                                      QStringLiteral("BitBtn10")};
@@ -254,8 +257,10 @@ void TestMainWindow::functionKeys()
     for (const QString& name : buttonNames) {
         auto* b = m_form->findChild<QPushButton*>(name);
         QVERIFY2(b, qPrintable(name));
-        QObject::disconnect(b, &QAbstractButton::clicked, nullptr, nullptr);
-        clicks.push_back(std::make_unique<QSignalSpy>(b, &QAbstractButton::clicked));
+        auto* action = b->findChild<QAction*>();
+        QVERIFY2(action, qPrintable(name));
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+        clicks.push_back(std::make_unique<QSignalSpy>(action, &QAction::triggered));
     }
 
     m_form->PageControl1->setCurrentIndex(startPage);

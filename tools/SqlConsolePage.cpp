@@ -1,7 +1,11 @@
 #include "SqlConsolePage.h"
 
 #include "CentralData.h"
+#include "CommandPath.h"
 #include "DbGrid.h"
+#include "ErrorRecovery.h"
+#include "PageKit.h"
+#include "PageServices.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,20 +13,20 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-SqlConsolePage::SqlConsolePage(CentralData* data, QWidget* parent)
+SqlConsolePage::SqlConsolePage(PageServices* services, QWidget* parent)
     : QWidget(parent)
+    , m_services(services)
 {
     setObjectName(QStringLiteral("pgsqlbanco"));
     auto* layout = new QVBoxLayout(this);
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1 = services->commands()->statementBox();
+    Memo1->setParent(this);
     Memo1->setMaximumHeight(180);
     layout->addWidget(Memo1);
 
     auto* buttons = new QHBoxLayout;
     auto button = [this, buttons](const char* name, const QString& text) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
+        QPushButton* b = PageKit::button(this, name, text);
         buttons->addWidget(b);
         return b;
     };
@@ -33,9 +37,19 @@ SqlConsolePage::SqlConsolePage(CentralData* data, QWidget* parent)
     buttons->addStretch(1);
     buttons->addWidget(new QLabel(QStringLiteral("YYYY/MM/DD"), this));
     layout->addLayout(buttons);
+    ErrorRecovery::connectAction(BitBtn8, &QPushButton::clicked, this, [this] { BitBtn8Click(); });
+    ErrorRecovery::connectAction(btnexecutarsql, &QPushButton::clicked, this, [this] { btnexecutarsqlClick(); });
 
-    DBGrid2 = new DbGrid(this);
-    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
-    DBGrid2->setDataset(data->ZQuery1);
+    DBGrid2 = new DbGrid(QStringLiteral("DBGrid2"), services->data()->ZQuery1, this);
     layout->addWidget(DBGrid2, 1);
+}
+
+void SqlConsolePage::BitBtn8Click()
+{
+    m_services->commands()->open();
+}
+
+void SqlConsolePage::btnexecutarsqlClick()
+{
+    m_services->commands()->execute();
 }

@@ -2,17 +2,17 @@
 
 #include <QWidget>
 
-class CentralData;
 class DbGrid;
+class PageServices;
 class QPlainTextEdit;
 class QPushButton;
 
-// The page "Executar Comandos SQL no Banco": the statement box and the shared
-// result grid.
+// The page "Executar Comandos SQL no Banco": the statement box of the command
+// path and the shared result grid.
 class SqlConsolePage : public QWidget {
     Q_OBJECT
 public:
-    explicit SqlConsolePage(CentralData* data, QWidget* parent = nullptr);
+    explicit SqlConsolePage(PageServices* services, QWidget* parent = nullptr);
 
     QPlainTextEdit* Memo1 = nullptr;
     QPushButton* BitBtn8 = nullptr;
@@ -20,4 +20,13 @@ public:
     QPushButton* btnarquivos = nullptr;
     QPushButton* btnbrisalto = nullptr;
     DbGrid* DBGrid2 = nullptr;
+
+public slots:
+    // "Abrir": the statement as a query.
+    void BitBtn8Click();
+    // "Executar": the statement as a command.
+    void btnexecutarsqlClick();
+
+private:
+    PageServices* m_services;
 };

@@ -15,6 +15,13 @@ DbGrid::DbGrid(QWidget* parent)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
 }
 
+DbGrid::DbGrid(const QString& objectName, Dataset* dataset, QWidget* parent)
+    : DbGrid(parent)
+{
+    setObjectName(objectName);
+    setDataset(dataset);
+}
+
 void DbGrid::setDataset(Dataset* dataset)
 {
     m_dataset = dataset;

@@ -2,20 +2,17 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 
-#include <QLabel>
-#include <QTimer>
-
-// Where every error that escapes an action ends: its text goes to the board's
-// status bar, the refresh timer is switched back on and one Enter key press
+// Where every error that escapes an action ends: its text is reported to the
+// board's status bar (which listens to reported()), the refresh timer is switched back on and one Enter key press
 // goes to the focused widget. No dialog is shown and the program goes on.
 class ErrorRecovery : public QObject {
     Q_OBJECT
 public:
     static ErrorRecovery* instance();
 
-    void setStatusPanel(QLabel* panel) { m_panel = panel; }
     void setRefreshTimer(QTimer* timer) { m_timer = timer; }
 
     void ApplicationProperties1Exception(QObject* sender, const QString& message);
@@ -32,9 +29,11 @@ public:
     }
 
 signals:
+    // The status bar's text for the error: "Erro: " and the message.
+    void reported(const QString& statusText);
+    // After the recovery has run.
     void handled(const QString& message);
 
 private:
-    QPointer<QLabel> m_panel;
     QPointer<QTimer> m_timer;
 };

@@ -3,7 +3,6 @@
 #include "KeystrokeSender.h"
 #include "SilentCancel.h"
 
-#include <QLabel>
 #include <QTimer>
 #include <exception>
 
@@ -16,8 +15,7 @@ ErrorRecovery* ErrorRecovery::instance()
 void ErrorRecovery::ApplicationProperties1Exception(QObject* sender, const QString& message)
 {
     Q_UNUSED(sender);
-    if (m_panel)
-        m_panel->setText(QStringLiteral("Erro: ") + message);
+    emit reported(QStringLiteral("Erro: ") + message);
     if (m_timer && !m_timer->isActive())
         m_timer->start();
     KeystrokeSender::sendKey(Qt::Key_Return);

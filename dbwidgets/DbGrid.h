@@ -11,6 +11,8 @@ class DbGrid : public QTableView {
     Q_OBJECT
 public:
     explicit DbGrid(QWidget* parent = nullptr);
+    // A grid named after its control, over a dataset.
+    DbGrid(const QString& objectName, Dataset* dataset, QWidget* parent);
 
     void setDataset(Dataset* dataset);
     Dataset* dataset() const { return m_dataset; }

@@ -2,19 +2,28 @@
 
 #include <QWidget>
 
-class CentralData;
 class DbGrid;
+class PageServices;
 class QPushButton;
 
 // The first page: the shared result grid and the connection buttons.
 class FirstPage : public QWidget {
     Q_OBJECT
 public:
-    explicit FirstPage(CentralData* data, QWidget* parent = nullptr);
+    explicit FirstPage(PageServices* services, QWidget* parent = nullptr);
 
     DbGrid* DBGrid1 = nullptr;
     QPushButton* BitBtn6 = nullptr;
     QPushButton* Button2 = nullptr;
     QPushButton* BitBtn7 = nullptr;
     QWidget* PanelBrisalto = nullptr;
+
+public slots:
+    // "Aumentar Timeuot": sends the idle time-out statement once more.
+    void Button2Click();
+    // "Testar Conexão": reconnects and says so.
+    void BitBtn7Click();
+
+private:
+    PageServices* m_services;
 };
