@@ -39,10 +39,14 @@ void SoundPlayer::play()
     m_label34->setText(QStringLiteral("Using BASS library version: 2.4"));
     if (!m_audio->init(-1, 44100))
         Error(QStringLiteral("Error initializing audio."));
-    const quint32 stream = m_audio->streamCreateFile(kFileName);
-    if (stream == 0)
+    // The alert repeats every few seconds for as long as nobody reacts: each stream lets go of its decoded sound
+    // when its playback ends, and one that could not start is let go of at once.
+    const quint32 stream = m_audio->streamCreateFile(kFileName, AudioLibrary::StreamAutoFree);
+    if (stream == 0) {
         Error(QStringLiteral("Error creating stream."));
-    else if (!m_audio->channelPlay(stream, false))
+    } else if (!m_audio->channelPlay(stream, false)) {
         Error(QStringLiteral("Error playing stream."));
+        m_audio->streamFree(stream);
+    }
     m_label34->setText(QStringLiteral("Playing: ") + kFileName);
 }

@@ -11,6 +11,7 @@
 #include "SoundPlayer.h"
 #include "TForm1.h"
 
+#include <QAudioSink>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -94,6 +95,7 @@ private slots:
     void playStatus_data();
     void playStatus();
     void playsOverlap();
+    void repeatedAlertsHoldOnlySoundingStreams();
     void automaticRefresh_data();
     void automaticRefresh();
     void focusingMessagePausesAutoRefresh();
@@ -337,6 +339,38 @@ void TestBoardAlert::playsOverlap()
     QCOMPARE(f.audio().activePlaybacks(), 2);
     // Both play to their end and let go of the output.
     QTRY_COMPARE_WITH_TIMEOUT(f.audio().activePlaybacks(), 0, 15000);
+}
+
+void TestBoardAlert::repeatedAlertsHoldOnlySoundingStreams()
+{
+    QVERIFY(QFile::copy(toneFixture(), SoundPlayer::kFileName));
+
+    BoardFixture f(QStringLiteral("alert_repeat"));
+    stopAlertTimer(f);
+    f.board().CheckSom->setChecked(true);
+    insertKind(f, QStringLiteral("1"), QStringLiteral("waiting"));
+    f.refresh();
+
+    // Nobody reacts: the alert sounds on tick after tick. Without an output device no playback starts, and then
+    // no stream may stay behind either.
+    const AudioLibrary& audio = f.audio();
+    for (int round = 0; round < 2; ++round) {
+        for (int tick = 0; tick < 25; ++tick) {
+            f.board().TimervalTimer();
+            QVERIFY(soundedSinceLastLook(f));
+            QVERIFY2(audio.liveStreams() <= audio.activePlaybacks(),
+                     qPrintable(QStringLiteral("tick %1: %2 streams held, %3 playbacks sounding")
+                                    .arg(tick)
+                                    .arg(audio.liveStreams())
+                                    .arg(audio.activePlaybacks())));
+        }
+        if (haveOutputDevice())
+            QVERIFY(audio.activePlaybacks() > 0);
+        // Once the playbacks are over, nothing of them is left.
+        QTRY_COMPARE_WITH_TIMEOUT(audio.activePlaybacks(), 0, 15000);
+        QCOMPARE(audio.liveStreams(), 0);
+        QTRY_VERIFY(f.audio().findChildren<QAudioSink*>().isEmpty());
+    }
 }
 
 void TestBoardAlert::automaticRefresh_data()
