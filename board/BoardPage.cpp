@@ -10,6 +10,7 @@
 #include "DetailView.h"
 #include "Dialogs.h"
 #include "ErrorRecovery.h"
+#include "Helpers.h"
 #include "LegendStrip.h"
 #include "SoundPlayer.h"
 
@@ -116,17 +117,20 @@ BoardPage::BoardPage(const Context& context, QWidget* parent)
     m_statusBar->setAutoFillBackground(true);
     auto* statusLayout = new QHBoxLayout(m_statusBar);
     statusLayout->setContentsMargins(2, 0, 2, 0);
+    // Both panels show client data and error texts from the database: never as markup.
     m_status0 = new QLabel(m_statusBar);
     m_status0->setObjectName(QStringLiteral("StatusBar1Panel0"));
+    m_status0->setTextFormat(Qt::PlainText);
     m_status0->setFixedWidth(600);
     m_status1 = new QLabel(m_statusBar);
     m_status1->setObjectName(QStringLiteral("StatusBar1Panel1"));
+    m_status1->setTextFormat(Qt::PlainText);
     m_status1->setMinimumWidth(50);
     statusLayout->addWidget(m_status0);
     statusLayout->addWidget(m_status1, 1);
     // The error panel is narrow: the whole text is in its tooltip.
     connect(ErrorRecovery::instance(), &ErrorRecovery::handled, m_status1,
-            [this] { m_status1->setToolTip(m_status1->text()); });
+            [this] { m_status1->setToolTip(Helpers::plainToolTip(m_status1->text())); });
 
     m_legend = new LegendStrip(m_panel1);
 

@@ -2,6 +2,7 @@
 
 #include "BoardAccessible.h"
 #include "BoardProfile.h"
+#include "Helpers.h"
 #include "HintStyle.h"
 
 #include <QAccessible>
@@ -143,8 +144,8 @@ bool BoardView::event(QEvent* event)
         auto* help = static_cast<QHelpEvent*>(event);
         const int index = itemAt(help->pos());
         if (index >= 0 && !m_items.at(index).header && !m_items.at(index).hint.isEmpty()) {
-            QToolTip::showText(help->globalPos(), m_items.at(index).hint, this, m_items.at(index).rect,
-                               HintStyle::kHideDelayMs);
+            QToolTip::showText(help->globalPos(), Helpers::plainToolTip(m_items.at(index).hint), this,
+                               m_items.at(index).rect, HintStyle::kHideDelayMs);
         } else {
             QToolTip::hideText();
             event->ignore();

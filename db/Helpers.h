@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QString>
 
-// Date arithmetic and the text forms that statements and the board need.
+// Date arithmetic and the text forms that statements, the board and its tooltips need.
 class Helpers {
 public:
     // Quoted SQL date literal: year, month and day joined by the regional date separator.
@@ -20,4 +20,8 @@ public:
     static QString somenteNumero(const QString& text);
     // Replaces the accented letters of Portuguese (and the double quote) one for one.
     static QString RemoveAcento(const QString& text);
+
+    // A tooltip that shows exactly these characters, line breaks and runs of spaces included. Qt takes a tooltip
+    // for rich text when its first line looks like markup; such text comes back escaped, anything else unchanged.
+    static QString plainToolTip(const QString& text);
 };
