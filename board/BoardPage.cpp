@@ -13,6 +13,7 @@
 #include "LegendStrip.h"
 #include "PageKit.h"
 #include "PageServices.h"
+#include "PlainText.h"
 #include "ReferenceDates.h"
 #include "SelectedClient.h"
 #include "SoundPlayer.h"
@@ -119,11 +120,14 @@ BoardPage::BoardPage(PageServices* services, QWidget* parent)
     m_statusBar->setAutoFillBackground(true);
     auto* statusLayout = new QHBoxLayout(m_statusBar);
     statusLayout->setContentsMargins(2, 0, 2, 0);
+    // Both panels show client data and error texts from the database: never as markup.
     m_status0 = new QLabel(m_statusBar);
     m_status0->setObjectName(QStringLiteral("StatusBar1Panel0"));
+    m_status0->setTextFormat(Qt::PlainText);
     m_status0->setFixedWidth(600);
     m_status1 = new QLabel(m_statusBar);
     m_status1->setObjectName(QStringLiteral("StatusBar1Panel1"));
+    m_status1->setTextFormat(Qt::PlainText);
     m_status1->setMinimumWidth(50);
     statusLayout->addWidget(m_status0);
     statusLayout->addWidget(m_status1, 1);
@@ -131,7 +135,7 @@ BoardPage::BoardPage(PageServices* services, QWidget* parent)
     // whole text is in its tooltip as well.
     connect(ErrorRecovery::instance(), &ErrorRecovery::reported, m_status1, [this](const QString& text) {
         m_status1->setText(text);
-        m_status1->setToolTip(text);
+        m_status1->setToolTip(PlainText::toolTip(text));
     });
 
     m_legend = new LegendStrip(m_panel1);

@@ -2,7 +2,9 @@
 
 #include "BoardAccessible.h"
 #include "BoardProfile.h"
+#include "Helpers.h"
 #include "HintStyle.h"
+#include "PlainText.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>
@@ -143,8 +145,8 @@ bool BoardView::event(QEvent* event)
         auto* help = static_cast<QHelpEvent*>(event);
         const int index = itemAt(help->pos());
         if (index >= 0 && !m_items.at(index).header && !m_items.at(index).hint.isEmpty()) {
-            QToolTip::showText(help->globalPos(), m_items.at(index).hint, this, m_items.at(index).rect,
-                               HintStyle::kHideDelayMs);
+            QToolTip::showText(help->globalPos(), PlainText::toolTip(m_items.at(index).hint), this,
+                               m_items.at(index).rect, HintStyle::kHideDelayMs);
         } else {
             QToolTip::hideText();
             event->ignore();

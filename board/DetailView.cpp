@@ -97,6 +97,10 @@ DetailView::DetailView(Dataset* clients, QWidget* parent)
     m_paneldados->setObjectName(QStringLiteral("paneldados"));
     m_paneldados->setGeometry(5, 423, 300, 20);
     setFixedSize(313, 445);
+
+    // Names, cities and the other client data come from the installations: shown as they are, never as markup.
+    for (QLabel* label : findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
 }
 
 QLabel* DetailView::statusPanel(const char* name, const QString& caption, int top)

@@ -37,12 +37,24 @@ void SoundPlayer::play()
         return;
     }
     m_label34->setText(QStringLiteral("Using BASS library version: 2.4"));
-    if (!m_audio->init(-1, 44100))
+    // An error stays in the status line: "Playing" is written only when the sound
+    // really started. An output already opened by an earlier alert is no error.
+    bool failed = false;
+    if (!m_audio->init(-1, 44100)) {
         Error(QStringLiteral("Error initializing audio."));
-    const quint32 stream = m_audio->streamCreateFile(kFileName);
-    if (stream == 0)
+        failed = m_audio->errorGetCode() != AudioLibrary::ErrorAlready;
+    }
+    // The alert repeats every few seconds for as long as nobody reacts: each stream lets go of its decoded sound
+    // when its playback ends, and one that could not start is let go of at once.
+    const quint32 stream = m_audio->streamCreateFile(kFileName, AudioLibrary::StreamAutoFree);
+    if (stream == 0) {
         Error(QStringLiteral("Error creating stream."));
-    else if (!m_audio->channelPlay(stream, false))
+        failed = true;
+    } else if (!m_audio->channelPlay(stream, false)) {
         Error(QStringLiteral("Error playing stream."));
-    m_label34->setText(QStringLiteral("Playing: ") + kFileName);
+        m_audio->streamFree(stream);
+        failed = true;
+    }
+    if (!failed)
+        m_label34->setText(QStringLiteral("Playing: ") + kFileName);
 }

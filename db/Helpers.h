@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QString>
 
-// Date arithmetic and the text forms that statements and the board need.
+// Date arithmetic and the text forms that statements, the board and its tooltips need.
 class Helpers {
 public:
     // Quoted SQL date literal: year, month and day joined by the regional date separator.

@@ -1,6 +1,8 @@
 #include "DatasetModel.h"
 
 #include "Dataset.h"
+#include "Helpers.h"
+#include "PlainText.h"
 
 DatasetModel::DatasetModel(Dataset* dataset, QObject* parent)
     : QAbstractTableModel(parent)
@@ -43,7 +45,9 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
-    return m_dataset->text(index.row(), index.column());
+    const QString text = m_dataset->text(index.row(), index.column());
+    // Cells draw their text as it is; a tooltip would take markup in it for formatting.
+    return role == Qt::ToolTipRole ? PlainText::toolTip(text) : text;
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -28,8 +28,11 @@ void FieldBinding::refresh()
     QString text;
     if (m_dataset->isOpen() && !m_dataset->eof() && m_dataset->fieldIndex(m_column) >= 0)
         text = m_dataset->text(m_column);
-    if (auto* label = qobject_cast<QLabel*>(m_widget.data()))
+    if (auto* label = qobject_cast<QLabel*>(m_widget.data())) {
+        // Column values are shown as they are, never read as markup.
+        label->setTextFormat(Qt::PlainText);
         label->setText(text);
-    else if (auto* edit = qobject_cast<QLineEdit*>(m_widget.data()))
+    } else if (auto* edit = qobject_cast<QLineEdit*>(m_widget.data())) {
         edit->setText(text);
+    }
 }

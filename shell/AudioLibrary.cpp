@@ -101,7 +101,7 @@ bool AudioLibrary::init(int device, int frequency)
     return succeed();
 }
 
-quint32 AudioLibrary::streamCreateFile(const QString& path)
+quint32 AudioLibrary::streamCreateFile(const QString& path, quint32 flags)
 {
     if (!m_loaded) {
         fail(ErrorInit);
@@ -126,6 +126,7 @@ quint32 AudioLibrary::streamCreateFile(const QString& path)
         fail(result);
         return 0;
     }
+    stream.autoFree = (flags & StreamAutoFree) != 0;
 
     const quint32 handle = m_nextHandle;
     m_nextHandle = (m_nextHandle == std::numeric_limits<quint32>::max()) ? 1 : m_nextHandle + 1;
@@ -220,6 +221,7 @@ bool AudioLibrary::channelPlay(quint32 handle, bool restart)
             continue;
         if (!restart)
             return succeed();
+        // Only the playback goes: the stream itself is about to be played again.
         stopPlayback(i);
         break;
     }
@@ -264,7 +266,7 @@ void AudioLibrary::onSinkStateChanged(QAudioSink* sink)
     Playback& playback = m_playbacks[index];
     switch (sink->state()) {
     case QAudio::StoppedState:
-        stopPlayback(index);
+        finishPlayback(index);
         break;
     case QAudio::IdleState: {
         // Idle before the end is a momentary underrun; the sink pulls again by itself.
@@ -284,7 +286,7 @@ void AudioLibrary::onSinkStateChanged(QAudioSink* sink)
         QTimer::singleShot(int(tailMs) + kDrainMarginMs, sink, [this, sink] {
             const qsizetype finished = indexOfSink(sink);
             if (finished >= 0)
-                stopPlayback(finished);
+                finishPlayback(finished);
         });
         break;
     }
@@ -301,6 +303,28 @@ void AudioLibrary::stopPlayback(qsizetype index)
     playback.sink->stop();
     playback.sink->deleteLater();
     playback.buffer->deleteLater();
+}
+
+void AudioLibrary::finishPlayback(qsizetype index)
+{
+    const quint32 handle = m_playbacks.at(index).handle;
+    stopPlayback(index);
+    const auto it = m_streams.find(handle);
+    if (it != m_streams.end() && it->autoFree)
+        m_streams.erase(it);
+}
+
+bool AudioLibrary::streamFree(quint32 handle)
+{
+    const auto it = m_streams.find(handle);
+    if (it == m_streams.end())
+        return fail(ErrorHandle);
+    for (qsizetype i = m_playbacks.size() - 1; i >= 0; --i) {
+        if (m_playbacks.at(i).handle == handle)
+            stopPlayback(i);
+    }
+    m_streams.erase(it);
+    return succeed();
 }
 
 void AudioLibrary::stopAllPlaybacks()
@@ -353,6 +377,11 @@ QByteArray AudioLibrary::streamPcm(quint32 handle) const
 int AudioLibrary::activePlaybacks() const
 {
     return int(m_playbacks.size());
+}
+
+int AudioLibrary::liveStreams() const
+{
+    return int(m_streams.size());
 }
 
 bool AudioLibrary::fail(ErrorCode code)

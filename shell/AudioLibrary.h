@@ -37,6 +37,13 @@ public:
     // Version 2.4: the high 16 bits hold 0x0204.
     static constexpr quint32 kVersion = 0x02040000;
 
+    // Flags of streamCreateFile.
+    enum StreamFlag : quint32 {
+        StreamDefault = 0,
+        // The stream is released as soon as its playback ends or is stopped (a restart does not count).
+        StreamAutoFree = 0x40000
+    };
+
     explicit AudioLibrary(QObject* parent = nullptr);
     ~AudioLibrary() override;
 
@@ -54,7 +61,12 @@ public:
 
     // Decodes a whole MP3 file to 16-bit signed interleaved PCM at the file's own rate and channel count.
     // Returns a non-zero handle, or 0 with ErrorFileOpen / ErrorFileForm. Needs load() but not init().
-    quint32 streamCreateFile(const QString& path);
+    // flags: StreamDefault or StreamAutoFree.
+    quint32 streamCreateFile(const QString& path, quint32 flags = StreamDefault);
+
+    // Stops the stream's playback, if any, and releases its decoded data; the handle is invalid afterwards.
+    // False with ErrorHandle for an unknown handle.
+    bool streamFree(quint32 handle);
 
     // Plays the stream once from the start. If that stream is still playing, restart = false leaves it alone
     // (returns true) and restart = true starts it over. Different streams play simultaneously.
@@ -73,12 +85,15 @@ public:
     QByteArray streamPcm(quint32 handle) const;
     // Number of playbacks currently running.
     int activePlaybacks() const;
+    // Number of streams currently held (decoded and not yet released).
+    int liveStreams() const;
 
 private:
     struct Stream {
         QByteArray pcm;
         int sampleRate = 0;
         int channels = 0;
+        bool autoFree = false;
     };
 
     struct Playback {
@@ -94,6 +109,7 @@ private:
     qsizetype indexOfSink(const QAudioSink* sink) const;
     void onSinkStateChanged(QAudioSink* sink);
     void stopPlayback(qsizetype index);
+    void finishPlayback(qsizetype index);
     void stopAllPlaybacks();
 
     bool m_loaded = false;

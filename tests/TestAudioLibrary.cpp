@@ -92,6 +92,11 @@ private slots:
     void channelPlayNeedsInitialisedOutput();
     void playbacksOverlapAndFinishByThemselves();
 
+    // releasing streams
+    void streamFreeReleasesStream();
+    void autoFreeStreamGoesWithItsPlayback_data();
+    void autoFreeStreamGoesWithItsPlayback();
+
     // teardown
     void freeReleasesStreamsButKeepsVersion();
     void destroyWhilePlaying();
@@ -466,6 +471,89 @@ void TestAudioLibrary::playbacksOverlapAndFinishByThemselves()
     QCOMPARE(audio.activePlaybacks(), 1);
 }
 
+void TestAudioLibrary::streamFreeReleasesStream()
+{
+    AudioLibrary audio;
+    QVERIFY(audio.load());
+    const QString path = fixturePath(QStringLiteral("tone440_mono44100.mp3"));
+    const quint32 plain = audio.streamCreateFile(path);
+    const quint32 autoFree = audio.streamCreateFile(path, AudioLibrary::StreamAutoFree);
+    QVERIFY(plain != 0 && autoFree != 0);
+    QCOMPARE(audio.liveStreams(), 2);
+
+    // An auto-free stream that never played is released only on request.
+    for (const quint32 handle : {autoFree, plain}) {
+        const int before = audio.liveStreams();
+        QVERIFY(audio.streamFree(handle));
+        QCOMPARE(audio.errorGetCode(), int(AudioLibrary::Ok));
+        QCOMPARE(audio.liveStreams(), before - 1);
+        QCOMPARE(audio.streamFrames(handle), 0);
+        QVERIFY(audio.streamPcm(handle).isEmpty());
+        QVERIFY(!audio.channelPlay(handle));
+        QCOMPARE(audio.errorGetCode(), int(AudioLibrary::ErrorHandle));
+        // Twice is an unknown handle.
+        QVERIFY(!audio.streamFree(handle));
+        QCOMPARE(audio.errorGetCode(), int(AudioLibrary::ErrorHandle));
+    }
+    QVERIFY(!audio.streamFree(0));
+    QCOMPARE(audio.errorGetCode(), int(AudioLibrary::ErrorHandle));
+    QCOMPARE(audio.liveStreams(), 0);
+
+    // A failed creation holds nothing.
+    QCOMPARE(audio.streamCreateFile(m_tempDir.filePath(QStringLiteral("absent.mp3")), AudioLibrary::StreamAutoFree),
+             0u);
+    QCOMPARE(audio.liveStreams(), 0);
+}
+
+void TestAudioLibrary::autoFreeStreamGoesWithItsPlayback_data()
+{
+    QTest::addColumn<bool>("freeWhilePlaying");
+
+    QTest::newRow("playback runs to the end") << false;
+    QTest::newRow("stream freed while playing") << true;
+}
+
+void TestAudioLibrary::autoFreeStreamGoesWithItsPlayback()
+{
+    QFETCH(bool, freeWhilePlaying);
+
+    if (!haveOutputDevice())
+        QSKIP("No audio output device available (QMediaDevices::defaultAudioOutput() is null).");
+
+    AudioLibrary audio;
+    QVERIFY(audio.load());
+    QVERIFY(audio.init());
+    const QString path = fixturePath(QStringLiteral("tone440_mono44100.mp3"));
+    const quint32 autoFree = audio.streamCreateFile(path, AudioLibrary::StreamAutoFree);
+    const quint32 kept = audio.streamCreateFile(path);
+    QVERIFY(autoFree != 0 && kept != 0);
+
+    QVERIFY(audio.channelPlay(autoFree));
+    QVERIFY(audio.channelPlay(kept));
+    QCOMPARE(audio.activePlaybacks(), 2);
+    // Starting over is not an end: the stream stays.
+    QVERIFY(audio.channelPlay(autoFree, true));
+    QCOMPARE(audio.activePlaybacks(), 2);
+    QCOMPARE(audio.liveStreams(), 2);
+
+    if (freeWhilePlaying) {
+        QVERIFY(audio.streamFree(autoFree));
+        QCOMPARE(audio.activePlaybacks(), 1);
+        QCOMPARE(audio.liveStreams(), 1);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(audio.activePlaybacks(), 0, 15000);
+    QTRY_VERIFY(audio.findChildren<QAudioSink*>().isEmpty());
+
+    // Only the stream made without the flag outlives its playback, and it plays again.
+    QCOMPARE(audio.liveStreams(), 1);
+    QVERIFY(audio.streamFrames(kept) > 0);
+    QCOMPARE(audio.streamFrames(autoFree), 0);
+    QVERIFY(!audio.channelPlay(autoFree));
+    QCOMPARE(audio.errorGetCode(), int(AudioLibrary::ErrorHandle));
+    QVERIFY(audio.channelPlay(kept));
+    QCOMPARE(audio.activePlaybacks(), 1);
+}
+
 void TestAudioLibrary::freeReleasesStreamsButKeepsVersion()
 {
     AudioLibrary audio;
@@ -482,6 +570,7 @@ void TestAudioLibrary::freeReleasesStreamsButKeepsVersion()
 
     audio.free();
     QCOMPARE(audio.activePlaybacks(), 0);
+    QCOMPARE(audio.liveStreams(), 0);
     QTRY_VERIFY(audio.findChildren<QAudioSink*>().isEmpty());
     QVERIFY(audio.isLoaded());
     QCOMPARE(audio.version(), AudioLibrary::kVersion);

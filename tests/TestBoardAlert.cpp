@@ -11,6 +11,7 @@
 #include "SoundPlayer.h"
 #include "TForm1.h"
 
+#include <QAudioSink>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -62,10 +63,11 @@ QStringList legendCaptions(BoardFixture& f)
             legend->Panel5->text(), legend->Panel6->text(), legend->Panel9->text()};
 }
 
-// Whether the alert sounded since the last call; the status line goes back to idle.
+// Whether the alert tried to sound since the last call (it may have failed for
+// want of an output device); the status line goes back to idle.
 bool soundedSinceLastLook(BoardFixture& f)
 {
-    const bool sounded = f.form().Label34->text() == kPlaying;
+    const bool sounded = f.form().Label34->text() != kIdle;
     f.form().Label34->setText(kIdle);
     return sounded;
 }
@@ -94,6 +96,7 @@ private slots:
     void playStatus_data();
     void playStatus();
     void playsOverlap();
+    void repeatedAlertsHoldOnlySoundingStreams();
     void automaticRefresh_data();
     void automaticRefresh();
     void focusingMessagePausesAutoRefresh();
@@ -263,7 +266,7 @@ void TestBoardAlert::alertWithoutSomIsSilent()
     // The alert was due all along: ticking "Som" lets it be heard.
     f.board().CheckSom->setChecked(true);
     f.board().TimervalTimer();
-    QCOMPARE(f.form().Label34->text(), kPlaying);
+    QVERIFY(soundedSinceLastLook(f));
 }
 
 void TestBoardAlert::errorText_data()
@@ -310,10 +313,14 @@ void TestBoardAlert::playStatus()
     if (withFile)
         QVERIFY(QFile::copy(toneFixture(), SoundPlayer::kFileName));
     f.board().CheckSom->setChecked(true);
+    // "Playing" only when the sound started; otherwise the error stays, with the library's code.
+    const QString expected = !withFile            ? QStringLiteral("Error creating stream.\n(Error code: ")
+                             : haveOutputDevice() ? kPlaying
+                                                  : QStringLiteral("Error ");
     for (int i = 0; i < 2; ++i) {
         f.form().Label34->setText(kIdle);
         f.form().soundPlayer()->play();
-        QVERIFY2(f.form().Label34->text() == kPlaying,
+        QVERIFY2(f.form().Label34->text().startsWith(expected),
                  qPrintable(QStringLiteral("%1 (audio output device: %2)")
                                 .arg(f.form().Label34->text(), haveOutputDevice() ? "yes" : "no")));
     }
@@ -337,6 +344,38 @@ void TestBoardAlert::playsOverlap()
     QCOMPARE(f.audio().activePlaybacks(), 2);
     // Both play to their end and let go of the output.
     QTRY_COMPARE_WITH_TIMEOUT(f.audio().activePlaybacks(), 0, 15000);
+}
+
+void TestBoardAlert::repeatedAlertsHoldOnlySoundingStreams()
+{
+    QVERIFY(QFile::copy(toneFixture(), SoundPlayer::kFileName));
+
+    BoardFixture f(QStringLiteral("alert_repeat"));
+    stopAlertTimer(f);
+    f.board().CheckSom->setChecked(true);
+    insertKind(f, QStringLiteral("1"), QStringLiteral("waiting"));
+    f.refresh();
+
+    // Nobody reacts: the alert sounds on tick after tick. Without an output device no playback starts, and then
+    // no stream may stay behind either.
+    const AudioLibrary& audio = f.audio();
+    for (int round = 0; round < 2; ++round) {
+        for (int tick = 0; tick < 25; ++tick) {
+            f.board().TimervalTimer();
+            QVERIFY(soundedSinceLastLook(f));
+            QVERIFY2(audio.liveStreams() <= audio.activePlaybacks(),
+                     qPrintable(QStringLiteral("tick %1: %2 streams held, %3 playbacks sounding")
+                                    .arg(tick)
+                                    .arg(audio.liveStreams())
+                                    .arg(audio.activePlaybacks())));
+        }
+        if (haveOutputDevice())
+            QVERIFY(audio.activePlaybacks() > 0);
+        // Once the playbacks are over, nothing of them is left.
+        QTRY_COMPARE_WITH_TIMEOUT(audio.activePlaybacks(), 0, 15000);
+        QCOMPARE(audio.liveStreams(), 0);
+        QTRY_VERIFY(f.audio().findChildren<QAudioSink*>().isEmpty());
+    }
 }
 
 void TestBoardAlert::automaticRefresh_data()

@@ -1,11 +1,14 @@
 // The board as the support staff handle it on the real window: picking a
 // client with the mouse, the detail view its double click fills, the box
-// tooltips and what assistive technology sees of the board.
+// tooltips, client texts that look like markup, and what assistive
+// technology sees of the board.
 #include "BoardFixture.h"
 #include "BoardPage.h"
 #include "BoardView.h"
 #include "DetailView.h"
 #include "Dialogs.h"
+#include "ErrorRecovery.h"
+#include "ShownText.h"
 #include "TForm1.h"
 
 #include <QAccessible>
@@ -14,9 +17,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QToolTip>
 #include <QtTest>
+#include <stdexcept>
 
 namespace {
 const QString kAzul = QStringLiteral("11.111.111/0001-11");
@@ -56,6 +61,36 @@ bool showTooltipAt(BoardView* view, const QPoint& pos)
     QHelpEvent event(QEvent::ToolTip, pos, view->mapToGlobal(pos));
     return QApplication::sendEvent(view, &event);
 }
+
+// Client texts as the installations might store them, each of which markup would change; the cnpj leads the
+// box's hint, so markup there is what decides how the whole tooltip is read.
+void addMarkupClients()
+{
+    QTest::addColumn<QString>("cnpj");
+    QTest::addColumn<QVariantMap>("columns");
+
+    QTest::newRow("bold, italic, underline and an entity")
+        << QStringLiteral("33.333.333/0001-33")
+        << QVariantMap{{"razaosocial", "<b>NEGRITO</b> <i>italico</i> &amp; <u>x</u>"},
+                       {"nomefantasia", "<h1>Grande</h1>"}};
+    QTest::newRow("tags, ampersand and an image") << QStringLiteral("44.444.444/0001-44")
+                                                  << QVariantMap{{"razaosocial", "Loja <br>Quebrada LTDA"},
+                                                                 {"nomefantasia", "<b>Loja</b> & <img src=x>"},
+                                                                 {"cidade", "<i>Cambé</i>"},
+                                                                 {"estado", "<b>PR"},
+                                                                 {"telefone", "<a href=\"tel:43\">43 3321</a>"}};
+    QTest::newRow("escaped entities and runs of spaces")
+        << QStringLiteral("55.555.555/0001-55")
+        << QVariantMap{{"razaosocial", "A &amp; B &#65; &copy;   LTDA"},
+                       {"nomefantasia", "&lt;b&gt;Loja&lt;/b&gt;"},
+                       {"data_hora_ult_acesso", "<font color=red>ontem</font>"},
+                       {"data_ult_backup", QDate(2024, 3, 15)},
+                       {"hora_ult_backup", "<s>10:30</s>"}};
+    QTest::newRow("markup in the cnpj") << QStringLiteral("<b>66.666.666</b>/0001-66")
+                                        << QVariantMap{{"nomefantasia", "<i>Loja</i>  Seis"}, {"cidade", "<p>Pato"}};
+    QTest::newRow("entity in the cnpj") << QStringLiteral("&lt;77&gt; 777")
+                                        << QVariantMap{{"nomefantasia", "Loja & <u>Sete</u>"}};
+}
 } // namespace
 
 class TestBoardView : public QObject {
@@ -71,6 +106,10 @@ private slots:
     void detailLineColours_data();
     void detailLineColours();
     void tooltipShowsHint();
+    void clientTextShownAsIs_data();
+    void clientTextShownAsIs();
+    void tooltipShowsClientTextAsIs_data();
+    void tooltipShowsClientTextAsIs();
     void accessibleChildren();
     void accessibleChildrenFollowRefresh();
 };
@@ -352,6 +391,82 @@ void TestBoardView::tooltipShowsHint()
     QVERIFY(view->item(maringa).header);
     showTooltipAt(view, view->item(maringa).rect.center());
     QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+void TestBoardView::clientTextShownAsIs_data()
+{
+    addMarkupClients();
+}
+
+void TestBoardView::clientTextShownAsIs()
+{
+    QFETCH(QString, cnpj);
+    QFETCH(QVariantMap, columns);
+
+    BoardFixture f(QStringLiteral("view_markup"));
+    f.insertClient(cnpj, columns);
+    QVERIFY(f.showBoard());
+    f.refresh();
+    // The texts as stored.
+    QSqlQuery stored = f.db().execBound(QStringLiteral("select * from clientes where cnpj = ?"), {cnpj});
+    QVERIFY(stored.next());
+    auto column = [&stored](const char* name) {
+        return stored.value(QLatin1String(name)).toString();
+    };
+    const QDate backup = stored.value(QStringLiteral("data_ult_backup")).toDate();
+    const QString nome = column("nomefantasia");
+
+    QTest::mouseClick(f.board().boardView(), Qt::LeftButton, {}, centreOf(f, cnpj));
+    QCOMPARE(ShownText::of(f.board().statusPanel(0)), QStringLiteral("Cnpj Selecionado: ") + cnpj + " - " + nome);
+
+    QTest::mouseDClick(f.board().boardView(), Qt::LeftButton, {}, centreOf(f, cnpj));
+    DetailView* detail = f.board().detailView();
+    auto shown = [detail](const char* name) {
+        const auto* label = detail->findChild<QLabel*>(QLatin1String(name));
+        return label ? ShownText::of(label) : QStringLiteral("(no label %1)").arg(QLatin1String(name));
+    };
+    QCOMPARE(shown("DBText1"), column("razaosocial"));
+    QCOMPARE(shown("DBText2"), nome);
+    QCOMPARE(shown("lbltelefone"), QStringLiteral("Telefone Comercial: ") + column("telefone"));
+    QCOMPARE(shown("lblcidade"), QStringLiteral("Cidade: ") + column("cidade") + " - " + column("estado"));
+    QCOMPARE(shown("paneldados"), QStringLiteral("Informações Detalhadas: ") + cnpj);
+    QCOMPARE(shown("panelultimoacesso"), QStringLiteral("Último Acesso ao sistema: ") + column("data_hora_ult_acesso"));
+    QCOMPARE(shown("panelultimoBackup"), QStringLiteral("Último Backup: ") +
+                                             (backup.isValid() ? backup.toString(QStringLiteral("dd/MM/yyyy")) : "") +
+                                             " - " + column("hora_ult_backup"));
+
+    // An error whose message quotes such a text ends in the other status panel and its tooltip.
+    const QString message = QStringLiteral("Duplicate entry '") + nome + QStringLiteral("' for key 'PRIMARY'");
+    ErrorRecovery::guard(f.board().boardView(), [&] { throw std::runtime_error(message.toStdString()); });
+    QLabel* errorPanel = f.board().statusPanel(1);
+    QCOMPARE(ShownText::of(errorPanel), QStringLiteral("Erro: ") + message);
+    QCOMPARE(ShownText::ofToolTip(errorPanel->toolTip()), QStringLiteral("Erro: ") + message);
+}
+
+void TestBoardView::tooltipShowsClientTextAsIs_data()
+{
+    addMarkupClients();
+}
+
+void TestBoardView::tooltipShowsClientTextAsIs()
+{
+    QFETCH(QString, cnpj);
+    QFETCH(QVariantMap, columns);
+
+    BoardFixture f(QStringLiteral("view_markup_tooltip"));
+    f.insertClient(cnpj, columns);
+    QVERIFY(f.showBoard());
+    f.refresh();
+    const BoardView::Item& box = f.board().boardView()->item(f.boxOf(cnpj));
+    const QStringList lines = box.hint.split(QLatin1Char('\n'));
+    QCOMPARE(lines.value(0), cnpj);
+    QCOMPARE(lines.value(1), columns.value(QStringLiteral("nomefantasia")).toString());
+
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    QVERIFY(showTooltipAt(f.board().boardView(), box.rect.center()));
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(ShownText::ofToolTip(QToolTip::text()), box.hint);
 }
 
 void TestBoardView::accessibleChildren()

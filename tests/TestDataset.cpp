@@ -1,6 +1,6 @@
 // Datasets over the central connection: reading, display texts, look-up, storing
 // edits back (only what changed, by the key as read), blobs, hooks, and the
-// grid model and field bindings that follow them.
+// grid model and field bindings that follow them, which show the texts as stored.
 #include "CentralData.h"
 #include "Connection.h"
 #include "Dataset.h"
@@ -8,15 +8,18 @@
 #include "DbError.h"
 #include "DbGrid.h"
 #include "FieldBinding.h"
+#include "ShownText.h"
 #include "TestDatabase.h"
 
 #include <QAbstractItemModelTester>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 #include <memory>
 
@@ -44,6 +47,8 @@ private slots:
     void modelFollowsDataset();
     void fieldBindingFollowsCurrentRow();
     void gridAndDatasetShareCurrentRow();
+    void storedTextShownAsIs_data();
+    void storedTextShownAsIs();
 
 private:
     void addTickets();
@@ -590,6 +595,45 @@ void TestDataset::gridAndDatasetShareCurrentRow()
     QCOMPARE(dataset->text(QStringLiteral("problema")), QStringLiteral("Backup"));
     grid.selectRow(0);
     QCOMPARE(dataset->recNo(), 0);
+}
+
+void TestDataset::storedTextShownAsIs_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("tags, ampersand and an image") << QStringLiteral("<b>Loja</b> & <img src=x>");
+    QTest::newRow("heading") << QStringLiteral("<h1>Grande</h1>");
+    QTest::newRow("escaped entities") << QStringLiteral("&lt;b&gt;Loja&lt;/b&gt; &amp; &copy;");
+    QTest::newRow("markup over lines, runs of spaces")
+        << QStringLiteral("<i>Impressora</i>  não\n  imprime <br> nada\n");
+}
+
+void TestDataset::storedTextShownAsIs()
+{
+    QFETCH(QString, text);
+
+    m_db->execBound(QStringLiteral("insert into tickets (codigo, cnpj, problema) values (1, '10', ?)"), {text});
+    auto dataset = ticketsDataset(m_connection.get());
+    DbGrid grid;
+    grid.setDataset(dataset.get());
+    QLabel label;
+    new FieldBinding(&label, dataset.get(), QStringLiteral("problema"));
+    dataset->open();
+    QCOMPARE(ShownText::of(&label), text);
+
+    // A cell draws its text as it is; its tooltip is read as markup when it looks like markup.
+    grid.resize(900, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    const QModelIndex cell = grid.model()->index(0, dataset->fieldIndex(QStringLiteral("problema")));
+    grid.scrollTo(cell);
+    QCOMPARE(cell.data().toString(), text);
+    QToolTip::hideText();
+    const QPoint spot = grid.visualRect(cell).center();
+    QHelpEvent event(QEvent::ToolTip, spot, grid.viewport()->mapToGlobal(spot));
+    QApplication::sendEvent(grid.viewport(), &event);
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(ShownText::ofToolTip(QToolTip::text()), text);
 }
 
 QTEST_MAIN(TestDataset)

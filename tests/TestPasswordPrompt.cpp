@@ -1,8 +1,11 @@
-// The masked password prompt, driven with the keyboard as the user drives it.
+// The masked password prompt, driven with the keyboard as the user drives it;
+// and the other dialogs, which show their texts as they are.
 #include "Dialogs.h"
 #include "PasswordPrompt.h"
+#include "ShownText.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -81,6 +84,8 @@ private slots:
     void entryHoldsAtMost255Characters();
     void inputQuerySenha_data();
     void inputQuerySenha();
+    void dialogTextShownAsIs_data();
+    void dialogTextShownAsIs();
 };
 
 void TestPasswordPrompt::init()
@@ -228,6 +233,54 @@ void TestPasswordPrompt::inputQuerySenha()
     QCOMPARE(seen.selected, preset);
     QCOMPARE(confirmed, expectedReturn);
     QCOMPARE(value, expectedValue);
+}
+
+void TestPasswordPrompt::dialogTextShownAsIs_data()
+{
+    QTest::addColumn<bool>("input");
+    QTest::addColumn<QString>("text");
+
+    for (const bool input : {false, true}) {
+        const char* kind = input ? "prompt" : "message";
+        QTest::addRow("%s: tags, ampersand and an image", kind) << input << QStringLiteral("<b>Loja</b> & <img src=x>");
+        QTest::addRow("%s: heading over two lines", kind) << input << QStringLiteral("<h1>Grande</h1>\nsegunda linha");
+        QTest::addRow("%s: escaped entities", kind) << input << QStringLiteral("Loja &lt;b&gt; &amp; Cia");
+    }
+}
+
+void TestPasswordPrompt::dialogTextShownAsIs()
+{
+    QFETCH(bool, input);
+    QFETCH(QString, text);
+
+    // Reads the dialog's text as shown, then closes it.
+    bool found = false;
+    QString shown;
+    QTimer::singleShot(0, qApp, [&] {
+        QDialog* dialog = nullptr;
+        (void)QTest::qWaitFor([&] {
+            dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            return dialog && dialog->isVisible();
+        });
+        if (!dialog)
+            return;
+        for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (label->text() == text) {
+                found = true;
+                shown = ShownText::of(label);
+            }
+        }
+        dialog->done(QDialog::Rejected);
+    });
+    if (input) {
+        QString value = QStringLiteral("valor");
+        QVERIFY(!Dialogs::inputQuery(QStringLiteral("Título"), text, value));
+        QCOMPARE(value, QStringLiteral("valor"));
+    } else {
+        Dialogs::message(text);
+    }
+    QVERIFY(found);
+    QCOMPARE(shown, text);
 }
 
 QTEST_MAIN(TestPasswordPrompt)
