@@ -1,12 +1,288 @@
 #include "ClientActions.h"
 
+#include "CentralData.h"
+#include "CommandPath.h"
+#include "Connection.h"
+#include "Dialogs.h"
+#include "ErrorRecovery.h"
+#include "Helpers.h"
 #include "PageServices.h"
+#include "ReferenceDates.h"
+#include "SelectedClient.h"
 
+#include <QAction>
+#include <QDate>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
+#include <stdexcept>
+
+namespace {
+const QString kDone = QStringLiteral("PRONTO");
+const QString kNoClient = QStringLiteral("Nenhum cliente selecionado.");
+
+QString assignment(const QString& column, const QString& value)
+{
+    return QStringLiteral("update clientes set ") + column + QStringLiteral(" = ") + value;
+}
+} // namespace
 
 ClientActions::ClientActions(PageServices* services, QMenu* menu, QObject* parent)
     : QObject(parent)
     , m_services(services)
     , m_menu(menu)
 {
+    addItem("MostrarAcessos1", tr("1 - Mostrar Acessos"), &ClientActions::MostrarAcessos1Click);
+    addItem("MostrarNFEs1", tr("2 - Livre"), &ClientActions::MostrarNFEs1Click);
+    m_menu->addSeparator();
+    addItem("MarcarclientecomoNOEMITENTEDESPED1", tr("3 - Marcar cliente como NÃO EMITENTE DE SPED"),
+            &ClientActions::MarcarclientecomoNOEMITENTEDESPED1Click);
+    addItem("MarcarclientecomoEMITENDEDESPED1", tr("4 - Marcar cliente como EMITENDE DE SPED"),
+            &ClientActions::MarcarclientecomoEMITENDEDESPED1Click);
+    m_menu->addSeparator();
+    addItem("MarcarclientecomoNOEMISSORDENFE1", tr("5 - Marcar cliente como NÃO EMISSOR DE NFE"),
+            &ClientActions::MarcarclientecomoNOEMISSORDENFE1Click);
+    addItem("MarcarclientecomoEMISSORDENFE1", tr("6 - Marcar cliente como EMISSOR DE NFE"),
+            &ClientActions::MarcarclientecomoEMISSORDENFE1Click);
+    m_menu->addSeparator();
+    addItem("MarcarclientecomoNOEMISSORDENFCE1", tr("7 - Marcar cliente como NÃO EMISSOR DE NFCE"),
+            &ClientActions::MarcarclientecomoNOEMISSORDENFCE1Click);
+    addItem("MarcarclientecomoEMISSORDENFCE1", tr("8 - Marcar cliente como EMISSOR DE NFCE"),
+            &ClientActions::MarcarclientecomoEMISSORDENFCE1Click);
+    m_menu->addSeparator();
+    addItem("MarcarclientecomoENVIADOSPEDMANUALMENTE1", tr("9 - Marcar cliente como ENVIADO SPED MANUALMENTE"),
+            &ClientActions::MarcarclientecomoENVIADOSPEDMANUALMENTE1Click);
+    addItem("MarcarclientecomoENVIADOXMLNFEMANUALMENTE1", tr("10 - Marcar cliente como ENVIADO XML NFE MANUALMENTE"),
+            &ClientActions::MarcarclientecomoENVIADOXMLNFEMANUALMENTE1Click);
+    addItem("MarcarclientecomoENVIADOXMLNFCEMANUALMENTE1", tr("11 - Marcar cliente como ENVIADO XML NFCE MANUALMENTE"),
+            &ClientActions::MarcarclientecomoENVIADOXMLNFCEMANUALMENTE1Click);
+    m_menu->addSeparator();
+    addItem("MarcarclientecomoENVIADOGERENCIALNFEMANUALMENTE1",
+            tr("12 - Marcar cliente como ENVIADO GERENCIAL NFE MANUALMENTE"),
+            &ClientActions::MarcarclientecomoENVIADOGERENCIALNFEMANUALMENTE1Click);
+    addItem("MarcarclientecomoENVIADOGERENCIALNFCEMANUALMENTE1",
+            tr("13 - Marcar cliente como ENVIADO GERENCIAL NFCE MANUALMENTE"),
+            &ClientActions::MarcarclientecomoENVIADOGERENCIALNFCEMANUALMENTE1Click);
+    m_menu->addSeparator();
+    addItem("N14MarcartudocomosemmovimentoNFENFCESPEDGerenciais1",
+            tr("14 - Marcar tudo como ENVIADO (NFE+NFCE+SPED+Gerenciais)"),
+            &ClientActions::N14MarcartudocomosemmovimentoNFENFCESPEDGerenciais1Click);
+    addItem("N14MarcarclientecomoNOEMISSORDEBALANOFISCAL1",
+            tr("15 - Marcar cliente como NÃO EMISSOR DE BALANÇO FISCAL"),
+            &ClientActions::N14MarcarclientecomoNOEMISSORDEBALANOFISCAL1Click);
+    addItem("N15MarcarclientecomoEMISSORDEBALANOFISCAL1", tr("16 -Marcar cliente como EMISSOR DE BALANÇO FISCAL"),
+            &ClientActions::N15MarcarclientecomoEMISSORDEBALANOFISCAL1Click);
+    addItem("N14MarcarclientecomoENVIADOBALANOMANUALMENTE1", tr("17 - Marcar cliente como ENVIADO BALANÇO MANUALMENTE"),
+            &ClientActions::N14MarcarclientecomoENVIADOBALANOMANUALMENTE1Click);
+    m_menu->addSeparator();
+    addItem("N18Marcarclientecomo1", tr("18 - Marcar cliente como \"DESCARREGADO BALANÇO\""),
+            &ClientActions::N18Marcarclientecomo1Click);
+    addItem("N19Marcarclientecomo1", tr("19 - Livre"), &ClientActions::N19Marcarclientecomo1Click);
+    m_menu->addSeparator();
+    addItem("MenuItem3", tr("23 - Excluir Cliente da Lista"), &ClientActions::MenuItem3Click);
+}
+
+QAction* ClientActions::addItem(const char* objectName, const QString& caption, void (ClientActions::*handler)())
+{
+    QAction* action = m_menu->addAction(caption);
+    action->setObjectName(QLatin1String(objectName));
+    ErrorRecovery::connectAction(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    return action;
+}
+
+QAction* ClientActions::item(const QString& objectName) const
+{
+    for (QAction* action : m_menu->actions()) {
+        if (action->objectName() == objectName)
+            return action;
+    }
+    return nullptr;
+}
+
+void ClientActions::setContactBoxes(QLineEdit* editemailcontador, QLineEdit* EditTelefone)
+{
+    m_email = editemailcontador;
+    m_phone = EditTelefone;
+}
+
+QString ClientActions::quote(const QString& text) const
+{
+    return m_services->data()->ZConnection2->quote(text);
+}
+
+QString ClientActions::whereLine() const
+{
+    return QStringLiteral("where cnpj = ") + quote(m_services->selectedClient()->cnpj());
+}
+
+bool ClientActions::runForClient(const QString& assignmentLine)
+{
+    // The server counts the rows the where line matched, also when the
+    // assignment left them as they were.
+    const int matched = m_services->commands()->run({assignmentLine, whereLine()});
+    if (matched > 0)
+        return true;
+    Dialogs::message(tr("Cliente %1 não encontrado; nada foi alterado.").arg(m_services->selectedClient()->cnpj()));
+    return false;
+}
+
+void ClientActions::singleStatement(const QString& assignmentLine, const QString& confirmation)
+{
+    if (m_services->selectedClient()->isEmpty()) {
+        Dialogs::message(kNoClient);
+        return;
+    }
+    if (runForClient(assignmentLine))
+        Dialogs::message(confirmation);
+}
+
+void ClientActions::MostrarAcessos1Click()
+{
+    emit showAccessesRequested();
+}
+
+void ClientActions::MostrarNFEs1Click() {}
+
+void ClientActions::N19Marcarclientecomo1Click() {}
+
+void ClientActions::MarcarclientecomoNOEMITENTEDESPED1Click()
+{
+    singleStatement(QStringLiteral("update clientes set desobrigado_sped = 1"));
+}
+
+void ClientActions::MarcarclientecomoEMITENDEDESPED1Click()
+{
+    singleStatement(QStringLiteral("update clientes set desobrigado_sped = 0"));
+}
+
+void ClientActions::MarcarclientecomoNOEMISSORDENFE1Click()
+{
+    singleStatement(QStringLiteral("update clientes set desobrigado_nfe = 1"));
+}
+
+void ClientActions::MarcarclientecomoEMISSORDENFE1Click()
+{
+    singleStatement(QStringLiteral("update clientes set desobrigado_nfe = 0"));
+}
+
+void ClientActions::MarcarclientecomoNOEMISSORDENFCE1Click()
+{
+    singleStatement(QStringLiteral("update clientes set desobrigado_nfce = 1"));
+}
+
+void ClientActions::MarcarclientecomoEMISSORDENFCE1Click()
+{
+    singleStatement(QStringLiteral("update clientes set desobrigado_nfce = 0"));
+}
+
+void ClientActions::N14MarcarclientecomoNOEMISSORDEBALANOFISCAL1Click()
+{
+    singleStatement(QStringLiteral("update clientes set desobrigado_balanco = 1"));
+}
+
+void ClientActions::N15MarcarclientecomoEMISSORDEBALANOFISCAL1Click()
+{
+    singleStatement(QStringLiteral("update clientes set desobrigado_balanco = 0"));
+}
+
+void ClientActions::delivery(const QString& prompt, const QStringList& columns, const QString& confirmation)
+{
+    if (m_services->selectedClient()->isEmpty()) {
+        Dialogs::message(kNoClient);
+        return;
+    }
+    // Cancel keeps the proposed text; neither dialog stops the action.
+    QString dateText = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    Dialogs::inputQuery(tr("Digite a data"), prompt, dateText);
+    Dialogs::inputQuery(tr("Digite o nome do técnico"), tr("Digite o nome do Técnico"), m_technician);
+
+    const QString date = Helpers::datetosql(m_services->referenceDates()->movement());
+    const QString entry = quote(QStringLiteral("Manual ") + m_technician + QStringLiteral(" - ") + dateText);
+    // Each delivery: its date column, then its text column, each statement run alone.
+    for (const QString& column : columns) {
+        if (!runForClient(assignment(column, date)))
+            return;
+        if (!runForClient(assignment(QStringLiteral("data_hora_") + column, entry)))
+            return;
+    }
+    Dialogs::message(confirmation);
+}
+
+void ClientActions::MarcarclientecomoENVIADOSPEDMANUALMENTE1Click()
+{
+    delivery(tr("data da entrega SPED"), {QStringLiteral("ult_sped")}, kDone);
+}
+
+void ClientActions::MarcarclientecomoENVIADOXMLNFEMANUALMENTE1Click()
+{
+    delivery(tr("data da entrega XML NFE"), {QStringLiteral("ult_xml_nfe")}, kDone);
+}
+
+void ClientActions::MarcarclientecomoENVIADOXMLNFCEMANUALMENTE1Click()
+{
+    delivery(tr("data da entrega XML NFCE"), {QStringLiteral("ult_xml_nfce")}, kDone);
+}
+
+void ClientActions::MarcarclientecomoENVIADOGERENCIALNFEMANUALMENTE1Click()
+{
+    delivery(tr("data da entrega GERENCIAL NFE"), {QStringLiteral("ult_gerencial_nfe")}, kDone);
+}
+
+void ClientActions::MarcarclientecomoENVIADOGERENCIALNFCEMANUALMENTE1Click()
+{
+    delivery(tr("data da entrega GERENCIAL NFCE"), {QStringLiteral("ult_gerencial_nfce")}, kDone);
+}
+
+void ClientActions::N14MarcartudocomosemmovimentoNFENFCESPEDGerenciais1Click()
+{
+    delivery(tr("data da entrega"),
+             {QStringLiteral("ult_sped"), QStringLiteral("ult_xml_nfe"), QStringLiteral("ult_xml_nfce"),
+              QStringLiteral("ult_gerencial_nfe"), QStringLiteral("ult_gerencial_nfce")},
+             QStringLiteral("Pronto"));
+}
+
+void ClientActions::balanceSheet(const QString& column)
+{
+    if (m_services->selectedClient()->isEmpty()) {
+        Dialogs::message(kNoClient);
+        return;
+    }
+    const QLocale locale;
+    QString text = locale.toString(m_services->referenceDates()->balance(), QLocale::ShortFormat);
+    Dialogs::inputQuery(tr("Digite a data do balanço que você apresentou"), tr("Digite"), text);
+    const QDate date = locale.toDate(text, locale.dateFormat(QLocale::ShortFormat));
+    if (!date.isValid())
+        throw std::runtime_error(tr("\"%1\" não é uma data válida").arg(text).toStdString());
+    singleStatement(assignment(column, Helpers::datetosql(date)));
+}
+
+void ClientActions::N14MarcarclientecomoENVIADOBALANOMANUALMENTE1Click()
+{
+    balanceSheet(QStringLiteral("ultimo_balanco"));
+}
+
+void ClientActions::N18Marcarclientecomo1Click()
+{
+    balanceSheet(QStringLiteral("ultimo_balanco_ok"));
+}
+
+void ClientActions::BtnGravarEmailContadorClick()
+{
+    singleStatement(assignment(QStringLiteral("email_contador"), quote(m_email ? m_email->text() : QString())));
+}
+
+void ClientActions::BtnGravarTelefoneClienteClick()
+{
+    singleStatement(assignment(QStringLiteral("telefone"), quote(m_phone ? m_phone->text() : QString())));
+}
+
+void ClientActions::MenuItem3Click()
+{
+    if (m_services->selectedClient()->isEmpty()) {
+        Dialogs::message(kNoClient);
+        return;
+    }
+    // Removed at once, without a question; only a client that was not there is reported.
+    if (m_services->commands()->run({QStringLiteral("delete from clientes"), whereLine()}) == 0)
+        Dialogs::message(tr("Cliente %1 não encontrado; nada foi alterado.").arg(m_services->selectedClient()->cnpj()));
 }

@@ -5,6 +5,7 @@
 #include "CentralData.h"
 #include "ClientActions.h"
 #include "Connection.h"
+#include "DetailView.h"
 #include "ErrorRecovery.h"
 #include "FirstPage.h"
 #include "HintStyle.h"
@@ -21,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -64,6 +66,12 @@ TForm1::TForm1(const AppConfig& config, AudioLibrary* audio, QWidget* parent)
     ticketsPage = new TicketsPage(m_services, PageControl1);
     messagesPage = new MessagesPage(m_services, PageControl1);
     clientActions = new ClientActions(m_services, boardPage->popupMenu(), this);
+    DetailView* detail = boardPage->detailView();
+    clientActions->setContactBoxes(detail->editemailcontador(), detail->EditTelefone());
+    ErrorRecovery::connectAction(detail->BtnGravarEmailContador, &QPushButton::clicked, clientActions,
+                                 [this] { clientActions->BtnGravarEmailContadorClick(); });
+    ErrorRecovery::connectAction(detail->BtnGravarTelefoneCliente, &QPushButton::clicked, clientActions,
+                                 [this] { clientActions->BtnGravarTelefoneClienteClick(); });
 
     PageControl1->addTab(firstPage, tr("Consultas e Conexão [F1]"));
     PageControl1->addTab(consolePage, tr("Executar Comandos SQL no Banco [F2]"));

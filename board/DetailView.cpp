@@ -68,20 +68,20 @@ DetailView::DetailView(Dataset* clients, QWidget* parent)
     label15->move(6, 296);
     m_editemailcontador = new QLineEdit(this);
     m_editemailcontador->setObjectName(QStringLiteral("editemailcontador"));
-    m_editemailcontador->setGeometry(101, 292, 150, 20);
-    auto* saveEmail = new QPushButton(tr("Gravar"), this);
-    saveEmail->setObjectName(QStringLiteral("btngravaremail"));
-    saveEmail->setGeometry(254, 292, 54, 20);
+    m_editemailcontador->setGeometry(101, 292, 140, 21);
+    BtnGravarEmailContador = new QPushButton(tr("Gravar"), this);
+    BtnGravarEmailContador->setObjectName(QStringLiteral("BtnGravarEmailContador"));
+    BtnGravarEmailContador->setGeometry(243, 292, 63, 21);
 
     auto* label17 = new QLabel(tr("Telefone:"), this);
     label17->setObjectName(QStringLiteral("Label17"));
     label17->move(6, 318);
     m_EditTelefone = new QLineEdit(this);
     m_EditTelefone->setObjectName(QStringLiteral("EditTelefone"));
-    m_EditTelefone->setGeometry(85, 316, 166, 20);
-    auto* savePhone = new QPushButton(tr("Gravar"), this);
-    savePhone->setObjectName(QStringLiteral("btngravartelefone"));
-    savePhone->setGeometry(254, 316, 54, 20);
+    m_EditTelefone->setGeometry(85, 316, 156, 21);
+    BtnGravarTelefoneCliente = new QPushButton(tr("Gravar"), this);
+    BtnGravarTelefoneCliente->setObjectName(QStringLiteral("BtnGravarTelefoneCliente"));
+    BtnGravarTelefoneCliente->setGeometry(242, 316, 63, 21);
 
     auto* label18 = new QLabel(tr("Mensagem do Cliente:"), this);
     label18->setObjectName(QStringLiteral("Label18"));

@@ -25,6 +25,11 @@ public:
 
     QPlainTextEdit* Memo2 = nullptr;
     QPushButton* BitBtn13 = nullptr;
+    // The contact boxes and their "Gravar" buttons; the main window wires the buttons.
+    QLineEdit* editemailcontador() const { return m_editemailcontador; }
+    QLineEdit* EditTelefone() const { return m_EditTelefone; }
+    QPushButton* BtnGravarEmailContador = nullptr;
+    QPushButton* BtnGravarTelefoneCliente = nullptr;
 
 private:
     QLabel* statusPanel(const char* name, const QString& caption, int top);

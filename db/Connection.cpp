@@ -95,7 +95,8 @@ void Connection::open()
     db.setDatabaseName(m_databaseName);
     db.setUserName(m_userName);
     db.setPassword(m_settings.password);
-    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10"));
+    // Updates report the rows they matched, not only those they changed.
+    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10;CLIENT_FOUND_ROWS"));
     {
         BusyScope busy;
         if (!db.open())
@@ -158,20 +159,31 @@ QSqlQuery Connection::execBound(const QString& sql, const QVariantList& values)
     return query;
 }
 
+void* Connection::nativeHandle() const
+{
+    const QSqlDatabase db = database();
+    if (!db.isOpen())
+        return nullptr;
+    // The driver's handle is named after the C struct ("st_mysql*") by Qt 6
+    // and after the typedef ("MYSQL*") where the plugin declares it.
+    const QVariant handle = db.driver()->handle();
+    const char* type = handle.isValid() ? handle.typeName() : nullptr;
+    if (type && (qstrcmp(type, "MYSQL*") == 0 || qstrcmp(type, "st_mysql*") == 0))
+        return *static_cast<MYSQL* const*>(handle.data());
+    return nullptr;
+}
+
+void Connection::notifyBusy(bool busy)
+{
+    if (busyIndicator())
+        busyIndicator()(busy);
+}
+
 QString Connection::quote(const QString& text) const
 {
     bool noBackslashEscapes = false;
-    const QSqlDatabase db = database();
-    if (db.isOpen()) {
-        // The driver's handle is named after the C struct ("st_mysql*") by Qt 6
-        // and after the typedef ("MYSQL*") where the plugin declares it.
-        const QVariant handle = db.driver()->handle();
-        const char* type = handle.isValid() ? handle.typeName() : nullptr;
-        if (type && (qstrcmp(type, "MYSQL*") == 0 || qstrcmp(type, "st_mysql*") == 0)) {
-            if (MYSQL* mysql = *static_cast<MYSQL* const*>(handle.data()))
-                noBackslashEscapes = (mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) != 0;
-        }
-    }
+    if (auto* mysql = static_cast<MYSQL*>(nativeHandle()))
+        noBackslashEscapes = (mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) != 0;
     return SqlQuote::literal(text, noBackslashEscapes);
 }
 

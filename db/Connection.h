@@ -61,6 +61,11 @@ public:
     // The quoted literal of a text, right for the server's current escaping mode.
     QString quote(const QString& text) const;
 
+    // The client library's handle (MYSQL*) of the open connection; null when closed.
+    void* nativeHandle() const;
+    // For statements run on the handle directly: the busy indicator's start and end.
+    static void notifyBusy(bool busy);
+
     QSqlDatabase database() const { return QSqlDatabase::database(m_name, false); }
     QString connectionName() const { return m_name; }
 

@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 class Connection;
 class DbError;
@@ -13,6 +16,10 @@ class DbError;
 // A query over the central connection that keeps its whole result in memory,
 // with a current row, look-up by value, and row editing that stores only the
 // columns that changed, selecting the row by the key it had when read.
+//
+// The rows are kept as the server sent them, packed one after the other, and
+// turned into values only when asked for; a result of millions of rows costs
+// little more memory than its data.
 class Dataset : public QObject {
     Q_OBJECT
 public:
@@ -50,7 +57,7 @@ public:
 
     // Current row's value; throws when the column does not exist.
     QVariant value(const QString& column) const;
-    QVariant value(int row, int column) const { return m_rows.at(row).at(column); }
+    QVariant value(int row, int column) const;
     // Display text: dates in the regional short format, NULL as empty text.
     QString text(const QString& column) const;
     QString text(int row, int column) const;
@@ -71,6 +78,21 @@ public:
     void setLocalValue(int row, int column, const QVariant& value, bool notify = true);
     void rowsChanged() { emit allRowsChanged(); }
 
+    // In-place editing of a whole result, as the grids do it: the table is the
+    // update target when one is set, otherwise the one table the result comes
+    // from as the server describes it (no joins, no computed columns). The row
+    // is found by the table's primary key, or, without one, by all its old
+    // values (NULL-safe, one row only). A row no longer there is an error.
+    bool canStoreInPlace() const;
+    // Stores the changed columns of a row.
+    void storeEdit(int row, const QHash<int, QVariant>& values);
+    // Inserts a row with these columns; it becomes the last row.
+    void storeInsert(const QHash<int, QVariant>& values);
+    // Deletes a row from the table and from the result.
+    void storeDelete(int row);
+    // The column's value type as the server describes it.
+    QMetaType fieldType(int column) const;
+
     // Called when editing or storing fails with a database error; the error is
     // raised again afterwards.
     void setEditErrorHandler(std::function<void(const DbError&)> handler) { m_editError = std::move(handler); }
@@ -84,12 +106,49 @@ signals:
     void allRowsChanged();
     void rowAboutToBeAppended(int row); // before the row exists, for models that announce it
     void rowAppended(int row);
+    void rowAboutToBeRemoved(int row);
+    void rowRemoved(int row);
 
 private:
     enum class State { Browse, Edit, Insert };
+    struct Field {
+        QString name;
+        QString table;    // the table (or its alias) as named in the statement
+        QString orgTable; // the table itself; empty for a computed column
+        QString orgName;
+        QString database;
+        int mysqlType = 0;
+        unsigned flags = 0;
+        QMetaType::Type type = QMetaType::QString;
+    };
+    // Where in-place edits go and how a row is found there.
+    struct Target {
+        QString table;            // ready for SQL text
+        QList<int> key;           // result columns that make the key; empty: all old values
+        QList<int> columns;       // result columns that are columns of the table
+        bool byKeyAsRead = false; // the update target's single key column
+    };
+
     int requireField(const QString& column) const;
     void storeRow();
     void setCurrent(int row);
+    void fetch();
+    void clearRows();
+    // Packs one row of the server's result.
+    void appendRaw(const char* const* values, const unsigned long* lengths);
+    // The raw bytes of a cell; false for NULL.
+    bool rawCell(int row, int column, const char*& data, qsizetype& length) const;
+    QVariant decode(int column, const char* data, qsizetype length, bool isNull) const;
+    bool hasLocal(int row) const { return !m_local.isEmpty() && row < qsizetype(m_touched.size()) && m_touched[row]; }
+    qint64 cellKey(int row, int column) const { return qint64(row) * m_fields.size() + column; }
+    Target resolveTarget() const;
+    std::optional<Target> sourceTarget() const;
+    void updateRow(const Target& target, int row, const QList<int>& columns, const QVariantList& values);
+    QString whereClause(const Target& target, int row, QVariantList& values) const;
+    void reportEditError(const DbError& error);
+    QString columnName(const Target& target, int column) const;
+    void setLocal(int row, int column, const QVariant& value);
+    void appendLocalRow(const QHash<int, QVariant>& values);
 
     Connection* m_connection;
     QString m_sql;
@@ -99,8 +158,17 @@ private:
 
     bool m_open = false;
     QStringList m_fields;
+    QList<Field> m_fieldInfo;
     QHash<QString, int> m_index; // lower-case name -> column
-    QList<QList<QVariant>> m_rows;
+    // Packed rows: every row points at its cells in one of the blocks.
+    std::vector<const char*> m_rows;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    qsizetype m_blockFree = 0;
+    char* m_blockNext = nullptr;
+    // Values changed in memory (edits, appended rows), by cell.
+    QHash<qint64, QVariant> m_local;
+    std::vector<bool> m_touched;
+    mutable std::optional<std::optional<Target>> m_source;
     int m_current = -1;
 
     State m_state = State::Browse;

@@ -2,6 +2,7 @@
 
 #include "CentralData.h"
 #include "Dataset.h"
+#include "DbError.h"
 
 #include <QPlainTextEdit>
 
@@ -36,9 +37,19 @@ QString CommandPath::statement() const
     return m_box ? m_box->toPlainText() : QString();
 }
 
+namespace {
+// A statement box holding nothing but blanks sends nothing to the server.
+QString requireStatement(const QString& sql)
+{
+    if (sql.trimmed().isEmpty())
+        throw DbError(QObject::tr("Nenhum comando SQL para executar."));
+    return sql;
+}
+} // namespace
+
 void CommandPath::open()
 {
-    const QString sql = statement();
+    const QString sql = requireStatement(statement());
     m_data->reconnect();
     Dataset* query = m_data->ZQuery1;
     query->close();
@@ -48,22 +59,31 @@ void CommandPath::open()
 
 int CommandPath::execute()
 {
-    const QString sql = statement();
+    const QString sql = requireStatement(statement());
     Dataset* clients = m_data->zqueryclientes;
     const bool boardWasOpen = clients->isOpen();
     m_data->reconnect();
     Dataset* query = m_data->ZQuery1;
     query->close();
     query->setSql(sql);
-    const int affected = query->execSql();
+    const int matched = query->execSql();
     if (boardWasOpen)
         clients->open();
-    return affected;
+    return matched;
 }
 
 int CommandPath::run(const QStringList& lines)
 {
-    if (m_box)
-        m_box->setPlainText(lines.join(QLatin1Char('\n')));
-    return execute();
+    if (!m_box)
+        return execute();
+    // A statement that fails leaves the box as it was.
+    const QString previous = m_box->toPlainText();
+    m_box->setPlainText(lines.join(QLatin1Char('\n')));
+    try {
+        return execute();
+    } catch (...) {
+        if (m_box)
+            m_box->setPlainText(previous);
+        throw;
+    }
 }

@@ -26,9 +26,11 @@ public:
     void open();
     // "Executar": reconnects, carries the box's text out as a command and
     // reopens the board's result set when it was open. Returns the rows the
-    // server reports as affected.
+    // statement matched (also those it left unchanged). An empty statement is
+    // an error.
     int execute();
-    // Replaces the box's text with the lines, then executes it.
+    // Replaces the box's text with the lines, then executes it; when that
+    // fails the box gets its previous text back.
     int run(const QStringList& lines);
 
 private:

@@ -49,6 +49,18 @@ void Dialogs::message(const QString& text)
     box.exec();
 }
 
+bool Dialogs::confirm(const QString& text)
+{
+    if (script().active) {
+        script().shown.append({Kind::Confirm, QString(), text, QString()});
+        return !script().answers.isEmpty() && script().answers.takeFirst().accepted;
+    }
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
+                    QMessageBox::Yes | QMessageBox::No, dialogParent());
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 bool Dialogs::inputQuery(const QString& caption, const QString& prompt, QString& value)
 {
     if (script().active)

@@ -10,7 +10,7 @@ class QWidget;
 // take the answers queued for them in order.
 class Dialogs {
 public:
-    enum class Kind { Message, Input, Password };
+    enum class Kind { Message, Input, Password, Confirm };
     struct Shown {
         Kind kind;
         QString caption;
@@ -24,6 +24,9 @@ public:
 
     // A modal message box with an OK button.
     static void message(const QString& text);
+    // A question with Yes and No; true for Yes. Scripted: the next queued
+    // answer's accepted flag (No when none is queued).
+    static bool confirm(const QString& text);
     // An input dialog; Cancel returns false and leaves the value as it was.
     static bool inputQuery(const QString& caption, const QString& prompt, QString& value);
     // The masked password prompt.

@@ -4,11 +4,13 @@
 
 class DbGrid;
 class PageServices;
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
 // The page "Executar Comandos SQL no Banco": the statement box of the command
-// path and the shared result grid.
+// path and the shared result grid, editable in place when the result comes
+// from one table.
 class SqlConsolePage : public QWidget {
     Q_OBJECT
 public:
@@ -17,16 +19,24 @@ public:
     QPlainTextEdit* Memo1 = nullptr;
     QPushButton* BitBtn8 = nullptr;
     QPushButton* btnexecutarsql = nullptr;
-    QPushButton* btnarquivos = nullptr;
-    QPushButton* btnbrisalto = nullptr;
+    QPushButton* BitBtn16 = nullptr;
+    QPushButton* BitBtn17 = nullptr;
     DbGrid* DBGrid2 = nullptr;
+    // How many rows the shared query holds.
+    QLabel* lblregistros = nullptr;
 
 public slots:
     // "Abrir": the statement as a query.
     void BitBtn8Click();
     // "Executar": the statement as a command.
     void btnexecutarsqlClick();
+    // "Acessar Tabela de Arquivos": the file-update table and its guide.
+    void BitBtn16Click();
+    // "Acessar Tabela Brisalto": the product table.
+    void BitBtn17Click();
 
 private:
+    void showRowCount();
+
     PageServices* m_services;
 };

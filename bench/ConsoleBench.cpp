@@ -1,0 +1,178 @@
+// monitor-bench-console: times "Abrir" of a large result on the SQL console
+// against the bare fetch of the same statement, on a database that
+// scripts/bench has seeded with access rows.
+//
+//   monitor-bench-console --config FILE --rows N --password TEXT
+//
+// It prints one line:
+//   console rows=N fetch_ms=… open_ms=… ratio=… rss_mb=… result_mb=…
+// fetch_ms: the statement read forward-only through the client library, every
+// value of every row touched once (median of three); open_ms: from pressing
+// "Abrir" until the grid has painted its first rows with the whole result held;
+// rss_mb: the resident memory the open result adds; result_mb: the bytes the
+// server sent for it, from its own counters.
+#include "AccessGate.h"
+#include "AppConfig.h"
+#include "AudioLibrary.h"
+#include "CentralData.h"
+#include "CommandPath.h"
+#include "Connection.h"
+#include "Dataset.h"
+#include "DbGrid.h"
+#include "Dialogs.h"
+#include "MonitorApplication.h"
+#include "PageServices.h"
+#include "SqlConsolePage.h"
+#include "TForm1.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTextStream>
+#include <malloc.h>
+#include <mysql.h>
+#include <unistd.h>
+
+namespace {
+const QString kStatement = QStringLiteral("select * from acessos");
+
+double residentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+QSqlDatabase openDirect(const Connection::Settings& s)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("bench"));
+    db.setHostName(s.host);
+    db.setPort(s.port > 0 ? s.port : 3306);
+    db.setDatabaseName(s.databaseName);
+    db.setUserName(s.userName);
+    db.setPassword(s.password);
+    if (!db.open())
+        qFatal("cannot connect: %s", qPrintable(db.lastError().text()));
+    return db;
+}
+
+MYSQL* handleOf(const QSqlDatabase& db)
+{
+    return *static_cast<MYSQL* const*>(db.driver()->handle().data());
+}
+
+// The bare fetch: rows read as they arrive, every value's bytes touched once.
+double fetchMs(const QSqlDatabase& db, qint64* rows)
+{
+    MYSQL* mysql = handleOf(db);
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray sql = kStatement.toUtf8();
+    if (mysql_real_query(mysql, sql.constData(), sql.size()) != 0)
+        qFatal("fetch failed: %s", mysql_error(mysql));
+    MYSQL_RES* result = mysql_use_result(mysql);
+    const unsigned columns = mysql_num_fields(result);
+    quint64 checksum = 0;
+    *rows = 0;
+    while (MYSQL_ROW row = mysql_fetch_row(result)) {
+        const unsigned long* lengths = mysql_fetch_lengths(result);
+        for (unsigned c = 0; c < columns; ++c) {
+            if (row[c] && lengths[c] > 0)
+                checksum += static_cast<unsigned char>(row[c][0]) + static_cast<unsigned char>(row[c][lengths[c] - 1]);
+        }
+        ++*rows;
+    }
+    mysql_free_result(result);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (checksum == 0)
+        qFatal("no values fetched");
+    return ms;
+}
+
+qint64 bytesSent(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("show global status like 'Bytes_sent'")) || !q.next())
+        qFatal("cannot read the server's counters");
+    return q.value(1).toLongLong();
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    MonitorApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("config"), QStringLiteral("Settings file."), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("rows"), QStringLiteral("Access rows seeded."), QStringLiteral("n")});
+    parser.addOption({QStringLiteral("password"), QStringLiteral("Access password."), QStringLiteral("text")});
+    parser.process(app);
+
+    AppConfig config;
+    QString error;
+    if (!config.load(parser.value(QStringLiteral("config")), &error))
+        qFatal("%s", qPrintable(error));
+    const qint64 seeded = parser.value(QStringLiteral("rows")).toLongLong();
+
+    QSqlDatabase direct = openDirect(config.database());
+    QList<double> fetches;
+    qint64 fetched = 0;
+    for (int i = 0; i < 3; ++i)
+        fetches << fetchMs(direct, &fetched);
+    if (fetched != seeded)
+        qFatal("fetched %lld rows, %lld seeded", fetched, seeded);
+    std::sort(fetches.begin(), fetches.end());
+    const double fetch = fetches.at(1);
+
+    Dialogs::setScripted(true);
+    AudioLibrary audio;
+    TForm1 form(config, &audio);
+    form.resize(1600, 900);
+    form.show();
+    form.PageControl1->setCurrentWidget(form.consolePage);
+    Dialogs::queueAnswer(true, parser.value(QStringLiteral("password")));
+    form.FormActivate();
+    form.gate().check();
+    form.data()->ZConnection2->open();
+    QCoreApplication::processEvents();
+
+    SqlConsolePage* page = form.consolePage;
+    page->Memo1->setPlainText(kStatement);
+    malloc_trim(0);
+    const double residentBefore = residentMb();
+    const qint64 sentBefore = bytesSent(direct);
+    QElapsedTimer timer;
+    timer.start();
+    page->BitBtn8Click();
+    page->DBGrid2->viewport()->repaint();
+    QCoreApplication::processEvents();
+    const double open = timer.nsecsElapsed() / 1e6;
+    // The counter query's own answer is counted once; the reading before it
+    // is not part of the difference.
+    const qint64 sent = bytesSent(direct) - sentBefore;
+    const double resident = residentMb() - residentBefore;
+
+    const Dataset* shared = form.data()->ZQuery1;
+    if (shared->recordCount() != seeded || page->DBGrid2->model()->rowCount() != seeded)
+        qFatal("the grid holds %d rows for %lld", shared->recordCount(), seeded);
+    if (page->DBGrid2->rowAt(0) != 0)
+        qFatal("the grid shows no first row");
+
+    QTextStream out(stdout);
+    out << QStringLiteral("console rows=%1 fetch_ms=%2 open_ms=%3 ratio=%4 rss_mb=%5 result_mb=%6")
+               .arg(seeded)
+               .arg(fetch, 0, 'f', 0)
+               .arg(open, 0, 'f', 0)
+               .arg(open / fetch, 0, 'f', 2)
+               .arg(resident, 0, 'f', 0)
+               .arg(sent / (1024.0 * 1024.0), 0, 'f', 0)
+        << Qt::endl;
+    return 0;
+}

@@ -1,0 +1,497 @@
+// The page "Executar Comandos SQL no Banco [F2]" on the real main window:
+// "Abrir", "Executar", the two table buttons with the file-update guide, the
+// failures that end in the error recovery, and the result grid: values as the
+// Qt driver reads them, in-place editing of a result from one table (with and
+// without a primary key), read-only joins and computed columns, Ctrl+C.
+#include "BoardFixture.h"
+#include "BoardPage.h"
+#include "CentralData.h"
+#include "CommandPath.h"
+#include "Connection.h"
+#include "Dataset.h"
+#include "DatasetModel.h"
+#include "DbGrid.h"
+#include "Dialogs.h"
+#include "ErrorRecovery.h"
+#include "FileUpdateGuide.h"
+#include "FirstPage.h"
+#include "PageServices.h"
+#include "SqlConsolePage.h"
+#include "TForm1.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlRecord>
+#include <QtTest>
+
+class TestSqlConsole : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void abrirFillsBothGrids();
+    void executarRunsCommand();
+    void failures_data();
+    void failures();
+    void brisaltoTable();
+    void fileUpdateGuide();
+    void fileUpdateGuideFailure();
+    void valuesAsTheDriverReadsThem_data();
+    void valuesAsTheDriverReadsThem();
+    void editByPrimaryKey();
+    void newRowAndDelete();
+    void editWithoutKey_data();
+    void editWithoutKey();
+    void rowGoneIsReported();
+    void readOnlyResults_data();
+    void readOnlyResults();
+    void copyCells();
+
+private:
+    SqlConsolePage* page() const { return m_f->form().consolePage; }
+    DbGrid* grid() const { return page()->DBGrid2; }
+    DatasetModel* model() const { return grid()->datasetModel(); }
+    Dataset* shared() const { return m_f->form().data()->ZQuery1; }
+    QString box() const { return page()->Memo1->toPlainText(); }
+    QString statusError() const { return m_f->board().statusPanel(1)->text(); }
+    void openSql(const QString& sql)
+    {
+        page()->Memo1->setPlainText(sql);
+        page()->BitBtn8->click();
+    }
+    int column(const QString& name) const { return shared()->fieldIndex(name); }
+    // Types into a cell of the console grid as the user does.
+    bool typeInto(int row, const QString& columnName, const QString& text)
+    {
+        return model()->setData(model()->index(row, column(columnName)), text, Qt::EditRole);
+    }
+    QStringList monitorStatements(const QString& prefix)
+    {
+        QStringList found;
+        for (const QString& statement : m_f->db().loggedStatements()) {
+            if (statement.startsWith(prefix))
+                found << statement;
+        }
+        return found;
+    }
+
+    std::unique_ptr<BoardFixture> m_f;
+};
+
+void TestSqlConsole::init()
+{
+    m_f = std::make_unique<BoardFixture>(QStringLiteral("sql_console"));
+    m_f->insertClient(QStringLiteral("10"), {{"nomefantasia", "Loja Dez"}});
+    m_f->insertClient(QStringLiteral("20"), {{"nomefantasia", "Loja Vinte"}});
+    m_f->db().exec(QStringLiteral("insert into brisalto (codigo, produto, versao_atual, data_versao) values "
+                                  "(1, 'Retaguarda', '2024.01.01.1', '2024-01-01'), (2, 'PDV', '2024.02.01.1', NULL)"));
+    m_f->db().exec(
+        QStringLiteral("create table semchave (a int, b varchar(20), d date) engine=InnoDB default charset=utf8mb4"));
+    Dialogs::takeShown();
+}
+
+void TestSqlConsole::cleanup()
+{
+    m_f.reset();
+}
+
+void TestSqlConsole::abrirFillsBothGrids()
+{
+    QCOMPARE(m_f->form().PageControl1->tabText(1), QStringLiteral("Executar Comandos SQL no Banco [F2]"));
+    QCOMPARE(page()->BitBtn8->text(), QStringLiteral("Abrir"));
+    QCOMPARE(page()->btnexecutarsql->text(), QStringLiteral("Executar"));
+    QCOMPARE(page()->BitBtn16->text(), QStringLiteral("Acessar Tabela de Arquivos"));
+    QCOMPARE(page()->BitBtn17->text(), QStringLiteral("Acessar Tabela Brisalto"));
+    m_f->refresh();
+    QVERIFY(m_f->form().data()->zqueryclientes->isOpen());
+
+    openSql(QStringLiteral("select * from clientes order by cnpj"));
+
+    QCOMPARE(box(), QStringLiteral("select * from clientes order by cnpj"));
+    QCOMPARE(model()->rowCount(), 2);
+    QCOMPARE(model()->columnCount(), m_f->db().exec(QStringLiteral("select * from clientes")).record().count());
+    QCOMPARE(model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("cnpj"));
+    QCOMPARE(model()->index(1, column(QStringLiteral("nomefantasia"))).data().toString(), QStringLiteral("Loja Vinte"));
+    QCOMPARE(m_f->form().firstPage->DBGrid1->model()->rowCount(), 2);
+    QCOMPARE(page()->lblregistros->text(), QStringLiteral("2 registro(s)"));
+    // "Abrir" reconnects: the board's result set stays closed until the next refresh.
+    QVERIFY(!m_f->form().data()->zqueryclientes->isOpen());
+    QVERIFY(statusError().isEmpty());
+}
+
+void TestSqlConsole::executarRunsCommand()
+{
+    m_f->refresh();
+    page()->Memo1->setPlainText(QStringLiteral("update clientes set telefone = '123'\nwhere cnpj = '10'"));
+    page()->btnexecutarsql->click();
+    QCOMPARE(Dialogs::takeShown().size(), 0);
+    QCOMPARE(m_f->db().scalar(QStringLiteral("select telefone from clientes where cnpj = '10'")).toString(),
+             QStringLiteral("123"));
+    QCOMPARE(box(), QStringLiteral("update clientes set telefone = '123'\nwhere cnpj = '10'"));
+    Dataset* clients = m_f->form().data()->zqueryclientes;
+    QVERIFY(clients->isOpen());
+    QVERIFY(clients->locate(QStringLiteral("cnpj"), QStringLiteral("10")));
+    QCOMPARE(clients->text(QStringLiteral("telefone")), QStringLiteral("123"));
+
+    // A statement that changes no row reports nothing either.
+    page()->Memo1->setPlainText(QStringLiteral("update clientes set telefone = '1' where cnpj = 'nada'"));
+    page()->btnexecutarsql->click();
+    QCOMPARE(Dialogs::takeShown().size(), 0);
+    QVERIFY(statusError().isEmpty());
+}
+
+void TestSqlConsole::failures_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("breakage");
+    QTest::addColumn<QString>("errorFragment");
+    QTest::newRow("empty Abrir") << "Abrir"
+                                 << "  \n "
+                                 << ""
+                                 << "Nenhum comando SQL";
+    QTest::newRow("empty Executar") << "Executar"
+                                    << ""
+                                    << ""
+                                    << "Nenhum comando SQL";
+    QTest::newRow("rejected Abrir") << "Abrir"
+                                    << "select * from naoexiste"
+                                    << ""
+                                    << "naoexiste";
+    QTest::newRow("rejected Executar") << "Executar"
+                                       << "update clientes set telefone = '9' wher cnpj = '10'"
+                                       << ""
+                                       << "SQL syntax";
+    QTest::newRow("Abrir of a command") << "Abrir"
+                                        << "do 1"
+                                        << ""
+                                        << "no result set";
+    QTest::newRow("server unreachable") << "Executar"
+                                        << "update clientes set telefone = '9'"
+                                        << "port"
+                                        << "";
+    QTest::newRow("reconnect refused") << "Abrir"
+                                       << "select * from clientes"
+                                       << "password"
+                                       << "denied";
+}
+
+void TestSqlConsole::failures()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, statement);
+    QFETCH(QString, breakage);
+    QFETCH(QString, errorFragment);
+    openSql(QStringLiteral("select * from brisalto"));
+    QVERIFY(shared()->isOpen());
+    Connection* connection = m_f->form().data()->ZConnection2;
+    Connection::Settings settings = connection->settings();
+    if (breakage == QLatin1String("port"))
+        settings.port = 1;
+    else if (breakage == QLatin1String("password"))
+        settings.password = QStringLiteral("errada");
+    connection->setSettings(settings);
+    QSignalSpy recovered(ErrorRecovery::instance(), &ErrorRecovery::handled);
+    page()->Memo1->setPlainText(statement);
+
+    (button == QLatin1String("Abrir") ? page()->BitBtn8 : page()->btnexecutarsql)->click();
+
+    QCOMPARE(recovered.count(), 1);
+    QVERIFY2(statusError().startsWith(QLatin1String("Erro: ")) && statusError().contains(errorFragment),
+             qPrintable(statusError()));
+    QCOMPARE(box(), statement);
+    // An empty box sends nothing at all; anything else has closed the shared query.
+    QCOMPARE(shared()->isOpen(), statement.trimmed().isEmpty());
+    QCOMPARE(m_f->db().scalar(QStringLiteral("select count(*) from clientes where telefone = '9'")).toInt(), 0);
+    QCOMPARE(Dialogs::takeShown().size(), 0);
+    // The program goes on: the next statement runs.
+    connection->setSettings(m_f->db().settings());
+    openSql(QStringLiteral("select * from clientes"));
+    QCOMPARE(model()->rowCount(), 2);
+}
+
+void TestSqlConsole::brisaltoTable()
+{
+    page()->Memo1->setPlainText(QStringLiteral("qualquer coisa"));
+    page()->BitBtn17->click();
+    QCOMPARE(box(), QStringLiteral("select * from brisalto"));
+    QCOMPARE(model()->rowCount(), 2);
+    QVERIFY(model()->flags(model()->index(0, 1)) & Qt::ItemIsEditable);
+}
+
+void TestSqlConsole::fileUpdateGuide()
+{
+    m_f->db().exec(QStringLiteral("insert into arquivos (nome_arquivo) values ('a.exe'), ('b.dll')"));
+    for (int press = 0; press < 2; ++press) {
+        page()->BitBtn16->click();
+        const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().text,
+                 QStringLiteral("ATENÇÃO!!! PARA LANÇAR ATUALIZAÇÃO DE ARQUIVOS É NECESSÁRIO USAR O TAMANHO DO "
+                                "ARQUIVO E NUNCA O TAMANHO EM DISCO."));
+        const QStringList lines = box().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 12);
+        QCOMPARE(lines.first(), QStringLiteral("select * from arquivos"));
+        QVERIFY(lines.at(1).startsWith(QLatin1String("LINK=http")));
+        QCOMPARE(lines.at(2),
+                 QStringLiteral("TAMANHO=(OLHAR NAS PROPRIEDADES DO ARQUIVO E VER O TAMANHO <== NUNCA O TAMANHO EM "
+                                "DISCO)"));
+        QCOMPARE(lines.at(4), QStringLiteral("COMANDO_DEPOIS=ATALHO_DESKTOP;C:\\BRISALTOSOFT\\Brisalto_Remote_Client."
+                                             "exe;Brisalto - Acesso Remoto"));
+        QCOMPARE(lines.at(5), QStringLiteral("************"));
+        QCOMPARE(lines.at(6), QStringLiteral("COMANDOS DISPONÍVEIS:"));
+        QVERIFY(lines.at(11).startsWith(QStringLiteral("ATALHO_DESKTOP;[NOMEDOPROGRAMA];[DESCRIÇÃO DO ATALHO]")));
+        QCOMPARE(lines.mid(1), FileUpdateGuide::lines());
+        QCOMPARE(model()->rowCount(), 2);
+        QVERIFY(model()->flags(model()->index(0, 1)) & Qt::ItemIsEditable);
+    }
+    // "Abrir" now sends the guide along, which the server rejects.
+    QSignalSpy recovered(ErrorRecovery::instance(), &ErrorRecovery::handled);
+    page()->BitBtn8->click();
+    QCOMPARE(recovered.count(), 1);
+}
+
+void TestSqlConsole::fileUpdateGuideFailure()
+{
+    m_f->db().exec(QStringLiteral("drop table arquivos"));
+    page()->Memo1->setPlainText(QStringLiteral("antes"));
+    QSignalSpy recovered(ErrorRecovery::instance(), &ErrorRecovery::handled);
+    page()->BitBtn16->click();
+    QCOMPARE(recovered.count(), 1);
+    QCOMPARE(Dialogs::takeShown().size(), 0);
+    QCOMPARE(box(), QStringLiteral("select * from arquivos"));
+}
+
+void TestSqlConsole::valuesAsTheDriverReadsThem_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("clientes") << "select * from clientes";
+    QTest::newRow("tickets") << "select * from tickets";
+    QTest::newRow("mensagem with a blob") << "select * from mensagem";
+    QTest::newRow("acessos with a time") << "select * from acessos";
+    QTest::newRow("computed and nulls") << "select 1, -2.5, null, cast(null as date), now(), 'ç', x'00ff', "
+                                           "cast(18446744073709551615 as unsigned), '0000-00-00' + interval 0 day";
+}
+
+void TestSqlConsole::valuesAsTheDriverReadsThem()
+{
+    QFETCH(QString, sql);
+    m_f->insertTicket(QStringLiteral("10"), 3);
+    m_f->insertAccess(QStringLiteral("10"), QDate(2024, 3, 1), QStringLiteral("08:09:10"), QStringLiteral("1.2"));
+    m_f->db().execBound(QStringLiteral("insert into mensagem (id_msg, cnpj, mensagem, anexo) values (1, '10', ?, ?)"),
+                        {QStringLiteral("Olá\nmundo"), QByteArray("\x00\x01\xff", 3)});
+    Connection* connection = m_f->form().data()->ZConnection2;
+    connection->open();
+    QSqlQuery expected(connection->database());
+    QVERIFY(expected.exec(sql));
+    Dataset dataset(connection, QStringLiteral("probe"));
+    dataset.setSql(sql);
+    dataset.open();
+    QCOMPARE(dataset.fieldCount(), expected.record().count());
+    int row = 0;
+    while (expected.next()) {
+        QVERIFY(row < dataset.recordCount());
+        for (int c = 0; c < dataset.fieldCount(); ++c) {
+            const QVariant want = expected.value(c);
+            const QVariant got = dataset.value(row, c);
+            const QString where = QStringLiteral("row %1 column %2").arg(row).arg(dataset.fieldNames().at(c));
+            QVERIFY2(got.metaType() == want.metaType(),
+                     qPrintable(where + QLatin1String(" type ") + got.metaType().name() + QLatin1String(" vs ") +
+                                want.metaType().name()));
+            QVERIFY2(got.isNull() == want.isNull(), qPrintable(where));
+            QVERIFY2(got == want, qPrintable(where + QLatin1String(": ") + got.toString() + QLatin1String(" vs ") +
+                                             want.toString()));
+            QCOMPARE(dataset.text(row, c), Dataset::displayText(want));
+        }
+        ++row;
+    }
+    QCOMPARE(dataset.recordCount(), row);
+}
+
+void TestSqlConsole::editByPrimaryKey()
+{
+    openSql(QStringLiteral("select codigo, produto, versao_atual, data_versao from brisalto order by codigo"));
+    m_f->db().startStatementLog();
+
+    QVERIFY(typeInto(1, QStringLiteral("produto"), QStringLiteral("PDV d'Ouro \\")));
+    QVERIFY(typeInto(1, QStringLiteral("data_versao"), QStringLiteral("05/02/2020")));
+    // Typing the same text again stores nothing.
+    QVERIFY(typeInto(0, QStringLiteral("produto"), QStringLiteral("Retaguarda")));
+
+    QSqlQuery row = m_f->db().exec(QStringLiteral("select produto, data_versao, versao_atual from brisalto "
+                                                  "where codigo = 2"));
+    QVERIFY(row.next());
+    QCOMPARE(row.value(0).toString(), QStringLiteral("PDV d'Ouro \\"));
+    QCOMPARE(row.value(1).toDate(), QDate(2020, 2, 5));
+    QCOMPARE(m_f->db().scalar(QStringLiteral("select produto from brisalto where codigo = 1")).toString(),
+             QStringLiteral("Retaguarda"));
+    const QStringList updates = monitorStatements(QStringLiteral("update"));
+    QCOMPARE(updates.size(), 2);
+    for (const QString& update : updates) {
+        QVERIFY2(update.contains(QLatin1String("`codigo` <=> 2")), qPrintable(update));
+        QVERIFY2(!update.contains(QLatin1String("versao_atual")), qPrintable(update));
+        QVERIFY2(!update.contains(QLatin1String("limit")), qPrintable(update));
+    }
+    QCOMPARE(model()->index(1, 1).data().toString(), QStringLiteral("PDV d'Ouro \\"));
+    QCOMPARE(model()->index(1, 3).data().toString(), QStringLiteral("05/02/2020"));
+
+    // A date that is none ends in the error recovery and stores nothing.
+    QSignalSpy recovered(ErrorRecovery::instance(), &ErrorRecovery::handled);
+    QVERIFY(!typeInto(0, QStringLiteral("data_versao"), QStringLiteral("31/02/2020")));
+    QCOMPARE(recovered.count(), 1);
+    QCOMPARE(m_f->db().scalar(QStringLiteral("select data_versao from brisalto where codigo = 1")).toDate(),
+             QDate(2024, 1, 1));
+}
+
+void TestSqlConsole::newRowAndDelete()
+{
+    m_f->db().exec(QStringLiteral("insert into arquivos (nome_arquivo) values ('a.exe')"));
+    openSql(QStringLiteral("select * from arquivos"));
+    grid()->setCurrentIndex(model()->index(0, 1));
+    QTest::keyClick(grid(), Qt::Key_Insert);
+    QVERIFY(model()->hasNewRow());
+    QCOMPARE(model()->rowCount(), 2);
+    QVERIFY(typeInto(1, QStringLiteral("nome_arquivo"), QStringLiteral("novo.exe")));
+    QVERIFY(typeInto(1, QStringLiteral("url"), QStringLiteral("http://x/novo.exe")));
+    QCOMPARE(m_f->db().scalar(QStringLiteral("select count(*) from arquivos")).toInt(), 1);
+    QTest::keyClick(grid(), Qt::Key_Return);
+    QVERIFY(!model()->hasNewRow());
+    QCOMPARE(model()->rowCount(), 2);
+    const int id = m_f->db().scalar(QStringLiteral("select id from arquivos where nome_arquivo = 'novo.exe'")).toInt();
+    QVERIFY(id > 0);
+    // The key the server gave it is known, so the new row can be edited at once.
+    QCOMPARE(model()->index(1, column(QStringLiteral("id"))).data().toInt(), id);
+    QVERIFY(typeInto(1, QStringLiteral("versao"), QStringLiteral("2.0")));
+    QCOMPARE(m_f->db().scalar(QStringLiteral("select versao from arquivos where id = %1").arg(id)).toString(),
+             QStringLiteral("2.0"));
+
+    // Ctrl+Delete asks first; No keeps the row.
+    grid()->setCurrentIndex(model()->index(0, 1));
+    Dialogs::queueAnswer(false);
+    QTest::keyClick(grid(), Qt::Key_Delete, Qt::ControlModifier);
+    QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().kind, Dialogs::Kind::Confirm);
+    QCOMPARE(m_f->db().scalar(QStringLiteral("select count(*) from arquivos")).toInt(), 2);
+    // Delete alone deletes nothing.
+    QTest::keyClick(grid(), Qt::Key_Delete);
+    QCOMPARE(Dialogs::takeShown().size(), 0);
+    Dialogs::queueAnswer(true);
+    QTest::keyClick(grid(), Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(m_f->db().scalar(QStringLiteral("select count(*) from arquivos")).toInt(), 1);
+    QCOMPARE(m_f->db().scalar(QStringLiteral("select nome_arquivo from arquivos")).toString(),
+             QStringLiteral("novo.exe"));
+    QCOMPARE(model()->rowCount(), 1);
+    QCOMPARE(page()->lblregistros->text(), QStringLiteral("1 registro(s)"));
+
+    // A new row left empty is dropped with Esc.
+    QTest::keyClick(grid(), Qt::Key_Insert);
+    QCOMPARE(model()->rowCount(), 2);
+    QTest::keyClick(grid(), Qt::Key_Escape);
+    QCOMPARE(model()->rowCount(), 1);
+    QCOMPARE(m_f->db().scalar(QStringLiteral("select count(*) from arquivos")).toInt(), 1);
+}
+
+void TestSqlConsole::editWithoutKey_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("edit one of two equal rows") << "edit";
+    QTest::newRow("delete one of two equal rows") << "delete";
+}
+
+void TestSqlConsole::editWithoutKey()
+{
+    QFETCH(QString, action);
+    m_f->db().exec(QStringLiteral("insert into semchave values (1, 'igual', NULL), (1, 'igual', NULL), "
+                                  "(NULL, 'outra', '2020-01-31')"));
+    openSql(QStringLiteral("select * from semchave"));
+    QVERIFY(model()->flags(model()->index(0, 0)) & Qt::ItemIsEditable);
+    m_f->db().startStatementLog();
+    if (action == QLatin1String("edit")) {
+        QVERIFY(typeInto(1, QStringLiteral("b"), QStringLiteral("mudou")));
+        // NULLs match NULLs.
+        QVERIFY(typeInto(2, QStringLiteral("b"), QStringLiteral("achou")));
+        QCOMPARE(m_f->db().scalar(QStringLiteral("select count(*) from semchave where b = 'igual'")).toInt(), 1);
+        QCOMPARE(m_f->db().scalar(QStringLiteral("select count(*) from semchave where b = 'mudou'")).toInt(), 1);
+        QCOMPARE(m_f->db().scalar(QStringLiteral("select count(*) from semchave where b = 'achou'")).toInt(), 1);
+        const QStringList updates = monitorStatements(QStringLiteral("update"));
+        QCOMPARE(updates.size(), 2);
+        QVERIFY2(updates.first().endsWith(QLatin1String("limit 1")), qPrintable(updates.first()));
+        QVERIFY2(updates.first().contains(QLatin1String("`d` <=> NULL")), qPrintable(updates.first()));
+    } else {
+        grid()->setCurrentIndex(model()->index(0, 0));
+        Dialogs::queueAnswer(true);
+        QTest::keyClick(grid(), Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(m_f->db().scalar(QStringLiteral("select count(*) from semchave where b = 'igual'")).toInt(), 1);
+        QCOMPARE(model()->rowCount(), 2);
+    }
+    QVERIFY(statusError().isEmpty());
+}
+
+void TestSqlConsole::rowGoneIsReported()
+{
+    m_f->db().exec(QStringLiteral("insert into semchave values (1, 'x', NULL)"));
+    openSql(QStringLiteral("select * from semchave"));
+    m_f->db().exec(QStringLiteral("update semchave set b = 'outro usuario'"));
+    QSignalSpy recovered(ErrorRecovery::instance(), &ErrorRecovery::handled);
+    QVERIFY(!typeInto(0, QStringLiteral("a"), QStringLiteral("2")));
+    QCOMPARE(recovered.count(), 1);
+    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, QStringLiteral("Erro editando Registro."));
+    QVERIFY2(statusError().contains(QStringLiteral("Registro não encontrado")), qPrintable(statusError()));
+    QCOMPARE(m_f->db().scalar(QStringLiteral("select a from semchave")).toInt(), 1);
+    QCOMPARE(model()->index(0, 0).data().toString(), QStringLiteral("1"));
+}
+
+void TestSqlConsole::readOnlyResults_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("editable");
+    QTest::newRow("one table") << "select cnpj, telefone from clientes" << true;
+    QTest::newRow("one table by alias") << "select c.cnpj, c.telefone from clientes c" << true;
+    QTest::newRow("join") << "select c.cnpj, t.codigo from clientes c join tickets t on t.cnpj = c.cnpj" << false;
+    QTest::newRow("self join") << "select a.cnpj, b.cnpj from clientes a join clientes b on a.cnpj = b.cnpj" << false;
+    QTest::newRow("computed column") << "select cnpj, upper(nomefantasia) from clientes" << false;
+    QTest::newRow("grouped") << "select count(*) from clientes" << false;
+}
+
+void TestSqlConsole::readOnlyResults()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, editable);
+    m_f->insertTicket(QStringLiteral("10"), 0);
+    openSql(sql);
+    QVERIFY(model()->rowCount() > 0);
+    QCOMPARE(bool(model()->flags(model()->index(0, 0)) & Qt::ItemIsEditable), editable);
+    if (!editable) {
+        QVERIFY(!typeInto(0, shared()->fieldNames().first(), QStringLiteral("x")));
+        QCOMPARE(m_f->db().scalar(QStringLiteral("select count(*) from clientes where cnpj = 'x'")).toInt(), 0);
+    }
+}
+
+void TestSqlConsole::copyCells()
+{
+    m_f->db().exec(QStringLiteral("update clientes set telefone = 'a\tb' where cnpj = '20'"));
+    openSql(QStringLiteral("select cnpj, nomefantasia, telefone from clientes order by cnpj"));
+    // Whole rows: the column titles first.
+    grid()->selectionModel()->select(QItemSelection(model()->index(0, 0), model()->index(1, 2)),
+                                     QItemSelectionModel::ClearAndSelect);
+    const QString rows =
+        QStringLiteral("cnpj\tnomefantasia\ttelefone\n10\tLoja Dez\t(41) 3333-0000\n20\tLoja Vinte\ta b\n");
+    QCOMPARE(grid()->selectionText(), rows);
+    QTest::keyClick(grid(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), rows);
+
+    grid()->clearSelection();
+    grid()->selectionModel()->select(model()->index(0, 1), QItemSelectionModel::Select);
+    grid()->selectionModel()->select(model()->index(1, 1), QItemSelectionModel::Select);
+    QCOMPARE(grid()->selectionText(), QStringLiteral("Loja Dez\nLoja Vinte\n"));
+}
+
+QTEST_MAIN(TestSqlConsole)
+#include "TestSqlConsole.moc"
