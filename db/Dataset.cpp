@@ -86,6 +86,7 @@ void Dataset::close()
 {
     if (!m_open)
         return;
+    emit aboutToClose();
     m_open = false;
     m_rows.clear();
     m_fields.clear();
