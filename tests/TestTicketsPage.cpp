@@ -115,6 +115,7 @@ private slots:
     void createFromBoard_data();
     void createFromBoard();
     void messageBoxUnticksAutoRefresh();
+    void ticketOpenedDuringClose();
     void racingClose();
 
 private:
@@ -740,6 +741,30 @@ void TestTicketsPage::messageBoxUnticksAutoRefresh()
     QVERIFY(!autoRefresh->isChecked());
     QTest::keyClicks(detail->Memo2, QStringLiteral("Texto"));
     QVERIFY(!autoRefresh->isChecked());
+}
+
+// An installation opens a ticket, and raises the client's flag, at the moment
+// the closing goes to clear it (the statement box reconnects first): the
+// clearing sees the new ticket and leaves the flag set.
+void TestTicketsPage::ticketOpenedDuringClose()
+{
+    insertTicket(1, kAzul, 1, 3, QStringLiteral("Resolvido"));
+    load(8);
+    Connection* connection = m_f->form().data()->ZConnection2;
+    bool opened = false;
+    const QMetaObject::Connection hook = connect(connection, &Connection::aboutToClose, this, [&] {
+        if (opened || column(1, "status").toInt() != 3)
+            return;
+        opened = true;
+        m_f->db().execBound(QStringLiteral("insert into tickets (codigo, cnpj, status) values (2, ?, 0)"), {kAzul});
+        m_f->db().execBound(QStringLiteral("update clientes set ag_atend = 1 where cnpj = ?"), {kAzul});
+    });
+    page()->BitBtn10->click();
+    disconnect(hook);
+    QVERIFY(opened);
+    QCOMPARE(messages(), QStringList{QStringLiteral("Pronto")});
+    QCOMPARE(column(1, "status").toInt(), 3);
+    QCOMPARE(agAtend(kAzul), 1);
 }
 
 // An installation opens a ticket (and raises the client's flag) while the
