@@ -4,6 +4,7 @@
 #include "DbGrid.h"
 
 #include <QHeaderView>
+#include <algorithm>
 
 const QList<TicketListColumns::Column>& TicketListColumns::columns()
 {
@@ -57,7 +58,11 @@ void TicketListColumns::arrange()
             continue;
         header->setSectionHidden(logical, false);
         header->moveSection(header->visualIndex(logical), position++);
-        header->resizeSection(logical, column.width > 0 ? column.width : header->defaultSectionSize());
+        int width = column.width > 0 ? column.width : header->defaultSectionSize();
+        // A time of day is shown whole at any font size.
+        if (column.field == QLatin1String("hora"))
+            width = std::max(width, m_grid->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 12);
+        header->resizeSection(logical, width);
     }
 }
 
