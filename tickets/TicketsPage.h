@@ -73,8 +73,6 @@ public slots:
     void BitBtn10Click();
     // The editor's status list follows the current ticket while the page shows.
     void ZQuery1AfterScroll();
-    // Clicking the editor's background.
-    void GroupBox8Click() {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
