@@ -14,6 +14,7 @@
 #include "PageServices.h"
 #include "SoundPlayer.h"
 #include "SqlConsolePage.h"
+#include "TicketCreator.h"
 #include "TicketsPage.h"
 
 #include <QAction>
@@ -85,6 +86,11 @@ TForm1::TForm1(const AppConfig& config, AudioLibrary* audio, QWidget* parent)
     connect(boardPage, &BoardPage::titleChanged, this, [this](const QString& title) { m_title = title; });
     connect(boardPage, &BoardPage::showRequested, PageControl1, &QTabWidget::setCurrentWidget);
     ErrorRecovery::instance()->setRefreshTimer(Timer1);
+
+    // "Criar Ticket de Atendimento" in the board's info column.
+    ticketCreator = new TicketCreator(m_services, boardPage->detailView()->Memo2, this);
+    ErrorRecovery::connectAction(boardPage->detailView()->BitBtn13, &QPushButton::clicked, this,
+                                 [this] { ticketCreator->BitBtn13Click(); });
 
     ErrorRecovery::connectAction(Timer1, &QTimer::timeout, this, [this] { boardPage->Timer1Timer(); });
     ErrorRecovery::connectAction(Timerval, &QTimer::timeout, this, [this] { boardPage->TimervalTimer(); });

@@ -19,6 +19,7 @@ class QTimer;
 class SoundPlayer;
 class SqlConsolePage;
 class TicketsPage;
+class TicketCreator;
 
 // The main window: it builds the shared services, adds the pages, owns the
 // timers, maps the function keys to the pages' actions and runs the clock.
@@ -48,6 +49,7 @@ public:
     TicketsPage* ticketsPage = nullptr;
     MessagesPage* messagesPage = nullptr;
     ClientActions* clientActions = nullptr;
+    TicketCreator* ticketCreator = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* Timerval = nullptr;
     QTimer* TimerHora = nullptr;

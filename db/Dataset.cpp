@@ -367,6 +367,7 @@ void Dataset::close()
 {
     if (!m_open)
         return;
+    emit aboutToClose();
     m_open = false;
     clearRows();
     m_current = -1;

@@ -99,6 +99,8 @@ public:
 
 signals:
     void beforeOpen();
+    // An open dataset is about to close (its rows and any pending edit still there).
+    void aboutToClose();
     void opened();
     void closed();
     void afterScroll();

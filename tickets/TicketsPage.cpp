@@ -1,17 +1,56 @@
 #include "TicketsPage.h"
 
 #include "CentralData.h"
+#include "CommandPath.h"
+#include "Connection.h"
 #include "Dataset.h"
 #include "DbGrid.h"
+#include "Dialogs.h"
 #include "ErrorRecovery.h"
+#include "FieldBinding.h"
 #include "PageKit.h"
 #include "PageServices.h"
+#include "SilentCancel.h"
+#include "TicketFieldBinding.h"
+#include "TicketFilter.h"
+#include "TicketListColumns.h"
 
 #include <QAction>
+#include <QButtonGroup>
 #include <QComboBox>
+#include <QDate>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTime>
+
+namespace {
+// Room for a group box's caption above its contents.
+constexpr int kCaption = 16;
+
+const QString kNoTicket = QStringLiteral("Nenhum ticket selecionado: carregue a lista com \"Atualizar [F8]\" e "
+                                         "escolha um ticket.");
+
+void setBold(QWidget* widget, bool bold)
+{
+    QFont font = widget->font();
+    font.setBold(bold);
+    widget->setFont(font);
+}
+
+QLabel* label(QWidget* parent, const QString& text, int x, int y)
+{
+    auto* label = new QLabel(text, parent);
+    label->move(x, y + 3);
+    label->adjustSize();
+    return label;
+}
+} // namespace
 
 const QStringList& TicketsPage::editorStatusCaptions()
 {
@@ -34,33 +73,103 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     , m_services(services)
 {
     setObjectName(QStringLiteral("TabTickets"));
-    auto* layout = new QGridLayout(this);
+    CentralData* data = services->data();
+    Dataset* tickets = data->zquerytickets;
 
-    BtnAtualizar1 = PageKit::button(this, "BtnAtualizar1", tr("A&tualizar [F8]"));
-    layout->addWidget(BtnAtualizar1, 0, 0);
+    // The filter.
+    GroupBox6 = new QGroupBox(tr("Defina o Filtro"), this);
+    GroupBox6->setObjectName(QStringLiteral("GroupBox6"));
+    GroupBox6->setGeometry(8, 8, 832, 131);
+    setBold(GroupBox6, true);
+    radiostatusticket = new QGroupBox(tr("Status"), GroupBox6);
+    radiostatusticket->setObjectName(QStringLiteral("radiostatusticket"));
+    radiostatusticket->setGeometry(8, 1 + kCaption, 507, 111);
+    setBold(radiostatusticket, false);
+    auto* radios = new QGridLayout(radiostatusticket);
+    radios->setContentsMargins(6, 2, 6, 2);
+    radios->setVerticalSpacing(0);
+    statusButtons = new QButtonGroup(this);
+    for (int code = 0; code < TicketFilter::captions().size(); ++code) {
+        auto* radio = new QRadioButton(TicketFilter::captions().at(code), radiostatusticket);
+        radio->setObjectName(QStringLiteral("radiostatusticket_%1").arg(code));
+        statusButtons->addButton(radio, code);
+        radios->addWidget(radio, code / 2, code % 2);
+    }
+    statusButtons->button(0)->setChecked(true);
 
+    auto* cnpjGroup = new QGroupBox(tr("CNPJ do Cliente:"), GroupBox6);
+    cnpjGroup->setObjectName(QStringLiteral("GroupBox15"));
+    cnpjGroup->setGeometry(520, 1 + kCaption, 174, 63 - kCaption / 2);
+    setBold(cnpjGroup, false);
+    editcnpjfiltro = new QLineEdit(cnpjGroup);
+    editcnpjfiltro->setObjectName(QStringLiteral("editcnpjfiltro"));
+    editcnpjfiltro->setGeometry(8, 20, 158, 21);
+
+    BtnAtualizar1 = PageKit::button(GroupBox6, "BtnAtualizar1", tr("A&tualizar [F8]"));
+    BtnAtualizar1->setGeometry(520, 69 + kCaption / 2, 195, 38);
+    setBold(BtnAtualizar1, true);
+
+    // The list.
     auto* list = new QGroupBox(tr("Lista de Tickets"), this);
     list->setObjectName(QStringLiteral("GroupBox7"));
-    auto* listLayout = new QVBoxLayout(list);
-    DBGrid4 = new DbGrid(QStringLiteral("DBGrid4"), services->data()->zquerytickets, list);
-    listLayout->addWidget(DBGrid4);
-    layout->addWidget(list, 1, 0);
+    list->setGeometry(8, 144, 832, 511);
+    DBGrid4 = new DbGrid(QStringLiteral("DBGrid4"), tickets, list);
+    DBGrid4->setGeometry(8, 8 + kCaption, 816, 476);
+    listColumns = new TicketListColumns(DBGrid4, tickets);
+    DBGrid4->installEventFilter(this);
+    DBGrid4->viewport()->installEventFilter(this);
 
+    // The editor.
     auto* editor = new QGroupBox(tr("Dados do Ticket"), this);
     editor->setObjectName(QStringLiteral("GroupBox8"));
-    auto* editorLayout = new QVBoxLayout(editor);
+    editor->setGeometry(848, 8, 482, 647);
+    setBold(editor, true);
+    using Kind = TicketFieldBinding::Kind;
+    const int text = static_cast<int>(Kind::Text);
+    const int number = static_cast<int>(Kind::Integer);
+    const int date = static_cast<int>(Kind::Date);
+    DBEdit1 = field(editor, "DBEdit1", tr("Razão Social:"), QStringLiteral("nome_empresa"), 88, 7, 384, text, 300);
+    DBEdit2 = field(editor, "DBEdit2", tr("CNPJ:"), QStringLiteral("cnpj"), 88, 32, 384, text, 60);
+    DBEdit3 = field(editor, "DBEdit3", tr("Data Solicitação:"), QStringLiteral("data"), 104, 57, 96, date, 0);
+    DBEdit4 = field(editor, "DBEdit4", tr("Hora:"), QStringLiteral("hora"), 240, 57, 104, text, 24);
+    DBEdit5 =
+        field(editor, "DBEdit5", tr("Nome Solicitante:"), QStringLiteral("nome_solicitante"), 104, 82, 368, text, 60);
+    DBEdit6 = field(editor, "DBEdit6", tr("Telefone:"), QStringLiteral("tel_solicitante"), 88, 107, 384, text, 60);
+    DBEdit7 = field(editor, "DBEdit7", tr("Email:"), QStringLiteral("email_solicitante"), 88, 135, 384, text, 120);
+    label(editor, tr("Mensagem do Cliente"), 4, 164 + kCaption);
+    DBMemo1 = memo(editor, "DBMemo1", QStringLiteral("problema"), tr("Mensagem do Cliente"), 4, 184, 468, 154, 600);
+    setBold(DBMemo1, true);
+    DBEdit9 = field(editor, "DBEdit9", tr("ID do Atendente"), QStringLiteral("id_suporte"), 106, 347, 40, number, 0);
+    Label32 = new QLabel(tr("1 = Quirino, 2 = Oderico, 3 = Livre, 4 = Livre, 5 = Valmiro"), editor);
+    Label32->setObjectName(QStringLiteral("Label32"));
+    Label32->move(4, 372 + kCaption);
+    Label32->adjustSize();
+    label(editor, tr("Mensagem do Atendente (Parecer técnico)"), 4, 398 + kCaption);
+    DBMemo2 = memo(editor, "DBMemo2", QStringLiteral("obs_atendimento"), tr("Mensagem do Atendente (Parecer técnico)"),
+                   4, 418, 468, 108, 600);
+    DBEdit10 =
+        field(editor, "DBEdit10", tr("Data Finalização:"), QStringLiteral("data_finalizacao"), 116, 531, 96, date, 0);
+    DBEdit8 = field(editor, "DBEdit8", tr("Hora:"), QStringLiteral("hora_finalizacao"), 258, 531, 88, text, 24);
+    DBEdit11 =
+        field(editor, "DBEdit11", tr("Nota Atendimento:"), QStringLiteral("nota_atendimento"), 116, 559, 52, number, 0);
+    DBEdit12 = new QLineEdit(editor);
+    DBEdit12->setObjectName(QStringLiteral("DBEdit12"));
+    DBEdit12->setReadOnly(true);
+    DBEdit12->hide();
+    new FieldBinding(DBEdit12, tickets, QStringLiteral("status"));
+    label(editor, tr("Status:"), 178, 559 + kCaption);
     ComboBox1 = new QComboBox(editor);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->addItems(editorStatusCaptions());
-    editorLayout->addWidget(ComboBox1);
+    ComboBox1->setGeometry(221, 559 + kCaption, 251, 21);
     BitBtn9 = PageKit::button(editor, "BitBtn9", tr("Gravar Ticket [F9]"));
-    editorLayout->addWidget(BitBtn9);
+    BitBtn9->setGeometry(56, 594 + kCaption, 184, 30);
     BitBtn10 = PageKit::button(editor, "BitBtn10", tr("Finalizar Atendimento [F10]"));
-    editorLayout->addWidget(BitBtn10);
-    editorLayout->addStretch(1);
-    layout->addWidget(editor, 0, 1, 2, 1);
-    layout->setColumnStretch(0, 2);
-    layout->setColumnStretch(1, 1);
+    BitBtn10->setGeometry(240, 594 + kCaption, 192, 30);
+    // The group's bold caption only; its contents in the ordinary weight,
+    // except the client's message and the closing button.
+    for (QWidget* child : editor->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        setBold(child, child == DBMemo1 || child == BitBtn10);
 
     refreshAction = PageKit::buttonAction(BtnAtualizar1, "actionAtualizarTickets");
     saveAction = PageKit::buttonAction(BitBtn9, "actionGravarTicket");
@@ -68,16 +177,215 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     ErrorRecovery::connectAction(refreshAction, &QAction::triggered, this, [this] { BtnAtualizar1Click(); });
     ErrorRecovery::connectAction(saveAction, &QAction::triggered, this, [this] { BitBtn9Click(); });
     ErrorRecovery::connectAction(closeAction, &QAction::triggered, this, [this] { BitBtn10Click(); });
-    CentralData* data = services->data();
     connect(data->ZQuery1, &Dataset::afterScroll, this, &TicketsPage::ZQuery1AfterScroll);
-    connect(data->zquerytickets, &Dataset::afterScroll, this, &TicketsPage::ZQuery1AfterScroll);
+    connect(tickets, &Dataset::afterScroll, this, &TicketsPage::ZQuery1AfterScroll);
+    connect(tickets, &Dataset::aboutToClose, this, &TicketsPage::storeBeforeListCloses);
 }
 
-void TicketsPage::BtnAtualizar1Click() {}
+QLineEdit* TicketsPage::field(QWidget* editor, const char* name, const QString& caption, const QString& column, int x,
+                              int y, int width, int kind, int maxLength)
+{
+    // A field to the right of another has its caption just before it.
+    label(editor, caption, x > 200 ? x - 36 : 4, y + kCaption);
+    auto* edit = new QLineEdit(editor);
+    edit->setObjectName(QLatin1String(name));
+    edit->setGeometry(x, y + kCaption, width, 21);
+    m_bindings << new TicketFieldBinding(edit, m_services->data()->zquerytickets, column,
+                                         QString(caption).remove(QLatin1Char(':')),
+                                         static_cast<TicketFieldBinding::Kind>(kind), maxLength);
+    return edit;
+}
 
-void TicketsPage::BitBtn9Click() {}
+QPlainTextEdit* TicketsPage::memo(QWidget* editor, const char* name, const QString& column, const QString& caption,
+                                  int x, int y, int width, int height, int maxLength)
+{
+    auto* box = new QPlainTextEdit(editor);
+    box->setObjectName(QLatin1String(name));
+    box->setGeometry(x, y + kCaption, width, height);
+    m_bindings << new TicketFieldBinding(box, m_services->data()->zquerytickets, column, caption,
+                                         TicketFieldBinding::Kind::Text, maxLength);
+    return box;
+}
 
-void TicketsPage::BitBtn10Click() {}
+int TicketsPage::filterPosition() const
+{
+    return statusButtons->checkedId();
+}
+
+void TicketsPage::setFilterPosition(int position)
+{
+    if (QAbstractButton* button = statusButtons->button(position))
+        button->setChecked(true);
+}
+
+bool TicketsPage::hasCurrentTicket() const
+{
+    const Dataset* tickets = m_services->data()->zquerytickets;
+    return tickets->isOpen() && !tickets->eof();
+}
+
+void TicketsPage::requireCurrentTicket() const
+{
+    if (hasCurrentTicket())
+        return;
+    Dialogs::message(kNoTicket);
+    throw SilentCancel();
+}
+
+bool TicketsPage::hasUnsavedChanges() const
+{
+    if (!hasCurrentTicket())
+        return false;
+    if (m_services->data()->zquerytickets->isEditing())
+        return true;
+    for (const TicketFieldBinding* binding : m_bindings) {
+        if (binding->isModified())
+            return true;
+    }
+    return false;
+}
+
+void TicketsPage::checkTypedFields() const
+{
+    for (const TicketFieldBinding* binding : m_bindings) {
+        const QString problem = binding->problem();
+        if (problem.isEmpty())
+            continue;
+        Dialogs::message(problem + QStringLiteral("\nNada foi gravado."));
+        binding->widget()->setFocus();
+        throw SilentCancel();
+    }
+}
+
+void TicketsPage::storeUnsavedChanges()
+{
+    if (!hasUnsavedChanges())
+        return;
+    checkTypedFields();
+    m_services->data()->zquerytickets->post();
+}
+
+void TicketsPage::storeBeforeListCloses()
+{
+    if (!hasUnsavedChanges())
+        return;
+    const QString codigo = m_services->data()->zquerytickets->text(QStringLiteral("codigo"));
+    try {
+        storeUnsavedChanges();
+    } catch (const SilentCancel&) {
+        // The refusal has been shown; what was typed cannot be kept once the list closes.
+        ErrorRecovery::instance()->ApplicationProperties1Exception(
+            this, QStringLiteral("Alterações do ticket %1 não gravadas.").arg(codigo));
+    } catch (const std::exception& error) {
+        ErrorRecovery::instance()->ApplicationProperties1Exception(
+            this, QStringLiteral("Alterações do ticket %1 não gravadas: %2")
+                      .arg(codigo, QString::fromStdString(error.what())));
+    }
+}
+
+bool TicketsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // Leaving a ticket in the list stores what was typed into it first; when
+    // that is refused the list stays on the ticket.
+    bool leaving = false;
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+        leaving = watched == DBGrid4->viewport();
+    else if (event->type() == QEvent::MouseButtonRelease && watched == DBGrid4->viewport() && m_pressRefused) {
+        m_pressRefused = false;
+        return true;
+    } else if (event->type() == QEvent::KeyPress && watched == DBGrid4) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            leaving = true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (leaving && hasUnsavedChanges()) {
+        bool stored = false;
+        ErrorRecovery::guard(this, [this, &stored] {
+            storeUnsavedChanges();
+            stored = true;
+        });
+        if (!stored) {
+            m_pressRefused = event->type() != QEvent::KeyPress;
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TicketsPage::BtnAtualizar1Click()
+{
+    // What was typed into the current ticket is stored before the list is
+    // read again, as when moving to another ticket; a refusal keeps it typed.
+    storeUnsavedChanges();
+    CentralData* data = m_services->data();
+    data->reconnect();
+    Dataset* tickets = data->zquerytickets;
+    tickets->close();
+    Connection* connection = data->ZConnection2;
+    tickets->setSql(
+        TicketFilter::statementLines(filterPosition(), editcnpjfiltro->text(), [connection](const QString& text) {
+            return connection->quote(text);
+        }).join(QLatin1Char('\n')));
+    tickets->open();
+}
+
+void TicketsPage::BitBtn9Click()
+{
+    requireCurrentTicket();
+    checkTypedFields();
+    Dataset* tickets = m_services->data()->zquerytickets;
+    tickets->edit();
+    tickets->setValue(QStringLiteral("status"), ComboBox1->currentIndex());
+    tickets->post();
+    Dialogs::message(QStringLiteral("Pronto"));
+}
+
+void TicketsPage::BitBtn10Click()
+{
+    requireCurrentTicket();
+    checkTypedFields();
+    Dataset* tickets = m_services->data()->zquerytickets;
+    if (tickets->text(QStringLiteral("id_suporte")).isEmpty()) {
+        Dialogs::message(QStringLiteral("Entre com o seu ID de suporte."));
+        DBEdit9->setFocus();
+        throw SilentCancel();
+    }
+    if (tickets->text(QStringLiteral("obs_atendimento")).isEmpty()) {
+        Dialogs::message(QStringLiteral("Digite o parecer técnico."));
+        DBMemo2->setFocus();
+        throw SilentCancel();
+    }
+    tickets->edit();
+    tickets->setValue(QStringLiteral("status"), 3);
+    ComboBox1->setCurrentIndex(3);
+    tickets->setValue(QStringLiteral("data_finalizacao"), QDate::currentDate());
+    tickets->setValue(QStringLiteral("hora_finalizacao"), QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    tickets->post();
+
+    // The client stops waiting only when no other ticket of it is open at the
+    // moment of the update: the check and the update are one statement, so a
+    // ticket opened meanwhile keeps the flag.
+    Connection* connection = m_services->data()->ZConnection2;
+    const QString cnpj = connection->quote(tickets->text(QStringLiteral("cnpj")));
+    m_services->commands()->run({
+        QStringLiteral("update clientes set ag_atend = 0"),
+        QStringLiteral("where cnpj = ") + cnpj,
+        QStringLiteral("and not exists (select 1 from tickets"),
+        QStringLiteral("where tickets.cnpj = ") + cnpj,
+        QStringLiteral("and tickets.status <> 3)"),
+    });
+    Dialogs::message(QStringLiteral("Pronto"));
+    BtnAtualizar1Click();
+}
 
 void TicketsPage::ZQuery1AfterScroll()
 {

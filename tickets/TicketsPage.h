@@ -1,14 +1,23 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
 
 class DbGrid;
 class QAction;
 class PageServices;
+class QButtonGroup;
 class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
+class TicketFieldBinding;
+class TicketListColumns;
 
-// The page "Tikets de Atendimento": the ticket list and the editor.
+// The page "Tikets de Atendimento": the ticket list with its filter, and the
+// editor of the ticket that is current in the list.
 class TicketsPage : public QWidget {
     Q_OBJECT
 public:
@@ -16,15 +25,45 @@ public:
 
     static const QStringList& editorStatusCaptions();
 
-    DbGrid* DBGrid4 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
+    // The filter.
+    QGroupBox* GroupBox6 = nullptr;
+    QGroupBox* radiostatusticket = nullptr;
+    QButtonGroup* statusButtons = nullptr;
+    QLineEdit* editcnpjfiltro = nullptr;
     QPushButton* BtnAtualizar1 = nullptr;
+    // The list.
+    DbGrid* DBGrid4 = nullptr;
+    TicketListColumns* listColumns = nullptr;
+    // The editor.
+    QLineEdit* DBEdit1 = nullptr;
+    QLineEdit* DBEdit2 = nullptr;
+    QLineEdit* DBEdit3 = nullptr;
+    QLineEdit* DBEdit4 = nullptr;
+    QLineEdit* DBEdit5 = nullptr;
+    QLineEdit* DBEdit6 = nullptr;
+    QLineEdit* DBEdit7 = nullptr;
+    QPlainTextEdit* DBMemo1 = nullptr;
+    QLineEdit* DBEdit9 = nullptr;
+    QLabel* Label32 = nullptr;
+    QPlainTextEdit* DBMemo2 = nullptr;
+    QLineEdit* DBEdit10 = nullptr;
+    QLineEdit* DBEdit8 = nullptr;
+    QLineEdit* DBEdit11 = nullptr;
+    QLineEdit* DBEdit12 = nullptr; // the status, never shown
+    QComboBox* ComboBox1 = nullptr;
     QPushButton* BitBtn9 = nullptr;
     QPushButton* BitBtn10 = nullptr;
     // F8, F9 and F10 from any page, and the three buttons.
     QAction* refreshAction = nullptr;
     QAction* saveAction = nullptr;
     QAction* closeAction = nullptr;
+
+    // The filter's radio position (0 to 8).
+    int filterPosition() const;
+    void setFilterPosition(int position);
+
+    // Whether the agent has typed into the editor something not yet stored.
+    bool hasUnsavedChanges() const;
 
 public slots:
     // "Atualizar [F8]", "Gravar Ticket [F9]", "Finalizar Atendimento [F10]";
@@ -35,6 +74,26 @@ public slots:
     // The editor's status list follows the current ticket while the page shows.
     void ZQuery1AfterScroll();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    QLineEdit* field(QWidget* editor, const char* name, const QString& label, const QString& column, int x, int y,
+                     int width, int kind, int maxLength);
+    QPlainTextEdit* memo(QWidget* editor, const char* name, const QString& column, const QString& label, int x, int y,
+                         int width, int height, int maxLength);
+    bool hasCurrentTicket() const;
+    // Says so and ends the action when the list holds no current ticket.
+    void requireCurrentTicket() const;
+    // Refuses (message, focus, silent end) a typed text that its column cannot hold.
+    void checkTypedFields() const;
+    // Stores what was typed into the current ticket, without touching its status.
+    void storeUnsavedChanges();
+    // The same, when the list is about to close for a reason of someone else's
+    // (a reconnect): a failure is reported instead of ending that action.
+    void storeBeforeListCloses();
+
     PageServices* m_services;
+    QList<TicketFieldBinding*> m_bindings;
+    bool m_pressRefused = false;
 };

@@ -1,0 +1,146 @@
+// monitor-bench-tickets: times the opening of the ticket list under
+// "8 - Todos" against the bare fetch of the same statement, on a database that
+// scripts/bench has seeded with tickets.
+//
+//   monitor-bench-tickets --config FILE --rows N --password TEXT
+//
+// It prints one line:
+//   tickets rows=N fetch_ms=… open_ms=… ratio=… rss_mb=…
+// Both times are the median of three runs; open_ms runs from the refresh
+// action to the list painted with its first ticket in the editor.
+#include "AccessGate.h"
+#include "AppConfig.h"
+#include "AudioLibrary.h"
+#include "CentralData.h"
+#include "Dataset.h"
+#include "DbGrid.h"
+#include "Dialogs.h"
+#include "MonitorApplication.h"
+#include "TForm1.h"
+#include "TicketsPage.h"
+
+#include <QAction>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QTextStream>
+#include <sys/resource.h>
+
+namespace {
+const QString kListSql = QStringLiteral("select * from tickets\norder by codigo asc");
+
+double peakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+// The bare fetch: the list's statement, every value of every row read once
+// (forward-only or not, whichever the driver serves faster).
+double fetchMs(QSqlDatabase& db, int expectedRows, bool forwardOnly)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QSqlQuery q(db);
+    q.setForwardOnly(forwardOnly);
+    if (!q.exec(kListSql))
+        qFatal("fetch failed: %s", qPrintable(q.lastError().text()));
+    const int columns = q.record().count();
+    int rows = 0;
+    qint64 cells = 0;
+    while (q.next()) {
+        ++rows;
+        for (int c = 0; c < columns; ++c)
+            cells += q.value(c).isNull() ? 0 : 1;
+    }
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (rows != expectedRows || cells == 0)
+        qFatal("fetched %d rows, expected %d", rows, expectedRows);
+    return ms;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+double openMs(TForm1& form, int expectedRows)
+{
+    QElapsedTimer timer;
+    timer.start();
+    form.ticketsPage->refreshAction->trigger();
+    form.ticketsPage->DBGrid4->repaint();
+    QCoreApplication::processEvents();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (form.data()->zquerytickets->recordCount() != expectedRows)
+        qFatal("the list holds %d rows, expected %d", form.data()->zquerytickets->recordCount(), expectedRows);
+    if (form.ticketsPage->DBEdit2->text().isEmpty())
+        qFatal("the editor shows no ticket");
+    return ms;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    MonitorApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("config"), QStringLiteral("Settings file."), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("rows"), QStringLiteral("Tickets seeded."), QStringLiteral("n")});
+    parser.addOption({QStringLiteral("password"), QStringLiteral("Access password."), QStringLiteral("text")});
+    parser.process(app);
+
+    AppConfig config;
+    QString error;
+    if (!config.load(parser.value(QStringLiteral("config")), &error))
+        qFatal("%s", qPrintable(error));
+    const int rows = parser.value(QStringLiteral("rows")).toInt();
+
+    QList<double> fetches;
+    {
+        const Connection::Settings s = config.database();
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("bench"));
+        db.setHostName(s.host);
+        db.setPort(s.port > 0 ? s.port : 3306);
+        db.setDatabaseName(s.databaseName);
+        db.setUserName(s.userName);
+        db.setPassword(s.password);
+        if (!db.open())
+            qFatal("cannot connect: %s", qPrintable(db.lastError().text()));
+        for (int i = 0; i < 3; ++i)
+            fetches << std::min(fetchMs(db, rows, true), fetchMs(db, rows, false));
+    }
+
+    Dialogs::setScripted(true);
+    AudioLibrary audio;
+    TForm1 form(config, &audio);
+    form.resize(1600, 900);
+    form.show();
+    form.PageControl1->setCurrentWidget(form.ticketsPage);
+    Dialogs::queueAnswer(true, parser.value(QStringLiteral("password")));
+    form.FormActivate();
+    form.gate().check();
+    form.ticketsPage->setFilterPosition(8);
+    form.ticketsPage->editcnpjfiltro->clear();
+    QCoreApplication::processEvents();
+
+    QList<double> opens;
+    for (int i = 0; i < 3; ++i)
+        opens << openMs(form, rows);
+    const double fetch = median(fetches);
+    const double open = median(opens);
+    QTextStream(stdout) << QStringLiteral("tickets rows=%1 fetch_ms=%2 open_ms=%3 ratio=%4 rss_mb=%5")
+                               .arg(rows)
+                               .arg(fetch, 0, 'f', 0)
+                               .arg(open, 0, 'f', 0)
+                               .arg(open / fetch, 0, 'f', 2)
+                               .arg(peakRssMb(), 0, 'f', 0)
+                        << Qt::endl;
+    return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+
+class Connection;
+class PageServices;
+class QPlainTextEdit;
+
+// "Criar Ticket de Atendimento" on the board's info column: a new ticket at
+// status 0 for the selected client, its message the whole text of the box.
+class TicketCreator : public QObject {
+    Q_OBJECT
+public:
+    TicketCreator(PageServices* services, QPlainTextEdit* message, QObject* parent = nullptr);
+
+    // The button: stores the ticket and confirms it.
+    void BitBtn13Click();
+
+    // Stores a ticket at status 0 under the next number (the largest plus 1),
+    // taken inside the insert itself, so that creations running at the same
+    // moment on other workstations never collide nor share a number; a
+    // creation that loses the race is run again.
+    static void create(Connection* connection, const QString& cnpj, const QString& nomeEmpresa, const QString& problema,
+                       const QDateTime& now);
+
+    static constexpr int kAttempts = 20;
+
+private:
+    PageServices* m_services;
+    QPlainTextEdit* m_message;
+};
