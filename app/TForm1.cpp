@@ -13,6 +13,7 @@
 #include "PageServices.h"
 #include "SoundPlayer.h"
 #include "SqlConsolePage.h"
+#include "TFrmAcessos.h"
 #include "TicketsPage.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -77,6 +79,12 @@ TForm1::TForm1(const AppConfig& config, AudioLibrary* audio, QWidget* parent)
     connect(boardPage, &BoardPage::titleChanged, this, [this](const QString& title) { m_title = title; });
     connect(boardPage, &BoardPage::showRequested, PageControl1, &QTabWidget::setCurrentWidget);
     ErrorRecovery::instance()->setRefreshTimer(Timer1);
+
+    // The access-log window, made once with the main window; its dates are set now.
+    FrmAcessos = new TFrmAcessos(m_services, QDate::currentDate(), this);
+    FrmAcessos->hide();
+    ErrorRecovery::connectAction(monitorPage->BitBtn3, &QPushButton::clicked, this,
+                                 [this] { FrmAcessos->showAccesses(); });
 
     ErrorRecovery::connectAction(Timer1, &QTimer::timeout, this, [this] { boardPage->Timer1Timer(); });
     ErrorRecovery::connectAction(Timerval, &QTimer::timeout, this, [this] { boardPage->TimervalTimer(); });

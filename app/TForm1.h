@@ -18,6 +18,7 @@ class QTabWidget;
 class QTimer;
 class SoundPlayer;
 class SqlConsolePage;
+class TFrmAcessos;
 class TicketsPage;
 
 // The main window: it builds the shared services, adds the pages, owns the
@@ -48,6 +49,7 @@ public:
     TicketsPage* ticketsPage = nullptr;
     MessagesPage* messagesPage = nullptr;
     ClientActions* clientActions = nullptr;
+    TFrmAcessos* FrmAcessos = nullptr; // the access-log window
     QTimer* Timer1 = nullptr;
     QTimer* Timerval = nullptr;
     QTimer* TimerHora = nullptr;

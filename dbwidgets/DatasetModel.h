@@ -8,7 +8,16 @@ class Dataset;
 class DatasetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // A column of the grid: the field it shows and its title.
+    struct Column {
+        QString field;
+        QString title;
+    };
+
     explicit DatasetModel(Dataset* dataset, QObject* parent = nullptr);
+
+    // Fixed columns, in this order; empty: one column per field, titled with its name.
+    void setColumns(const QList<Column>& columns);
 
     Dataset* dataset() const { return m_dataset; }
 
@@ -18,5 +27,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    int fieldOf(int column) const;
+
     Dataset* m_dataset;
+    QList<Column> m_columns;
 };
