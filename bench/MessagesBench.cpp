@@ -164,7 +164,7 @@ int main(int argc, char* argv[])
                         cells += q.value(c).isNull() ? 0 : 1;
                 }
                 if (cells == 0)
-                    qFatal("no rows fetched");
+                    qFatal("no rows fetched by %s", qPrintable(sql));
             });
         }
         QList<double> opens;
