@@ -62,15 +62,21 @@ TFrmAcessos::TFrmAcessos(PageServices* services, const QDate& today, QWidget* pa
 
     BitBtn1 = PageKit::button(this, "BitBtn1", tr("Listar"));
 
+    auto* version = new QHBoxLayout;
+    version->addWidget(Label1);
+    version->addWidget(Edit1);
+    version->addStretch(1);
+    auto* range = new QHBoxLayout;
+    range->addWidget(DateEdit1);
+    range->addWidget(Label10);
+    range->addWidget(DateEdit2);
+    range->addWidget(BitBtn1);
+    range->addStretch(1);
     auto* choices = new QGridLayout;
     choices->addWidget(group, 0, 0, 2, 1);
-    choices->addWidget(Label1, 0, 1);
-    choices->addWidget(Edit1, 0, 2);
-    choices->addWidget(DateEdit1, 1, 1);
-    choices->addWidget(Label10, 1, 2);
-    choices->addWidget(DateEdit2, 1, 3);
-    choices->addWidget(BitBtn1, 1, 4);
-    choices->setColumnStretch(5, 1);
+    choices->addLayout(version, 0, 1);
+    choices->addLayout(range, 1, 1);
+    choices->setColumnStretch(1, 1);
 
     DBGrid3 = new DbGrid(QStringLiteral("DBGrid3"), m_query, this);
     DBGrid3->setColumns({
