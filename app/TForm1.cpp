@@ -15,6 +15,7 @@
 #include "SoundPlayer.h"
 #include "SqlConsolePage.h"
 #include "TicketCreator.h"
+#include "TFrmAcessos.h"
 #include "TicketsPage.h"
 
 #include <QAction>
@@ -91,6 +92,13 @@ TForm1::TForm1(const AppConfig& config, AudioLibrary* audio, QWidget* parent)
     ticketCreator = new TicketCreator(m_services, boardPage->detailView()->Memo2, this);
     ErrorRecovery::connectAction(boardPage->detailView()->BitBtn13, &QPushButton::clicked, this,
                                  [this] { ticketCreator->BitBtn13Click(); });
+    // The access-log window, made once with the main window; its dates are set now.
+    FrmAcessos = new TFrmAcessos(m_services, QDate::currentDate(), this);
+    FrmAcessos->hide();
+    ErrorRecovery::connectAction(monitorPage->BitBtn3, &QPushButton::clicked, this,
+                                 [this] { FrmAcessos->showAccesses(); });
+    ErrorRecovery::connectAction(clientActions, &ClientActions::showAccessesRequested, this,
+                                 [this] { FrmAcessos->MostrarAcessos1Click(); });
 
     ErrorRecovery::connectAction(Timer1, &QTimer::timeout, this, [this] { boardPage->Timer1Timer(); });
     ErrorRecovery::connectAction(Timerval, &QTimer::timeout, this, [this] { boardPage->TimervalTimer(); });

@@ -18,6 +18,7 @@ class QTabWidget;
 class QTimer;
 class SoundPlayer;
 class SqlConsolePage;
+class TFrmAcessos;
 class TicketsPage;
 class TicketCreator;
 
@@ -50,6 +51,7 @@ public:
     MessagesPage* messagesPage = nullptr;
     ClientActions* clientActions = nullptr;
     TicketCreator* ticketCreator = nullptr;
+    TFrmAcessos* FrmAcessos = nullptr; // the access-log window
     QTimer* Timer1 = nullptr;
     QTimer* Timerval = nullptr;
     QTimer* TimerHora = nullptr;

@@ -3,7 +3,6 @@
 #include "AudioLibrary.h"
 #include "MonitorApplication.h"
 #include "TForm1.h"
-#include "TFrmAcessos.h"
 
 #include <cstdio>
 
@@ -22,8 +21,6 @@ int main(int argc, char* argv[])
 
     AudioLibrary audio;
     TForm1 form(config, &audio);
-    TFrmAcessos accessLog(&form);
-    accessLog.hide();
     form.showMaximized();
     return app.exec();
 }

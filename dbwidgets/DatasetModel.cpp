@@ -139,6 +139,20 @@ QVariant DatasetModel::valueFromText(int column, const QString& text) const
     return text.trimmed();
 }
 
+void DatasetModel::setColumns(const QList<Column>& columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    endResetModel();
+}
+
+int DatasetModel::fieldOf(int column) const
+{
+    if (m_columns.isEmpty())
+        return column;
+    return m_dataset->fieldIndex(m_columns.at(column).field);
+}
+
 int DatasetModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() || !m_dataset->isOpen() ? 0 : m_dataset->recordCount() + (m_newRow ? 1 : 0);
@@ -146,15 +160,20 @@ int DatasetModel::rowCount(const QModelIndex& parent) const
 
 int DatasetModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || !m_dataset->isOpen() ? 0 : m_dataset->fieldCount();
+    if (parent.isValid() || !m_dataset->isOpen())
+        return 0;
+    return m_columns.isEmpty() ? m_dataset->fieldCount() : static_cast<int>(m_columns.size());
 }
 
 QVariant DatasetModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::EditRole))
         return {};
-    const QString text = m_newRow && index.row() == newRow() ? Dataset::displayText(m_newValues.value(index.column()))
-                                                              : m_dataset->text(index.row(), index.column());
+    const int field = fieldOf(index.column());
+    if (field < 0)
+        return {};
+    const QString text = m_newRow && index.row() == newRow() ? Dataset::displayText(m_newValues.value(field))
+                                                              : m_dataset->text(index.row(), field);
     // Cells draw their text as it is; a tooltip would take markup in it for formatting.
     return role == Qt::ToolTipRole ? PlainText::toolTip(text) : text;
 }
@@ -163,6 +182,8 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
 {
     if (role != Qt::DisplayRole)
         return {};
+    if (orientation == Qt::Horizontal && !m_columns.isEmpty())
+        return section < m_columns.size() ? m_columns.at(section).title : QVariant();
     if (orientation == Qt::Horizontal)
         return section < m_dataset->fieldCount() ? m_dataset->fieldNames().at(section) : QVariant();
     if (m_newRow && section == newRow())
@@ -186,7 +207,9 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (data(index, Qt::EditRole).toString() == text)
         return true; // nothing typed that changes the cell
     const int row = index.row();
-    const int column = index.column();
+    const int column = fieldOf(index.column());
+    if (column < 0)
+        return false;
     bool failed = false;
     run(
         [&] {

@@ -14,8 +14,16 @@ class DatasetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     using Guard = std::function<void(const std::function<void()>&)>;
+    // A column of the grid: the field it shows and its title.
+    struct Column {
+        QString field;
+        QString title;
+    };
 
     explicit DatasetModel(Dataset* dataset, QObject* parent = nullptr);
+
+    // Fixed columns, in this order; empty: one column per field, titled with its name.
+    void setColumns(const QList<Column>& columns);
 
     Dataset* dataset() const { return m_dataset; }
 
@@ -45,10 +53,13 @@ public:
 
 private:
     void run(const std::function<void()>& action, bool* failed = nullptr);
+    // The dataset's field a column shows (-1 when the field is missing).
+    int fieldOf(int column) const;
 
     Dataset* m_dataset;
     bool m_editable = false;
     Guard m_guard;
     bool m_newRow = false;
-    QHash<int, QVariant> m_newValues;
+    QHash<int, QVariant> m_newValues; // field -> typed value
+    QList<Column> m_columns;
 };

@@ -79,6 +79,26 @@ void DbGrid::run(const std::function<void()>& action)
         action();
 }
 
+void DbGrid::setColumns(const QList<Column>& columns)
+{
+    m_columns = columns;
+    QList<DatasetModel::Column> modelColumns;
+    for (const Column& column : columns)
+        modelColumns.append({column.field, column.title});
+    m_model->setColumns(modelColumns);
+    // A reset brings the header back to its default widths.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DbGrid::applyWidths, Qt::UniqueConnection);
+    applyWidths();
+}
+
+void DbGrid::applyWidths()
+{
+    for (int c = 0; c < m_columns.size(); ++c) {
+        if (m_columns.at(c).width >= 0)
+            setColumnWidth(c, m_columns.at(c).width);
+    }
+}
+
 void DbGrid::followDataset()
 {
     if (m_syncing || !m_dataset->isOpen() || m_dataset->eof())

@@ -21,7 +21,16 @@ public:
     // A grid named after its control, over a dataset.
     DbGrid(const QString& objectName, Dataset* dataset, QWidget* parent);
 
+    // A fixed column: the field it shows, its title and its width (-1: the default).
+    struct Column {
+        QString field;
+        QString title;
+        int width = -1;
+    };
+
     void setDataset(Dataset* dataset);
+    // Shows these columns, in this order, instead of one per field.
+    void setColumns(const QList<Column>& columns);
     Dataset* dataset() const { return m_dataset; }
     DatasetModel* datasetModel() const { return m_model; }
 
@@ -44,10 +53,12 @@ protected:
 private:
     void followDataset();
     void run(const std::function<void()>& action);
+    void applyWidths();
 
     Dataset* m_dataset = nullptr;
     DatasetModel* m_model = nullptr;
     bool m_syncing = false;
     Guard m_guard;
     std::function<bool()> m_confirmDelete;
+    QList<Column> m_columns;
 };

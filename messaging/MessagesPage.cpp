@@ -1,17 +1,200 @@
 #include "MessagesPage.h"
 
 #include "CentralData.h"
+#include "Dataset.h"
 #include "DbGrid.h"
+#include "Dialogs.h"
+#include "ErrorRecovery.h"
+#include "MessageDispatch.h"
+#include "PageKit.h"
 #include "PageServices.h"
 
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+QLineEdit* lineEdit(QWidget* parent, const char* name)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    return edit;
+}
+
+QPlainTextEdit* memo(QWidget* parent, const char* name)
+{
+    auto* edit = new QPlainTextEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    return edit;
+}
+
+// A group holding one control.
+QGroupBox* groupOf(QWidget* parent, const QString& caption, QWidget* content)
+{
+    auto* group = new QGroupBox(caption, parent);
+    auto* layout = new QVBoxLayout(group);
+    content->setParent(group);
+    layout->addWidget(content);
+    return group;
+}
+} // namespace
 
 MessagesPage::MessagesPage(PageServices* services, QWidget* parent)
     : QWidget(parent)
     , m_services(services)
+    , m_dispatch(std::make_unique<MessageDispatch>(services->data()))
 {
     setObjectName(QStringLiteral("TabSheet1"));
-    auto* layout = new QVBoxLayout(this);
-    recipients = new DbGrid(QStringLiteral("DBGrid5"), services->data()->zqueryclientes1, this);
-    layout->addWidget(recipients);
+    Dataset* list = services->data()->zqueryclientes1;
+
+    // The list of every client.
+    auto* listGroup = new QGroupBox(tr("Lista com todos os clientes (Dois cliques para selecionar)"), this);
+    listGroup->setObjectName(QStringLiteral("GroupBoxLista"));
+    auto* listLayout = new QVBoxLayout(listGroup);
+    auto* listButtons = new QHBoxLayout;
+    BitBtn11 = PageKit::button(listGroup, "BitBtn11", tr("Carregar Lista de Clientes"));
+    BitBtn12 = PageKit::button(listGroup, "BitBtn12", tr("Marcar &Todos"));
+    BitBtn14 = PageKit::button(listGroup, "BitBtn14", tr("&Desmarcar Todos"));
+    listButtons->addWidget(BitBtn11);
+    listButtons->addWidget(BitBtn12);
+    listButtons->addWidget(BitBtn14);
+    listButtons->addStretch(1);
+    listLayout->addLayout(listButtons);
+    recipients = new DbGrid(QStringLiteral("DBGrid5"), list, listGroup);
+    recipients->setColumns({{QStringLiteral("sel_msg"), QStringLiteral("sel_msg"), 60},
+                            {QStringLiteral("cnpj"), QStringLiteral("cnpj"), 140},
+                            {QStringLiteral("razaosocial"), QStringLiteral("razaosocial"), 220},
+                            {QStringLiteral("nomefantasia"), QStringLiteral("nomefantasia"), 200},
+                            {QStringLiteral("cidade"), QStringLiteral("cidade"), 140},
+                            {QStringLiteral("estado"), QStringLiteral("estado"), 50},
+                            {QStringLiteral("telefone"), QStringLiteral("telefone"), 120}});
+    listLayout->addWidget(recipients, 1);
+    auto* searchLabel = new QLabel(tr("Localize o cliente pelo nome fantasia:"), listGroup);
+    LabeledEdit11 = lineEdit(listGroup, "LabeledEdit11");
+    searchLabel->setBuddy(LabeledEdit11);
+    listLayout->addWidget(searchLabel);
+    listLayout->addWidget(LabeledEdit11);
+
+    // The message.
+    EditMsgIdentificacao = lineEdit(this, "EditMsgIdentificacao");
+    EditMsgIdentificacao->setText(kIdentification);
+    EditMsgDestino = lineEdit(this, "EditMsgDestino");
+    MemoMensagemEnviar = memo(this, "MemoMensagemEnviar");
+
+    auto* attachGroup = new QGroupBox(tr("Anexar arquivo:"), this);
+    auto* attachLayout = new QHBoxLayout(attachGroup);
+    EditEndanexo = lineEdit(attachGroup, "EditEndanexo");
+    BrnProcurarAnexo = PageKit::button(attachGroup, "BrnProcurarAnexo", tr("Procurar"));
+    attachLayout->addWidget(EditEndanexo, 1);
+    attachLayout->addWidget(BrnProcurarAnexo);
+
+    auto* commandGroup = new QGroupBox(tr("Comandos"), this);
+    auto* commandLayout = new QHBoxLayout(commandGroup);
+    btnenviarmsg = PageKit::button(commandGroup, "btnenviarmsg", tr("&Enviar Mensagem"));
+    BtnAtualizarMsg = PageKit::button(commandGroup, "BtnAtualizarMsg", tr("Atualizar Mensagens"));
+    BitBtn15 = PageKit::button(commandGroup, "BitBtn15", tr("Parar Servidor"));
+    commandLayout->addWidget(btnenviarmsg);
+    commandLayout->addWidget(BtnAtualizarMsg);
+    commandLayout->addWidget(BitBtn15);
+
+    MemoHistoricoMensagens = memo(this, "MemoHistoricoMensagens");
+    MemoHistoricoMensagens->setReadOnly(true);
+    MemoHistoricoMensagens->setPlainText(QStringLiteral("Histórico:"));
+
+    auto* sendColumn = new QVBoxLayout;
+    auto* boxes = new QHBoxLayout;
+    boxes->addWidget(groupOf(this, tr("Sua Identificação:"), EditMsgIdentificacao));
+    boxes->addWidget(groupOf(this, tr("Destino:"), EditMsgDestino));
+    sendColumn->addLayout(boxes);
+    sendColumn->addWidget(groupOf(this, tr("Envie um texto para o cliente"), MemoMensagemEnviar), 2);
+    sendColumn->addWidget(attachGroup);
+    sendColumn->addWidget(commandGroup);
+    sendColumn->addWidget(MemoHistoricoMensagens, 1);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(listGroup, 3);
+    layout->addLayout(sendColumn, 2);
+
+    ErrorRecovery::connectAction(BitBtn11, &QPushButton::clicked, this, [this] { BitBtn11Click(); });
+    ErrorRecovery::connectAction(BitBtn12, &QPushButton::clicked, this, [this] { BitBtn12Click(); });
+    ErrorRecovery::connectAction(BitBtn14, &QPushButton::clicked, this, [this] { BitBtn14Click(); });
+    ErrorRecovery::connectAction(LabeledEdit11, &QLineEdit::textChanged, this, [this] { LabeledEdit11Change(); });
+    ErrorRecovery::connectAction(list, &Dataset::afterScroll, this, [this] { zqueryclientes1AfterScroll(); });
+    ErrorRecovery::connectAction(BrnProcurarAnexo, &QPushButton::clicked, this, [this] { BrnProcurarAnexoClick(); });
+    ErrorRecovery::connectAction(btnenviarmsg, &QPushButton::clicked, this, [this] { btnenviarmsgClick(); });
+}
+
+MessagesPage::~MessagesPage() = default;
+
+void MessagesPage::BitBtn11Click()
+{
+    m_services->data()->reconnect();
+    Dataset* list = m_services->data()->zqueryclientes1;
+    list->close();
+    list->setSql(kListSql);
+    list->open();
+}
+
+void MessagesPage::markAll(int mark)
+{
+    m_services->data()->reconnect();
+    Dataset* list = m_services->data()->zqueryclientes1;
+    list->close();
+    list->setSql(mark == 1 ? QStringLiteral("update clientes set sel_msg = 1")
+                           : QStringLiteral("update clientes set sel_msg = 0"));
+    list->execSql();
+    list->setSql(kListSql);
+    list->open();
+}
+
+void MessagesPage::BitBtn12Click()
+{
+    markAll(1);
+}
+
+void MessagesPage::BitBtn14Click()
+{
+    markAll(0);
+}
+
+void MessagesPage::LabeledEdit11Change()
+{
+    Dataset* list = m_services->data()->zqueryclientes1;
+    if (!list->isOpen())
+        return;
+    list->locate(QStringLiteral("nomefantasia"), LabeledEdit11->text());
+}
+
+void MessagesPage::zqueryclientes1AfterScroll()
+{
+    Dataset* list = m_services->data()->zqueryclientes1;
+    if (!list->isOpen() || list->eof())
+        return;
+    EditMsgDestino->setText(list->text(QStringLiteral("cnpj")));
+}
+
+void MessagesPage::BrnProcurarAnexoClick()
+{
+    QString path = EditEndanexo->text();
+    if (Dialogs::openFileName(path))
+        EditEndanexo->setText(path);
+}
+
+void MessagesPage::btnenviarmsgClick()
+{
+    MessageDispatch::Message message;
+    message.cnpj = EditMsgDestino->text();
+    message.text = MemoMensagemEnviar->toPlainText();
+    message.attachmentPath = EditEndanexo->text();
+    message.origin = EditMsgIdentificacao->text();
+    const MessageDispatch::Stored stored = m_dispatch->send(message);
+
+    for (const QString& line : MessageDispatch::historyLines(stored, message.text))
+        MemoHistoricoMensagens->appendPlainText(line);
+    MemoMensagemEnviar->setFocus();
 }

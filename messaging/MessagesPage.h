@@ -1,18 +1,63 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 
 class DbGrid;
+class MessageDispatch;
 class PageServices;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
 
-// The page "Envio de Mensagens para os Clientes": the recipient list.
+// The page "Envio de Mensagens para os Clientes": the list of every client,
+// marked all at once and searched by trade name, whose current row fills the
+// destination; below, the message with its optional attached file, the send
+// button and the history of this run.
 class MessagesPage : public QWidget {
     Q_OBJECT
 public:
-    explicit MessagesPage(PageServices* services, QWidget* parent = nullptr);
+    static inline const QString kListSql = QStringLiteral("select * from clientes");
+    static inline const QString kIdentification = QStringLiteral("31.742.865/0001-09");
 
-    DbGrid* recipients = nullptr;
+    explicit MessagesPage(PageServices* services, QWidget* parent = nullptr);
+    ~MessagesPage() override;
+
+    MessageDispatch& dispatch() { return *m_dispatch; }
+
+    DbGrid* recipients = nullptr; // DBGrid5
+    QPushButton* BitBtn11 = nullptr;
+    QPushButton* BitBtn12 = nullptr;
+    QPushButton* BitBtn14 = nullptr;
+    QLineEdit* LabeledEdit11 = nullptr;
+    QLineEdit* EditMsgDestino = nullptr;
+    QLineEdit* EditMsgIdentificacao = nullptr;
+    QPlainTextEdit* MemoMensagemEnviar = nullptr;
+    QLineEdit* EditEndanexo = nullptr;
+    QPushButton* BrnProcurarAnexo = nullptr;
+    QPushButton* btnenviarmsg = nullptr;
+    QPushButton* BtnAtualizarMsg = nullptr;
+    QPushButton* BitBtn15 = nullptr;
+    QPlainTextEdit* MemoHistoricoMensagens = nullptr;
+
+public slots:
+    // "Carregar Lista de Clientes": reconnects and loads every client.
+    void BitBtn11Click();
+    // "Marcar Todos" / "Desmarcar Todos": every client's mark, then the list again.
+    void BitBtn12Click();
+    void BitBtn14Click();
+    // The search: the first client whose trade name is exactly the text.
+    void LabeledEdit11Change();
+    // The destination follows the list's current row.
+    void zqueryclientes1AfterScroll();
+    // "Procurar": the file to attach.
+    void BrnProcurarAnexoClick();
+    // "Enviar Mensagem": stores the message and notes it in the history.
+    void btnenviarmsgClick();
 
 private:
+    void markAll(int mark);
+
     PageServices* m_services;
+    std::unique_ptr<MessageDispatch> m_dispatch;
 };

@@ -407,6 +407,7 @@ private:
     void makeTickets(const ClientPlan& plan, const ClientRecord& client, QList<PendingTicket>& tickets);
     QList<int> cityQuota(int count);
     void makeMessages(SeedData& data);
+    void makeMessageAttachments(SeedData& data);
     void makeFileOrders(SeedData& data);
     void makeProducts(SeedData& data);
 
@@ -1079,6 +1080,25 @@ void SeedBuilder::makeMessages(SeedData& data)
     }
 }
 
+// Attached files for the message page: release notes and a stock spreadsheet.
+void SeedBuilder::makeMessageAttachments(SeedData& data)
+{
+    if (data.messages.size() > 1) {
+        MessageRecord& notes = data.messages[1];
+        notes.nomeAnexo = QStringLiteral("notas-da-versao.txt");
+        for (int i = 1; i <= 400; ++i)
+            notes.anexo += "Item " + QByteArray::number(i) + ": ajuste na emissao da NFC-e.\r\n";
+    }
+    if (data.messages.size() > 3) {
+        MessageRecord& stock = data.messages[3];
+        stock.nomeAnexo = QStringLiteral("balanco-estoque.csv");
+        stock.anexo = "codigo;descricao;quantidade\r\n";
+        for (int i = 1; i <= 6000; ++i)
+            stock.anexo += QByteArray::number(1000 + i) + ";PRODUTO " + QByteArray::number(i) + ";" +
+                           QByteArray::number(i * 37 % 501) + "\r\n";
+    }
+}
+
 void SeedBuilder::makeFileOrders(SeedData& data)
 {
     struct Order {
@@ -1165,6 +1185,7 @@ SeedData SeedBuilder::build()
     }
 
     makeMessages(data);
+    makeMessageAttachments(data);
     makeFileOrders(data);
     makeProducts(data);
     return data;
@@ -1284,7 +1305,10 @@ void DemoSeeder::writeSql(const SeedData& data, QIODevice& out) const
         for (const MessageRecord& m : data.messages) {
             RowBuilder row;
             row.number(m.idMsg).text(m.cnpj).text(m.mensagem).number(m.leu).number(m.tipo).text(m.nomeAnexo);
-            row.raw("''").date(m.dataEnvio).text(m.horaEnvio).text(m.cnpjOrigem);
+            row.raw(m.anexo.isEmpty() ? QByteArray("''") : "0x" + m.anexo.toHex())
+                .date(m.dataEnvio)
+                .text(m.horaEnvio)
+                .text(m.cnpjOrigem);
             writer.add(row.finish());
         }
     }

@@ -89,7 +89,7 @@ struct TicketRecord {
     QString nomeEmpresa;
 };
 
-// One row of `mensagem`; the attachment is always empty in demo data.
+// One row of `mensagem`; a few demo messages carry an attached file.
 struct MessageRecord {
     int idMsg = 0;
     QString cnpj;
@@ -100,6 +100,7 @@ struct MessageRecord {
     QDate dataEnvio;
     QString horaEnvio;
     QString cnpjOrigem;
+    QByteArray anexo; // the attached file's bytes; empty for none
 };
 
 // One row of `arquivos`.

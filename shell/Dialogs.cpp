@@ -3,6 +3,8 @@
 #include "PasswordPrompt.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -87,6 +89,26 @@ bool Dialogs::InputQuerySenha(const QString& caption, const QString& prompt, QSt
         return false;
     value = dialog.value();
     return true;
+}
+
+bool Dialogs::openFileName(QString& path)
+{
+    if (script().active)
+        return scriptedInput(Kind::OpenFile, QString(), QString(), path);
+    const QString chosen = QFileDialog::getOpenFileName(dialogParent());
+    if (chosen.isEmpty())
+        return false;
+    path = chosen;
+    return true;
+}
+
+void Dialogs::showModal(QDialog* dialog)
+{
+    if (script().active) {
+        script().shown.append({Kind::Window, dialog->windowTitle(), QString(), QString()});
+        return;
+    }
+    dialog->exec();
 }
 
 void Dialogs::setScripted(bool scripted)

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+class QDialog;
 class QWidget;
 
 // Every modal dialog of the program goes through here. Tests switch on the
@@ -10,7 +11,7 @@ class QWidget;
 // take the answers queued for them in order.
 class Dialogs {
 public:
-    enum class Kind { Message, Input, Password, Confirm };
+    enum class Kind { Message, Input, Password, Confirm, OpenFile, Window };
     struct Shown {
         Kind kind;
         QString caption;
@@ -31,6 +32,13 @@ public:
     static bool inputQuery(const QString& caption, const QString& prompt, QString& value);
     // The masked password prompt.
     static bool InputQuerySenha(const QString& caption, const QString& prompt, QString& value);
+    // The system's file-open dialog, no filter and no title of its own; on
+    // confirmation the chosen file's full path goes into the value. Scripted:
+    // the next queued answer is the dialog's.
+    static bool openFileName(QString& path);
+    // Shows a window of the program modally and returns when it is closed.
+    // Scripted: recorded (kind Window, caption the window's title) and not shown.
+    static void showModal(QDialog* dialog);
 
     // Test seam.
     static void setScripted(bool scripted);

@@ -1,11 +1,13 @@
 #include "FirstPage.h"
 
+#include "AccessGate.h"
 #include "CentralData.h"
 #include "Connection.h"
 #include "Dataset.h"
 #include "DbGrid.h"
 #include "Dialogs.h"
 #include "ErrorRecovery.h"
+#include "MessageList.h"
 #include "PageKit.h"
 #include "PageServices.h"
 
@@ -34,6 +36,7 @@ FirstPage::FirstPage(PageServices* services, QWidget* parent)
     BitBtn6 = button("BitBtn6", tr("Mostrar Mensagens"), 16);
     Button2 = button("Button2", tr("Aumentar Timeuot"), 46);
     BitBtn7 = button("BitBtn7", tr("Testar Conexão"), 120);
+    ErrorRecovery::connectAction(BitBtn6, &QPushButton::clicked, this, [this] { BitBtn6Click(); });
     ErrorRecovery::connectAction(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     ErrorRecovery::connectAction(BitBtn7, &QPushButton::clicked, this, [this] { BitBtn7Click(); });
 
@@ -41,6 +44,17 @@ FirstPage::FirstPage(PageServices* services, QWidget* parent)
     PanelBrisalto = new QWidget(this);
     PanelBrisalto->setObjectName(QStringLiteral("PanelBrisalto"));
     PanelBrisalto->hide();
+}
+
+void FirstPage::BitBtn6Click()
+{
+    m_services->gate().check();
+    CentralData* data = m_services->data();
+    data->reconnect();
+    Dataset* query = data->ZQuery1;
+    query->close();
+    query->setSql(MessageList::statement(data->ZConnection2));
+    query->open();
 }
 
 void FirstPage::Button2Click()

@@ -19,6 +19,8 @@ public:
     QWidget* PanelBrisalto = nullptr;
 
 public slots:
+    // "Mostrar Mensagens": every stored message in the shared grid.
+    void BitBtn6Click();
     // "Aumentar Timeuot": sends the idle time-out statement once more.
     void Button2Click();
     // "Testar Conexão": reconnects and says so.

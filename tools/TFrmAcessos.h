@@ -1,10 +1,63 @@
 #pragma once
 
+#include <QDate>
 #include <QDialog>
+#include <QStringList>
 
-// The access-log window; it stays hidden until the monitor page opens it.
+class Dataset;
+class DbGrid;
+class PageServices;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// The access-log window "Visualizando Acessos ao Sistema": the accesses the
+// client installations recorded, with their client's data, for the selected
+// client or for all, within a range of dates. Created once at start-up and
+// shown modally from the activity-monitor page and the board's context menu.
 class TFrmAcessos : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmAcessos(QWidget* parent = nullptr);
+    static inline const QString kCaption = QStringLiteral("Visualizando Acessos ao Sistema");
+    static inline const QString kSelect =
+        QStringLiteral("select acessos.cnpj, acessos.data, acessos.hora, acessos.nome_pc, clientes.telefone, "
+                       "clientes.cidade, clientes.estado, acessos.versao, clientes.razaosocial from acessos left "
+                       "join clientes on acessos.cnpj = clientes.cnpj");
+    static inline const QString kOrder = QStringLiteral("order by data desc, acessos.cnpj, nome_pc");
+
+    // today: the date the range ends at (the day the program started).
+    TFrmAcessos(PageServices* services, const QDate& today, QWidget* parent = nullptr);
+
+    // Sets the two dates of the range; runs once, when the window is made.
+    void FormCreate(const QDate& today);
+
+    // The statement's lines for the window's current choices and the client.
+    QStringList statementLines(const QString& selectedCnpj) const;
+
+    Dataset* query() const { return m_query; }
+
+    QWidget* radiocli = nullptr; // the group "Cliente"
+    QRadioButton* radiocliEspecifico = nullptr;
+    QRadioButton* radiocliTodos = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QDateEdit* DateEdit1 = nullptr;
+    QLabel* Label10 = nullptr;
+    QDateEdit* DateEdit2 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    DbGrid* DBGrid3 = nullptr;
+
+public slots:
+    // "Listar": the gate, the connection closed and opened again, the listing.
+    void BitBtn1Click();
+    // Shows the window with its last listing ("Abrir tela de acessos").
+    void showAccesses();
+    // Lists with the current choices, then shows the window ("1 - Mostrar Acessos").
+    void MostrarAcessos1Click();
+
+private:
+    PageServices* m_services;
+    Dataset* m_query;
 };

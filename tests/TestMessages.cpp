@@ -1,0 +1,554 @@
+// The message page against a real server: the recipient list, its marks and
+// search, sending with and without an attached file, racing senders, and the
+// first page's message list.
+#include "AccessGate.h"
+#include "BoardFixture.h"
+#include "BoardPage.h"
+#include "CentralData.h"
+#include "CommandPath.h"
+#include "Connection.h"
+#include "Dataset.h"
+#include "DbGrid.h"
+#include "Dialogs.h"
+#include "FirstPage.h"
+#include "MessageDispatch.h"
+#include "MessagesPage.h"
+#include "PageServices.h"
+#include "PasswordHash.h"
+#include "TForm1.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+#include <atomic>
+
+namespace {
+MessagesPage& page(BoardFixture& f)
+{
+    return *f.form().messagesPage;
+}
+
+Dataset& recipients(BoardFixture& f)
+{
+    return *f.form().data()->zqueryclientes1;
+}
+
+QString statusText(BoardFixture& f)
+{
+    return f.board().statusPanel(1)->text();
+}
+
+// Every byte value, NUL and quotes included, then some more.
+QByteArray awkwardBytes(int size)
+{
+    QByteArray bytes;
+    bytes.reserve(size);
+    const char special[] = {'\0', '\'', '"', '\\', '\n', '\r', '\x1a', '%', '_'};
+    for (int i = 0; i < size; ++i)
+        bytes.append(i % 3 == 0 ? special[(i / 3) % sizeof(special)] : static_cast<char>(i % 256));
+    return bytes;
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+void makeRecipients(BoardFixture& f)
+{
+    f.insertClient(QStringLiteral("1"), {{QStringLiteral("nomefantasia"), QStringLiteral("ABC LTDA")}});
+    f.insertClient(QStringLiteral("2"), {{QStringLiteral("nomefantasia"), QStringLiteral("Padaria São João")}});
+    f.insertClient(QStringLiteral("3"), {{QStringLiteral("nomefantasia"), QString("")}});
+    f.insertClient(QStringLiteral("4"), {{QStringLiteral("nomefantasia"), QStringLiteral("ABC LTDA")}});
+}
+} // namespace
+
+class TestMessages : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Dialogs::setScripted(true); }
+
+    void loadShowsEveryClient();
+    void loadEmptyTableKeepsDestination();
+    void search_data();
+    void search();
+    void searchBeforeLoadDoesNothing();
+    void destinationFollowsCurrentRow();
+    void marksCoverClientsNotInList();
+
+    void attachmentName_data();
+    void attachmentName();
+    void historyLineFormat();
+    void sendWithoutAttachment();
+    void sendTwiceWithAttachment();
+    void browseForAttachment();
+    void sendFailures_data();
+    void sendFailures();
+    void attachmentPastServerLimit();
+    void racingSendsNeverCollide();
+
+    void showMessagesGivesAttachmentSizes();
+    void showMessagesGateRefuses();
+};
+
+void TestMessages::loadShowsEveryClient()
+{
+    BoardFixture f(QStringLiteral("msg_load"));
+    makeRecipients(f);
+    f.refresh();
+    QVERIFY(f.form().data()->zqueryclientes->isOpen());
+    page(f).BitBtn11->click();
+    QVERIFY(statusText(f).isEmpty());
+    QCOMPARE(recipients(f).sql(), QStringLiteral("select * from clientes"));
+    QCOMPARE(recipients(f).recordCount(), 4);
+    QCOMPARE(page(f).EditMsgDestino->text(), recipients(f).text(QStringLiteral("cnpj")));
+    // The reconnect closed the board's query.
+    QVERIFY(!f.form().data()->zqueryclientes->isOpen());
+
+    // The grid's seven columns, titled with their field names.
+    const QAbstractItemModel* model = page(f).recipients->model();
+    QCOMPARE(model->rowCount(), 4);
+    QStringList titles;
+    for (int c = 0; c < model->columnCount(); ++c)
+        titles << model->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(titles, QStringList({"sel_msg", "cnpj", "razaosocial", "nomefantasia", "cidade", "estado", "telefone"}));
+}
+
+void TestMessages::loadEmptyTableKeepsDestination()
+{
+    BoardFixture f(QStringLiteral("msg_empty"));
+    page(f).EditMsgDestino->setText(QStringLiteral("digitado"));
+    page(f).BitBtn11->click();
+    QVERIFY(recipients(f).isOpen());
+    QCOMPARE(recipients(f).recordCount(), 0);
+    QCOMPARE(page(f).EditMsgDestino->text(), QStringLiteral("digitado"));
+}
+
+void TestMessages::search_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("destination"); // "digitado": nothing moved
+    QTest::newRow("prefix") << QStringLiteral("ABC") << QStringLiteral("digitado");
+    QTest::newRow("exact, first of two") << QStringLiteral("ABC LTDA") << QStringLiteral("1");
+    QTest::newRow("other case") << QStringLiteral("abc ltda") << QStringLiteral("digitado");
+    QTest::newRow("trailing space") << QStringLiteral("ABC LTDA ") << QStringLiteral("digitado");
+    QTest::newRow("without accents") << QStringLiteral("Padaria Sao Joao") << QStringLiteral("digitado");
+    QTest::newRow("with accents") << QStringLiteral("Padaria São João") << QStringLiteral("2");
+    QTest::newRow("empty text, empty name") << QString() << QStringLiteral("3");
+}
+
+void TestMessages::search()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, destination);
+    BoardFixture f(QStringLiteral("msg_search"));
+    makeRecipients(f);
+    page(f).BitBtn11->click();
+    // Start from the last row, so that a match on the first one shows as a move.
+    recipients(f).moveTo(3);
+    page(f).LabeledEdit11->setText(QStringLiteral("nada assim"));
+    page(f).EditMsgDestino->setText(QStringLiteral("digitado"));
+    const int before = recipients(f).recNo();
+
+    page(f).LabeledEdit11->setText(text);
+    QCOMPARE(page(f).EditMsgDestino->text(), destination);
+    if (destination == QLatin1String("digitado"))
+        QCOMPARE(recipients(f).recNo(), before);
+    else
+        QCOMPARE(recipients(f).text(QStringLiteral("cnpj")), destination);
+    QVERIFY(statusText(f).isEmpty());
+}
+
+void TestMessages::searchBeforeLoadDoesNothing()
+{
+    BoardFixture f(QStringLiteral("msg_search_closed"));
+    makeRecipients(f);
+    page(f).EditMsgDestino->setText(QStringLiteral("digitado"));
+    page(f).LabeledEdit11->setText(QStringLiteral("ABC LTDA"));
+    QCOMPARE(page(f).EditMsgDestino->text(), QStringLiteral("digitado"));
+    QVERIFY(!recipients(f).isOpen());
+    QVERIFY(statusText(f).isEmpty());
+    QVERIFY(Dialogs::takeShown().isEmpty());
+    QVERIFY(!f.form().data()->ZConnection2->isOpen());
+}
+
+void TestMessages::destinationFollowsCurrentRow()
+{
+    BoardFixture f(QStringLiteral("msg_follow"));
+    makeRecipients(f);
+    page(f).BitBtn11->click();
+    page(f).EditMsgDestino->setText(QStringLiteral("99.999.999/0001-99"));
+    // A click on another row of the grid.
+    DbGrid* grid = page(f).recipients;
+    grid->setCurrentIndex(grid->model()->index(2, 1));
+    QCOMPARE(recipients(f).recNo(), 2);
+    QCOMPARE(page(f).EditMsgDestino->text(), QStringLiteral("3"));
+}
+
+void TestMessages::marksCoverClientsNotInList()
+{
+    BoardFixture f(QStringLiteral("msg_marks"));
+    makeRecipients(f);
+    f.db().exec(QStringLiteral("update clientes set sel_msg = null where cnpj = '1'"));
+    f.db().exec(QStringLiteral("update clientes set sel_msg = 2 where cnpj = '2'"));
+    page(f).BitBtn11->click();
+    // A client that arrives after the list was loaded.
+    f.insertClient(QStringLiteral("5"), {{QStringLiteral("sel_msg"), 7}});
+
+    page(f).BitBtn12->click();
+    QVERIFY(statusText(f).isEmpty());
+    QCOMPARE(f.db().scalar("select count(*) from clientes where sel_msg = 1").toInt(), 5);
+    QCOMPARE(recipients(f).recordCount(), 5);
+    QCOMPARE(recipients(f).recNo(), 0);
+    QCOMPARE(page(f).EditMsgDestino->text(), QStringLiteral("1"));
+    for (int r = 0; r < 5; ++r)
+        QCOMPARE(recipients(f).text(r, recipients(f).fieldIndex(QStringLiteral("sel_msg"))), QStringLiteral("1"));
+
+    f.insertClient(QStringLiteral("6"), {{QStringLiteral("sel_msg"), 1}});
+    page(f).BitBtn14->click();
+    QCOMPARE(f.db().scalar("select count(*) from clientes where sel_msg = 0").toInt(), 6);
+    QCOMPARE(f.db().scalar("select count(*) from clientes where sel_msg is null or sel_msg <> 0").toInt(), 0);
+    QCOMPARE(recipients(f).recordCount(), 6);
+}
+
+void TestMessages::attachmentName_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("windows folders") << QStringLiteral("C:\\BRISALTOSOFT\\docs\\leia-me.txt")
+                                     << QStringLiteral("leia-me.txt");
+    QTest::newRow("unix folders") << QStringLiteral("/tmp/anexos/nota fiscal.pdf") << QStringLiteral("nota fiscal.pdf");
+    QTest::newRow("drive only") << QStringLiteral("D:setup.exe") << QStringLiteral("setup.exe");
+    QTest::newRow("no folder") << QStringLiteral("arquivo.zip") << QStringLiteral("arquivo.zip");
+    QTest::newRow("ends in separator") << QStringLiteral("C:\\BRISALTOSOFT\\") << QString();
+}
+
+void TestMessages::attachmentName()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QCOMPARE(MessageDispatch::attachmentName(path), name);
+}
+
+void TestMessages::historyLineFormat()
+{
+    MessageDispatch::Stored stored;
+    stored.cnpj = QStringLiteral("123");
+    stored.date = QDate(2024, 5, 1);
+    stored.time = QStringLiteral("14:05:09");
+    QCOMPARE(MessageDispatch::historyLines(stored, QStringLiteral("Bom dia\nAtualize o sistema")),
+             QStringList({QStringLiteral("Você enviou para: 123 - 01/05/2024 - 14:05:09"), QStringLiteral("Bom dia"),
+                          QStringLiteral("Atualize o sistema")}));
+}
+
+void TestMessages::sendWithoutAttachment()
+{
+    BoardFixture f(QStringLiteral("msg_send"));
+    QVERIFY(f.showBoard());
+    f.form().PageControl1->setCurrentWidget(&page(f));
+    page(f).dispatch().setClock([] { return QDateTime(QDate(2024, 5, 1), QTime(14, 5, 9)); });
+    page(f).EditMsgDestino->setText(QStringLiteral("123"));
+    page(f).MemoMensagemEnviar->setPlainText(QStringLiteral("Bom dia\nAtualize o sistema"));
+    page(f).btnenviarmsg->setFocus();
+    page(f).btnenviarmsg->click();
+    QVERIFY2(statusText(f).isEmpty(), qPrintable(statusText(f)));
+
+    QSqlQuery row = f.db().exec(QStringLiteral("select id_msg, cnpj, mensagem, leu, tipo, nomeanexo, anexo, "
+                                               "data_envio, hora_envio, cnpj_origem from mensagem"));
+    QVERIFY(row.next());
+    QCOMPARE(row.value(0).toInt(), 1);
+    QCOMPARE(row.value(1).toString(), QStringLiteral("123"));
+    QCOMPARE(row.value(2).toString(), QStringLiteral("Bom dia\nAtualize o sistema"));
+    QCOMPARE(row.value(3).toInt(), 0);
+    QCOMPARE(row.value(4).toInt(), 0);
+    QVERIFY(!row.value(5).isNull());
+    QCOMPARE(row.value(5).toString(), QString());
+    QVERIFY(!row.value(6).isNull());
+    QCOMPARE(row.value(6).toByteArray(), QByteArray());
+    QCOMPARE(row.value(7).toDate(), QDate(2024, 5, 1));
+    QCOMPARE(row.value(8).toString(), QStringLiteral("14:05:09"));
+    QCOMPARE(row.value(9).toString(), QStringLiteral("31.742.865/0001-09"));
+    QVERIFY(!row.next());
+
+    QCOMPARE(page(f).MemoHistoricoMensagens->toPlainText(),
+             QStringLiteral("Histórico:\nVocê enviou para: 123 - 01/05/2024 - 14:05:09\nBom dia\nAtualize o sistema"));
+    QVERIFY(page(f).MemoMensagemEnviar->hasFocus());
+    QCOMPARE(page(f).MemoMensagemEnviar->toPlainText(), QStringLiteral("Bom dia\nAtualize o sistema"));
+    QCOMPARE(page(f).EditMsgDestino->text(), QStringLiteral("123"));
+    QCOMPARE(page(f).EditMsgIdentificacao->text(), QStringLiteral("31.742.865/0001-09"));
+    // The shared query holds the row just written, and the console box its statement.
+    Dataset* shared = f.form().data()->ZQuery1;
+    QCOMPARE(shared->recordCount(), 1);
+    QCOMPARE(shared->text(QStringLiteral("id_msg")), QStringLiteral("1"));
+    QCOMPARE(f.form().services()->commands()->statement(), QStringLiteral("select * from mensagem\nwhere 1=2"));
+}
+
+void TestMessages::sendTwiceWithAttachment()
+{
+    BoardFixture f(QStringLiteral("msg_attach"));
+    QTemporaryDir dir;
+    const QByteArray bytes = awkwardBytes(3 * 1024 * 1024 + 17);
+    const QString path = writeFile(dir, QStringLiteral("instalador 'v2'.bin"), bytes);
+    const QString cnpj = QStringLiteral("12.345'678/0001-90");
+    page(f).EditMsgDestino->setText(cnpj);
+    page(f).EditMsgIdentificacao->setText(QStringLiteral("Suporte O'Neil"));
+    page(f).MemoMensagemEnviar->setPlainText(QStringLiteral("Segue o instalador \\ 'novo'"));
+    page(f).EditEndanexo->setText(path);
+
+    page(f).btnenviarmsg->click();
+    page(f).btnenviarmsg->click();
+    QVERIFY2(statusText(f).isEmpty(), qPrintable(statusText(f)));
+
+    QSqlQuery rows = f.db().exec(
+        QStringLiteral("select id_msg, cnpj, mensagem, nomeanexo, anexo, cnpj_origem from mensagem order by id_msg"));
+    for (int id = 1; id <= 2; ++id) {
+        QVERIFY(rows.next());
+        QCOMPARE(rows.value(0).toInt(), id);
+        QCOMPARE(rows.value(1).toString(), cnpj);
+        QCOMPARE(rows.value(2).toString(), QStringLiteral("Segue o instalador \\ 'novo'"));
+        QCOMPARE(rows.value(3).toString(), QStringLiteral("instalador 'v2'.bin"));
+        QVERIFY(rows.value(4).toByteArray() == bytes);
+        QCOMPARE(rows.value(5).toString(), QStringLiteral("Suporte O'Neil"));
+    }
+    QVERIFY(!rows.next());
+
+    const QStringList history = page(f).MemoHistoricoMensagens->toPlainText().split('\n');
+    QCOMPARE(history.size(), 5);
+    QCOMPARE(history.count(QStringLiteral("Segue o instalador \\ 'novo'")), 2);
+    QVERIFY(history.at(1).startsWith(QStringLiteral("Você enviou para: ") + cnpj + QStringLiteral(" - ")));
+    // The shared query shows the attachment by its size and does not keep the bytes.
+    Dataset* shared = f.form().data()->ZQuery1;
+    QCOMPARE(shared->text(QStringLiteral("anexo")), QStringLiteral("(anexo, 3,0 MB)"));
+    QCOMPARE(page(f).EditEndanexo->text(), path);
+}
+
+void TestMessages::browseForAttachment()
+{
+    BoardFixture f(QStringLiteral("msg_browse"));
+    page(f).EditEndanexo->setText(QStringLiteral("/antes.txt"));
+    Dialogs::queueAnswer(false, QStringLiteral("/ignorado.txt"));
+    page(f).BrnProcurarAnexo->click();
+    QCOMPARE(page(f).EditEndanexo->text(), QStringLiteral("/antes.txt"));
+    Dialogs::queueAnswer(true, QStringLiteral("/home/suporte/nota.pdf"));
+    page(f).BrnProcurarAnexo->click();
+    QCOMPARE(page(f).EditEndanexo->text(), QStringLiteral("/home/suporte/nota.pdf"));
+    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.at(0).kind, Dialogs::Kind::OpenFile);
+}
+
+void TestMessages::sendFailures_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("missing file") << QStringLiteral("missing");
+    QTest::newRow("folder as file") << QStringLiteral("folder");
+    QTest::newRow("unreadable file") << QStringLiteral("unreadable");
+    QTest::newRow("server gone") << QStringLiteral("gone");
+    QTest::newRow("insert refused") << QStringLiteral("refused");
+}
+
+void TestMessages::sendFailures()
+{
+    QFETCH(QString, failure);
+    BoardFixture f(QStringLiteral("msg_fail"));
+    QTemporaryDir dir;
+    QString path = writeFile(dir, QStringLiteral("ok.txt"), "conteudo");
+    page(f).EditMsgDestino->setText(QStringLiteral("123"));
+    page(f).MemoMensagemEnviar->setPlainText(QStringLiteral("texto"));
+    // The connection is open and in use before the failure.
+    f.form().data()->ZConnection2->open();
+    if (failure == QLatin1String("missing")) {
+        path = dir.filePath(QStringLiteral("nao-existe.txt"));
+    } else if (failure == QLatin1String("folder")) {
+        path = dir.path();
+    } else if (failure == QLatin1String("unreadable")) {
+        QFile::setPermissions(path, QFileDevice::WriteOwner);
+        if (QFile(path).open(QIODevice::ReadOnly))
+            QSKIP("running with rights that read any file");
+    } else if (failure == QLatin1String("gone")) {
+        QSqlQuery id = f.form().data()->ZConnection2->exec(QStringLiteral("select connection_id()"));
+        QVERIFY(id.next());
+        f.db().exec(QStringLiteral("kill %1").arg(id.value(0).toLongLong()));
+    } else {
+        // The destination is longer than the column now takes.
+        f.db().exec(QStringLiteral("alter table mensagem modify cnpj varchar(2)"));
+    }
+    page(f).EditEndanexo->setText(path);
+    page(f).btnenviarmsg->click();
+
+    QVERIFY2(statusText(f).startsWith(QStringLiteral("Erro: ")) && statusText(f).size() > 6, qPrintable(statusText(f)));
+    QCOMPARE(f.db().scalar("select count(*) from mensagem").toInt(), 0);
+    QCOMPARE(page(f).MemoHistoricoMensagens->toPlainText(), QStringLiteral("Histórico:"));
+    QVERIFY(f.form().Timer1->isActive());
+    // No lock is left behind: another monitor sends at once.
+    if (failure != QLatin1String("refused")) {
+        CentralData data;
+        data.ZConnection2->setSettings(f.db().settings());
+        MessageDispatch dispatch(&data);
+        QCOMPARE(dispatch.send({QStringLiteral("9"), QStringLiteral("x"), QString(), QStringLiteral("o")}).id, 1);
+    }
+}
+
+void TestMessages::attachmentPastServerLimit()
+{
+    BoardFixture f(QStringLiteral("msg_limit"));
+    const qint64 limit = f.db().scalar("select @@max_allowed_packet").toLongLong();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("grande.iso"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(limit + 1)); // sparse: nothing is written
+    }
+    page(f).EditMsgDestino->setText(QStringLiteral("123"));
+    page(f).EditEndanexo->setText(path);
+    page(f).btnenviarmsg->click();
+    const QString expected = QStringLiteral("Erro: O anexo tem %1; o servidor aceita no máximo %2.")
+                                 .arg(MessageDispatch::megabytes(limit + 1), MessageDispatch::megabytes(limit));
+    QCOMPARE(statusText(f), expected);
+    QCOMPARE(f.db().scalar("select count(*) from mensagem").toInt(), 0);
+    QCOMPARE(page(f).MemoHistoricoMensagens->toPlainText(), QStringLiteral("Histórico:"));
+    // The connection is still usable: a small attachment goes through.
+    page(f).EditEndanexo->setText(writeFile(dir, QStringLiteral("p.txt"), "pequeno"));
+    page(f).btnenviarmsg->click();
+    QCOMPARE(f.db().scalar("select count(*) from mensagem").toInt(), 1);
+    QCOMPARE(MessageDispatch::megabytes(16 * 1024 * 1024), QStringLiteral("16,0 MB"));
+    QCOMPARE(MessageDispatch::megabytes(qint64(40.2 * 1024 * 1024)), QStringLiteral("40,2 MB"));
+}
+
+namespace {
+// One monitor of its own, in a thread of its own, sending one message after another.
+class Sender : public QThread {
+public:
+    Sender(const Connection::Settings& settings, int count, const QString& cnpj)
+        : m_settings(settings)
+        , m_count(count)
+        , m_cnpj(cnpj)
+    {
+    }
+    QStringList errors;
+    std::atomic<bool>* go = nullptr;
+
+protected:
+    void run() override
+    {
+        CentralData data;
+        data.ZConnection2->setSettings(m_settings);
+        MessageDispatch dispatch(&data);
+        data.ZConnection2->open();
+        while (!go->load()) {
+        }
+        for (int i = 0; i < m_count; ++i) {
+            try {
+                dispatch.send({m_cnpj, QString::number(i), QString(), QStringLiteral("origem")});
+            } catch (const std::exception& e) {
+                errors << QString::fromUtf8(e.what());
+            }
+        }
+    }
+
+private:
+    Connection::Settings m_settings;
+    int m_count;
+    QString m_cnpj;
+};
+} // namespace
+
+void TestMessages::racingSendsNeverCollide()
+{
+    TestDatabase db(QStringLiteral("msg_race"));
+    constexpr int kEach = 150;
+    std::atomic<bool> go{false};
+    Sender a(db.settings(), kEach, QStringLiteral("A"));
+    Sender b(db.settings(), kEach, QStringLiteral("B"));
+    a.go = &go;
+    b.go = &go;
+    a.start();
+    b.start();
+    go = true;
+    QVERIFY(a.wait(120000));
+    QVERIFY(b.wait(120000));
+    QCOMPARE(a.errors, QStringList());
+    QCOMPARE(b.errors, QStringList());
+    QCOMPARE(db.scalar("select count(*) from mensagem").toInt(), 2 * kEach);
+    QCOMPARE(db.scalar("select count(distinct id_msg) from mensagem").toInt(), 2 * kEach);
+    QCOMPARE(db.scalar("select max(id_msg) from mensagem").toInt(), 2 * kEach);
+    QCOMPARE(db.scalar("select count(*) from mensagem where cnpj = 'A'").toInt(), kEach);
+    // They did run at the same time: their numbers interleave.
+    QVERIFY(db.scalar("select count(*) from mensagem m join mensagem n on n.id_msg = m.id_msg + 1 "
+                      "where m.cnpj <> n.cnpj")
+                .toInt() > 0);
+}
+
+void TestMessages::showMessagesGivesAttachmentSizes()
+{
+    BoardFixture f(QStringLiteral("msg_show"));
+    const QByteArray big(qint64(1.5 * 1024 * 1024), 'x');
+    f.db().execBound(QStringLiteral("insert into mensagem values (1, '123', 'com anexo', 0, 0, 'a.bin', ?, "
+                                    "'2024-05-01', '14:05:09', 'origem')"),
+                     {big});
+    f.db().exec(QStringLiteral("insert into mensagem values (2, '456', 'vazio', 1, 0, '', '', '2024-05-02', "
+                               "'08:00:00', 'origem')"));
+    f.db().exec(QStringLiteral("insert into mensagem (id_msg, cnpj) values (3, '789')"));
+
+    f.form().firstPage->BitBtn6->click();
+    QVERIFY2(statusText(f).isEmpty(), qPrintable(statusText(f)));
+    Dataset* shared = f.form().data()->ZQuery1;
+    QCOMPARE(shared->fieldNames(), QStringList({"id_msg", "cnpj", "mensagem", "leu", "tipo", "nomeanexo", "anexo",
+                                                "data_envio", "hora_envio", "cnpj_origem"}));
+    QCOMPARE(shared->recordCount(), 3);
+    QStringList cells;
+    for (int r = 0; r < 3; ++r)
+        cells << shared->text(r, shared->fieldIndex(QStringLiteral("anexo")));
+    cells.sort();
+    QCOMPARE(cells, QStringList({QString(), QString(), QStringLiteral("(anexo, 1,5 MB)")}));
+    QVERIFY(shared->locate(QStringLiteral("id_msg"), 1));
+    QCOMPARE(shared->text(QStringLiteral("mensagem")), QStringLiteral("com anexo"));
+    QCOMPARE(shared->text(QStringLiteral("data_envio")), QStringLiteral("01/05/2024"));
+    QCOMPARE(shared->text(QStringLiteral("hora_envio")), QStringLiteral("14:05:09"));
+    QCOMPARE(f.form().firstPage->DBGrid1->model()->rowCount(), 3);
+    QCOMPARE(f.form().services()->commands()->statement(), shared->sql());
+}
+
+void TestMessages::showMessagesGateRefuses()
+{
+    BoardFixture f(QStringLiteral("msg_show_gate"));
+    f.db().exec(QStringLiteral("insert into mensagem (id_msg, cnpj) values (1, '123')"));
+    f.form().firstPage->BitBtn6->click();
+    QCOMPARE(f.form().data()->ZQuery1->recordCount(), 1);
+    QSqlQuery id = f.form().data()->ZConnection2->exec(QStringLiteral("select connection_id()"));
+    QVERIFY(id.next());
+    const qint64 before = id.value(0).toLongLong();
+    f.db().exec(QStringLiteral("insert into mensagem (id_msg, cnpj) values (2, '456')"));
+
+    PasswordHash other;
+    QVERIFY(PasswordHash::parse(PasswordHash::create(QStringLiteral("OUTRASENHA"), 1000), &other, nullptr));
+    f.form().gate().setAccessPassword(other);
+    Dialogs::takeShown();
+    Dialogs::queueAnswer(true, QStringLiteral("ERRADA"));
+    f.form().firstPage->BitBtn6->click();
+
+    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.at(0).text, QStringLiteral("Senha inválida"));
+    QVERIFY(statusText(f).isEmpty());
+    // Ended before the reconnect: same connection, the grid keeps what it showed.
+    QVERIFY(f.form().data()->ZConnection2->isOpen());
+    QSqlQuery after = f.form().data()->ZConnection2->exec(QStringLiteral("select connection_id()"));
+    QVERIFY(after.next());
+    QCOMPARE(after.value(0).toLongLong(), before);
+    QCOMPARE(f.form().data()->ZQuery1->recordCount(), 1);
+}
+
+QTEST_MAIN(TestMessages)
+#include "TestMessages.moc"
