@@ -14,8 +14,8 @@
 #include "PageServices.h"
 #include "SoundPlayer.h"
 #include "SqlConsolePage.h"
-#include "TicketCreator.h"
 #include "TFrmAcessos.h"
+#include "TicketCreator.h"
 #include "TicketsPage.h"
 
 #include <QAction>

@@ -173,7 +173,7 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
     if (field < 0)
         return {};
     const QString text = m_newRow && index.row() == newRow() ? Dataset::displayText(m_newValues.value(field))
-                                                              : m_dataset->text(index.row(), field);
+                                                             : m_dataset->text(index.row(), field);
     // Cells draw their text as it is; a tooltip would take markup in it for formatting.
     return role == Qt::ToolTipRole ? PlainText::toolTip(text) : text;
 }
