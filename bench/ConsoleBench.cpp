@@ -14,6 +14,7 @@
 #include "AccessGate.h"
 #include "AppConfig.h"
 #include "AudioLibrary.h"
+#include "BenchSupport.h"
 #include "CentralData.h"
 #include "CommandPath.h"
 #include "Connection.h"
@@ -38,6 +39,8 @@
 #include <mysql.h>
 #include <unistd.h>
 
+using namespace BenchSupport;
+
 namespace {
 const QString kStatement = QStringLiteral("select * from acessos");
 
@@ -48,19 +51,6 @@ double residentMb()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-QSqlDatabase openDirect(const Connection::Settings& s)
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("bench"));
-    db.setHostName(s.host);
-    db.setPort(s.port > 0 ? s.port : 3306);
-    db.setDatabaseName(s.databaseName);
-    db.setUserName(s.userName);
-    db.setPassword(s.password);
-    if (!db.open())
-        qFatal("cannot connect: %s", qPrintable(db.lastError().text()));
-    return db;
 }
 
 MYSQL* handleOf(const QSqlDatabase& db)
@@ -115,10 +105,7 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("password"), QStringLiteral("Access password."), QStringLiteral("text")});
     parser.process(app);
 
-    AppConfig config;
-    QString error;
-    if (!config.load(parser.value(QStringLiteral("config")), &error))
-        qFatal("%s", qPrintable(error));
+    const AppConfig config = loadConfig(parser.value(QStringLiteral("config")));
     const qint64 seeded = parser.value(QStringLiteral("rows")).toLongLong();
 
     QSqlDatabase direct = openDirect(config.database());

@@ -11,6 +11,7 @@
 #include "AccessGate.h"
 #include "AppConfig.h"
 #include "AudioLibrary.h"
+#include "BenchSupport.h"
 #include "CentralData.h"
 #include "Dataset.h"
 #include "Dialogs.h"
@@ -30,35 +31,10 @@
 #include <QSqlRecord>
 #include <QTabWidget>
 #include <QTextStream>
-#include <sys/resource.h>
+
+using namespace BenchSupport;
 
 namespace {
-double peakRssMb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
-QSqlDatabase openDirect(const Connection::Settings& s)
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("bench-direct"));
-    db.setHostName(s.host);
-    db.setPort(s.port > 0 ? s.port : 3306);
-    db.setDatabaseName(s.databaseName);
-    db.setUserName(s.userName);
-    db.setPassword(s.password);
-    if (!db.open())
-        qFatal("cannot connect: %s", qPrintable(db.lastError().text()));
-    return db;
-}
-
 void run(QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery q(db);
@@ -88,10 +64,7 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("accesses"), QStringLiteral("Accesses to seed."), QStringLiteral("n")});
     parser.process(app);
 
-    AppConfig config;
-    QString error;
-    if (!config.load(parser.value(QStringLiteral("config")), &error))
-        qFatal("%s", qPrintable(error));
+    const AppConfig config = loadConfig(parser.value(QStringLiteral("config")));
     QTextStream out(stdout);
     QSqlDatabase direct = openDirect(config.database());
 

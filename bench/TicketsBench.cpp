@@ -11,6 +11,7 @@
 #include "AccessGate.h"
 #include "AppConfig.h"
 #include "AudioLibrary.h"
+#include "BenchSupport.h"
 #include "CentralData.h"
 #include "Dataset.h"
 #include "DbGrid.h"
@@ -28,17 +29,11 @@
 #include <QSqlRecord>
 #include <QTabWidget>
 #include <QTextStream>
-#include <sys/resource.h>
+
+using namespace BenchSupport;
 
 namespace {
 const QString kListSql = QStringLiteral("select * from tickets\norder by codigo asc");
-
-double peakRssMb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
 
 // The bare fetch: the list's statement, every value of every row read once
 // (forward-only or not, whichever the driver serves faster).
@@ -62,12 +57,6 @@ double fetchMs(QSqlDatabase& db, int expectedRows, bool forwardOnly)
     if (rows != expectedRows || cells == 0)
         qFatal("fetched %d rows, expected %d", rows, expectedRows);
     return ms;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 double openMs(TForm1& form, int expectedRows)
@@ -96,23 +85,12 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("password"), QStringLiteral("Access password."), QStringLiteral("text")});
     parser.process(app);
 
-    AppConfig config;
-    QString error;
-    if (!config.load(parser.value(QStringLiteral("config")), &error))
-        qFatal("%s", qPrintable(error));
+    const AppConfig config = loadConfig(parser.value(QStringLiteral("config")));
     const int rows = parser.value(QStringLiteral("rows")).toInt();
 
     QList<double> fetches;
     {
-        const Connection::Settings s = config.database();
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("bench"));
-        db.setHostName(s.host);
-        db.setPort(s.port > 0 ? s.port : 3306);
-        db.setDatabaseName(s.databaseName);
-        db.setUserName(s.userName);
-        db.setPassword(s.password);
-        if (!db.open())
-            qFatal("cannot connect: %s", qPrintable(db.lastError().text()));
+        QSqlDatabase db = openDirect(config.database());
         for (int i = 0; i < 3; ++i)
             fetches << std::min(fetchMs(db, rows, true), fetchMs(db, rows, false));
     }

@@ -12,6 +12,7 @@
 #include "AccessGate.h"
 #include "AppConfig.h"
 #include "AudioLibrary.h"
+#include "BenchSupport.h"
 #include "BoardPage.h"
 #include "BoardView.h"
 #include "CentralData.h"
@@ -30,30 +31,11 @@
 #include <QSqlRecord>
 #include <QTabWidget>
 #include <QTextStream>
-#include <sys/resource.h>
+
+using namespace BenchSupport;
 
 namespace {
 const QString kBoardSql = QStringLiteral("select * from clientes\norder by estado, cidade, nomefantasia");
-
-double peakRssMb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-
-QSqlDatabase openDirect(const Connection::Settings& s, const QString& name)
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
-    db.setHostName(s.host);
-    db.setPort(s.port > 0 ? s.port : 3306);
-    db.setDatabaseName(s.databaseName);
-    db.setUserName(s.userName);
-    db.setPassword(s.password);
-    if (!db.open())
-        qFatal("cannot connect: %s", qPrintable(db.lastError().text()));
-    return db;
-}
 
 // The statements the server has run, from its own counters: every kind the
 // monitor sends, and the status query that reads them (one per reading).
@@ -87,12 +69,6 @@ double fetchMs(QSqlDatabase& db)
     if (cells == 0)
         qFatal("no rows fetched");
     return ms;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 // One board refresh with the version check on, until every box is laid out
@@ -172,10 +148,7 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("password"), QStringLiteral("Access password."), QStringLiteral("text")});
     parser.process(app);
 
-    AppConfig config;
-    QString error;
-    if (!config.load(parser.value(QStringLiteral("config")), &error))
-        qFatal("%s", qPrintable(error));
+    const AppConfig config = loadConfig(parser.value(QStringLiteral("config")));
     const int clients = parser.value(QStringLiteral("clients")).toInt();
     QTextStream out(stdout);
 
