@@ -3,11 +3,15 @@
 #include "Connection.h"
 
 #include <QMap>
+#include <QSet>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 // Room left in every statement for its fixed text.
 constexpr int kStatementReserve = 4096;
+// Moves every TIME value (at least -838:59:59) above zero.
+constexpr int kTimeOffset = 3020400;
 } // namespace
 
 BoardLookups::BoardLookups(Connection* connection)
@@ -46,44 +50,112 @@ QList<QStringList> BoardLookups::batches(const QStringList& pieces, int overhead
     return batches;
 }
 
-QHash<QString, BoardLookups::Facts> BoardLookups::lookUp(bool withLatestAccess)
+bool BoardLookups::latestAccessIndexed()
 {
-    QString sql = QStringLiteral("select c.cnpj,\n"
-                                 "exists (select 1 from tickets t\n"
-                                 "where t.status = 0\n"
-                                 "and t.cnpj = c.cnpj) as waiting");
-    if (withLatestAccess) {
-        // The latest access as one text, its parts apart by a unit separator.
-        // A NULL part reads as empty text, which every use takes the same way.
-        sql += QStringLiteral(",\n(select concat(ifnull(a.data, ''), char(31), ifnull(a.hora, ''), char(31),\n"
-                              "ifnull(a.versao, '')) from acessos a\n"
+    // Columns that only some server versions list (an index the optimizer
+    // ignores, or that it cannot see) are looked up by name.
+    QSqlQuery query = m_connection->exec(QStringLiteral("select * from information_schema.statistics\n"
+                                                        "where table_schema = database()\n"
+                                                        "and table_name = 'acessos'"));
+    const QSqlRecord record = query.record();
+    const int cName = record.indexOf(QStringLiteral("index_name"));
+    const int cPosition = record.indexOf(QStringLiteral("seq_in_index"));
+    const int cColumn = record.indexOf(QStringLiteral("column_name"));
+    const int cType = record.indexOf(QStringLiteral("index_type"));
+    const int cIgnored = record.indexOf(QStringLiteral("ignored"));
+    const int cVisible = record.indexOf(QStringLiteral("is_visible"));
+    auto is = [&](int column, QLatin1StringView text) {
+        return column >= 0 && query.value(column).toString().compare(text, Qt::CaseInsensitive) == 0;
+    };
+    QHash<QString, QMap<int, QString>> indexes;
+    QSet<QString> unusable;
+    while (query.next()) {
+        const QString name = query.value(cName).toString();
+        indexes[name].insert(query.value(cPosition).toInt(), query.value(cColumn).toString().toLower());
+        if ((cType >= 0 && !is(cType, QLatin1StringView("BTREE"))) || is(cIgnored, QLatin1StringView("YES")) ||
+            is(cVisible, QLatin1StringView("NO")))
+            unusable.insert(name);
+    }
+    for (auto it = indexes.cbegin(); it != indexes.cend(); ++it) {
+        if (!unusable.contains(it.key()) && it->value(1) == QLatin1String("cnpj") &&
+            it->value(2) == QLatin1String("data") && it->value(3) == QLatin1String("hora"))
+            return true;
+    }
+    return false;
+}
+
+QString BoardLookups::statement(bool withLatestAccess)
+{
+    // An access as one text that sorts as "order by data, hora" does, NULL
+    // below any value. data and hora are each "0" when NULL, else "1" and a
+    // part that sorts as the value: the date's text, and the time's seconds
+    // moved above zero and padded, followed by the time's own text. The
+    // version comes last, NULL read as empty text. Parts are apart by a unit
+    // separator.
+    const QString accessKey =
+        QStringLiteral("concat(if(a.data is null, '0', concat('1', a.data)), char(31),\n"
+                       "if(a.hora is null, '0', concat('1', lpad(time_to_sec(a.hora) + %1, 8, '0'), a.hora)),\n"
+                       "char(31), ifnull(a.versao, ''))")
+            .arg(kTimeOffset);
+    const bool perClientAccess = withLatestAccess && latestAccessIndexed();
+
+    QString sql = QStringLiteral("select c.cnpj, w.cnpj is not null as waiting");
+    if (perClientAccess) {
+        // The index leads each client's look-up straight to its latest access.
+        sql += QStringLiteral(",\n(select %1 from acessos a\n"
                               "where a.cnpj = c.cnpj\n"
                               "order by a.data desc, a.hora desc\n"
-                              "limit 1) as latest");
+                              "limit 1) as latest")
+                   .arg(accessKey);
+    } else if (withLatestAccess) {
+        sql += QStringLiteral(",\nl.latest");
     }
-    sql += QStringLiteral("\nfrom clientes c");
-    QSqlQuery query = m_connection->exec(sql);
+    // The waiting tickets, grouped by client once: no index of tickets needed.
+    sql += QStringLiteral("\nfrom clientes c\n"
+                          "left join (select cnpj from tickets\n"
+                          "where status = 0\n"
+                          "group by cnpj) w on w.cnpj = c.cnpj");
+    if (withLatestAccess && !perClientAccess) {
+        // Without that index, one pass over acessos grouped by client: the
+        // greatest key is the latest access.
+        sql += QStringLiteral("\nleft join (select a.cnpj, max(%1) as latest from acessos a\n"
+                              "group by a.cnpj) l on l.cnpj = c.cnpj")
+                   .arg(accessKey);
+    }
+    return sql;
+}
 
+QHash<QString, BoardLookups::Facts> BoardLookups::lookUp(bool withLatestAccess)
+{
+    QSqlQuery query = m_connection->exec(statement(withLatestAccess));
     QHash<QString, Facts> facts;
     facts.reserve(query.size() > 0 ? query.size() : 1024);
     while (query.next()) {
         Facts f;
         f.waiting = query.value(1).toInt() != 0;
-        if (withLatestAccess && !query.isNull(2)) {
-            const QString latest = query.value(2).toString();
-            const qsizetype first = latest.indexOf(QChar(31));
-            const qsizetype second = latest.indexOf(QChar(31), first + 1);
-            if (first >= 0 && second > first) {
-                f.hasAccess = true;
-                const QDate data = QDate::fromString(latest.left(first), Qt::ISODate);
-                f.access.data = data.isValid() ? QVariant(data) : QVariant(QMetaType::fromType<QDate>());
-                f.access.hora = latest.mid(first + 1, second - first - 1);
-                f.access.versao = latest.mid(second + 1);
-            }
-        }
+        if (withLatestAccess && !query.isNull(2))
+            f.hasAccess = parseAccess(query.value(2).toString(), f.access);
         facts.insert(query.value(0).toString(), f);
     }
     return facts;
+}
+
+bool BoardLookups::parseAccess(const QString& key, Access& access)
+{
+    const qsizetype first = key.indexOf(QChar(31));
+    const qsizetype second = key.indexOf(QChar(31), first + 1);
+    if (first < 1 || second < first + 2)
+        return false;
+    QDate data;
+    if (key.at(0) == QLatin1Char('1'))
+        data = QDate::fromString(key.mid(1, first - 1), Qt::ISODate);
+    access.data = data.isValid() ? QVariant(data) : QVariant(QMetaType::fromType<QDate>());
+    // The time's sort part is 8 digits; its text follows.
+    const qsizetype hora = first + 1;
+    access.hora = key.at(hora) == QLatin1Char('1') ? QVariant(key.mid(hora + 9, second - hora - 9))
+                                                   : QVariant(QMetaType::fromType<QString>());
+    access.versao = key.mid(second + 1);
+    return true;
 }
 
 void BoardLookups::writeBack(const QVector<WriteBack>& rows)

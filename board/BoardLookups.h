@@ -13,7 +13,8 @@ class Connection;
 // refresh renews. The number of statements does not grow with the number of
 // clients (a long write-back is split only to stay below the server's packet
 // limit), and every answer is the one the per-client statements would give:
-// rows are matched by the server's own comparison of cnpj.
+// rows are matched by the server's own comparison of cnpj. Neither look-up
+// needs an index of tickets or acessos.
 class BoardLookups {
 public:
     struct Access {
@@ -42,13 +43,21 @@ public:
 
     explicit BoardLookups(Connection* connection);
 
-    // Each client's waiting state and, when asked, its latest access: one
-    // statement whose per-client sub-queries are the look-ups the board would
-    // otherwise send for each client. Keyed by the cnpj as stored.
+    // Each client's waiting state and, when asked, its latest access, in one
+    // statement, keyed by the cnpj as stored. The waiting tickets are grouped
+    // by client once. The latest access is looked up per client when the
+    // server reports an index of acessos that leads with cnpj, data and hora;
+    // otherwise one grouped pass over acessos finds it. Either way the cost
+    // grows with the rows of each table once, not with clients times rows.
     QHash<QString, Facts> lookUp(bool withLatestAccess);
+    // The statement lookUp() sends.
+    QString statement(bool withLatestAccess);
     void writeBack(const QVector<WriteBack>& rows);
 
 private:
+    // Whether the server reports a usable index of acessos on (cnpj, data, hora, ...).
+    bool latestAccessIndexed();
+    static bool parseAccess(const QString& key, Access& access);
     qint64 packetLimit();
     // The pieces in groups small enough that each statement built from a group
     // stays below the server's packet limit.

@@ -37,12 +37,17 @@ private slots:
     void latestAccessWriteBack();
     void quotedCnpjSelectsOwnRows();
     void statementsDoNotGrowWithClients();
+    void sameBoardWithoutSecondaryIndexes();
+    void lookUpReadsEachTableOnceWithoutIndexes();
     void minimumVersionNotInteger();
     void refusedGatePausesAutoRefresh();
     void serverGoneMidRefresh();
     void nestedRefreshIgnored();
 
 private:
+    static void seedLookUpCases(BoardFixture& f);
+    // Per client: the box's colours and hint, and the columns the refresh writes.
+    static QMap<QString, QString> boardOutcome(BoardFixture& f);
     static int statementsSince(TestDatabase& db, qint64 adminId);
 };
 
@@ -316,6 +321,134 @@ void TestBoardRefresh::statementsDoNotGrowWithClients()
     }
     QCOMPARE(counts.at(0), counts.at(1));
     QVERIFY2(counts.at(0) <= 8, qPrintable(QString::number(counts.at(0))));
+}
+
+void TestBoardRefresh::seedLookUpCases(BoardFixture& f)
+{
+    const QString tricky = QStringLiteral("12.345.678/0001-9'\\x");
+    const QString lookalike = QStringLiteral("12.345.678/0001-9'x");
+    for (const QString& cnpj : {QStringLiteral("plain"), QStringLiteral("tie"), QStringLiteral("nulldata"),
+                                QStringLiteral("nullhora"), QStringLiteral("onlynull"), QStringLiteral("abc1"),
+                                QStringLiteral("late"), QStringLiteral("noaccess"), tricky, lookalike})
+        f.insertClient(cnpj, {{"versao", "2015.01.01.1"}});
+    f.insertAccess("plain", QDate(2024, 3, 10), "09:00:00", "2019.12.31.9");
+    f.insertAccess("plain", QDate(2024, 3, 14), "08:15:02", "2024.02.01.3");
+    f.insertAccess("plain", QDate(2024, 3, 14), "07:00:00", "2018.01.01.1");
+    // Two rows with the same latest moment: either may be taken, so they agree.
+    f.insertAccess("tie", QDate(2024, 3, 12), "10:00:00", "2024.03.01.1");
+    f.insertAccess("tie", QDate(2024, 3, 12), "10:00:00", "2024.03.01.1");
+    f.insertAccess("tie", QDate(2024, 3, 11), "23:00:00", "2010.01.01.1");
+    // NULL sorts below any value, as with "order by data desc, hora desc".
+    f.insertAccess("nulldata", BoardFixture::nullDate(), "23:59:59", "2030.01.01.1");
+    f.insertAccess("nulldata", QDate(2024, 3, 1), QVariant(), "2024.01.05.2");
+    f.insertAccess("nullhora", QDate(2024, 3, 5), QVariant(), "2010.01.01.1");
+    f.insertAccess("nullhora", QDate(2024, 3, 5), "09:00:00", "2024.02.02.2");
+    f.insertAccess("onlynull", BoardFixture::nullDate(), QVariant(), "2024.02.03.3");
+    // The server's comparison of cnpj decides which accesses and tickets are a client's.
+    f.insertAccess("ABC1", QDate(2024, 3, 9), "12:00:00", "2024.02.04.4");
+    f.insertAccess("ghost", QDate(2024, 3, 15), "12:00:00", "2024.02.04.4");
+    // Times of day beyond 24 hours compare as times, not as texts.
+    f.insertAccess("late", QDate(2024, 3, 8), "99:00:00", "2010.01.01.1");
+    f.insertAccess("late", QDate(2024, 3, 8), "100:00:00", "2024.02.05.5");
+    f.insertAccess(tricky, QDate(2024, 3, 14), "10:00:00", "2024.01.01.1");
+    f.insertAccess(lookalike, QDate(2024, 3, 13), "11:00:00", "2019.01.01.1");
+    f.insertTicket("plain", 0);
+    f.insertTicket("plain", 0);
+    f.insertTicket("tie", 3);
+    f.insertTicket("ABC1", 0);
+    f.insertTicket("ghost", 0);
+    f.insertTicket(tricky, 0);
+    f.db().exec("insert into tickets (codigo, cnpj, status) values (900, 'nulldata', null)");
+}
+
+QMap<QString, QString> TestBoardRefresh::boardOutcome(BoardFixture& f)
+{
+    QMap<QString, QString> outcome;
+    const BoardView* view = f.board().boardView();
+    for (int i = 0; i < view->count(); ++i) {
+        const BoardView::Item& item = view->item(i);
+        if (!item.header)
+            outcome[item.hint.section('\n', 0, 0)] =
+                QStringLiteral("%1 %2\n%3").arg(item.textColor.name(), item.background.name(), item.hint);
+    }
+    QSqlQuery q = f.db().exec("select cnpj, data_hora_ult_acesso, data_ult_acesso, liberado_fiscal from clientes");
+    while (q.next()) {
+        outcome[q.value(0).toString()] += QStringLiteral("\nstored: %1 | %2 | %3")
+                                              .arg(q.value(1).toString(), q.value(2).toString(), q.value(3).toString());
+    }
+    return outcome;
+}
+
+void TestBoardRefresh::sameBoardWithoutSecondaryIndexes()
+{
+    BoardFixture indexed(QStringLiteral("refresh_indexed"));
+    BoardFixture bare(QStringLiteral("refresh_bare"));
+    bare.db().dropSecondaryIndexes({QStringLiteral("acessos"), QStringLiteral("tickets")});
+    QMap<QString, QString> outcomes[2];
+    int waiting[2] = {};
+    BoardFixture* fixtures[2] = {&indexed, &bare};
+    for (int i = 0; i < 2; ++i) {
+        BoardFixture& f = *fixtures[i];
+        seedLookUpCases(f);
+        f.board().CheckUltAcesso->setChecked(true);
+        f.refresh();
+        outcomes[i] = boardOutcome(f);
+        waiting[i] = f.board().counters().waiting;
+    }
+    QCOMPARE(outcomes[1], outcomes[0]);
+    QCOMPARE(waiting[1], waiting[0]);
+
+    // And both are the per-client rule's answers.
+    auto stored = [&](const QString& cnpj) {
+        return outcomes[1].value(cnpj).section(QStringLiteral("stored: "), 1);
+    };
+    QCOMPARE(stored("plain"), QStringLiteral("14/03/2024 - 08:15:02 | 2024-03-14 | 2024-04-08"));
+    QCOMPARE(stored("tie"), QStringLiteral("12/03/2024 - 10:00:00 | 2024-03-12 | 2024-04-08"));
+    QCOMPARE(stored("nulldata"), QStringLiteral("01/03/2024 -  | 2024-03-01 | 2024-04-08"));
+    QCOMPARE(stored("nullhora"), QStringLiteral("05/03/2024 - 09:00:00 | 2024-03-05 | 2024-04-08"));
+    QCOMPARE(stored("onlynull"), QStringLiteral(" -  |  | 2024-04-08"));
+    QCOMPARE(stored("abc1"), QStringLiteral("09/03/2024 - 12:00:00 | 2024-03-09 | 2024-04-08"));
+    QCOMPARE(stored("late"), QStringLiteral("08/03/2024 - 100:00:00 | 2024-03-08 | 2024-04-08"));
+    QCOMPARE(stored("noaccess"), QStringLiteral(" -  |  | 2024-04-08"));
+    QVERIFY(outcomes[1].value("nullhora").contains(QStringLiteral("Versão: 2024.02.02.2")));
+    QVERIFY(outcomes[1].value("late").contains(QStringLiteral("Versão: 2024.02.05.5")));
+    const QString red = ClientEvaluator::kRed.name();
+    for (const QString& cnpj :
+         {QStringLiteral("plain"), QStringLiteral("abc1"), QStringLiteral("12.345.678/0001-9'\\x")})
+        QVERIFY2(outcomes[1].value(cnpj).startsWith(red), qPrintable(cnpj));
+    for (const QString& cnpj :
+         {QStringLiteral("tie"), QStringLiteral("nulldata"), QStringLiteral("12.345.678/0001-9'x")})
+        QVERIFY2(!outcomes[1].value(cnpj).startsWith(red), qPrintable(cnpj));
+    QCOMPARE(waiting[1], 3);
+}
+
+void TestBoardRefresh::lookUpReadsEachTableOnceWithoutIndexes()
+{
+    BoardFixture f(QStringLiteral("refresh_cost"));
+    f.db().dropSecondaryIndexes({QStringLiteral("acessos"), QStringLiteral("tickets")});
+    const int clients = 100;
+    const int accesses = 3000;
+    const int tickets = 300;
+    f.db().exec(QStringLiteral("insert into clientes (cnpj, cidade, estado) select concat('K', seq), 'Curitiba', 'PR' "
+                               "from seq_1_to_%1")
+                    .arg(clients));
+    f.db().exec(QStringLiteral("insert into acessos (cnpj, data, hora, versao) select concat('K', seq mod %1), "
+                               "'2024-01-01' + interval (seq mod 60) day, sec_to_time(seq), '2024.01.01.1' "
+                               "from seq_1_to_%2")
+                    .arg(clients)
+                    .arg(accesses));
+    f.db().exec(QStringLiteral("insert into tickets (codigo, cnpj, status) select seq, concat('K', seq mod %1), "
+                               "seq mod 4 from seq_1_to_%2")
+                    .arg(clients)
+                    .arg(tickets));
+    f.board().CheckUltAcesso->setChecked(true);
+    f.refresh();
+    QCOMPARE(f.board().boardView()->boxCount(), clients);
+    QVERIFY(f.board().counters().waiting > 0);
+    // One look-up per client would read clients x rows of acessos and tickets.
+    const qint64 read = TestDatabase::rowsRead(f.form().data()->ZConnection2);
+    const qint64 bound = 10 * (clients + accesses + tickets);
+    QVERIFY2(read > 0 && read < bound, qPrintable(QStringLiteral("%1 rows read, bound %2").arg(read).arg(bound)));
 }
 
 void TestBoardRefresh::minimumVersionNotInteger()

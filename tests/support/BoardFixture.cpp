@@ -91,7 +91,7 @@ void BoardFixture::insertTicket(const QString& cnpj, int status)
                    {++m_ticketCode, cnpj, kToday, status});
 }
 
-void BoardFixture::insertAccess(const QString& cnpj, const QDate& data, const QString& hora, const QString& versao)
+void BoardFixture::insertAccess(const QString& cnpj, const QVariant& data, const QVariant& hora, const QString& versao)
 {
     m_db.execBound(
         QStringLiteral("insert into acessos (cnpj, data, hora, nome_pc, versao) values (?, ?, ?, 'CAIXA-01', ?)"),

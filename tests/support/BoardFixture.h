@@ -31,7 +31,7 @@ public:
     void insertClient(const QString& cnpj, const QVariantMap& columns = {});
     static void insertClient(TestDatabase& db, const QString& cnpj, const QVariantMap& columns = {});
     void insertTicket(const QString& cnpj, int status);
-    void insertAccess(const QString& cnpj, const QDate& data, const QString& hora, const QString& versao);
+    void insertAccess(const QString& cnpj, const QVariant& data, const QVariant& hora, const QString& versao);
     static QVariant nullDate();
 
     // Shows the window, active, with the board page in front.

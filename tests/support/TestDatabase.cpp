@@ -168,6 +168,29 @@ QVariant TestDatabase::scalar(const QString& sql)
     return query.next() ? query.value(0) : QVariant();
 }
 
+void TestDatabase::dropSecondaryIndexes(const QStringList& tables)
+{
+    for (const QString& table : tables) {
+        QSqlQuery names = exec(QStringLiteral("select distinct index_name from information_schema.statistics "
+                                              "where table_schema = database() and table_name = '%1' "
+                                              "and index_name <> 'PRIMARY'")
+                                   .arg(table));
+        QStringList drops;
+        while (names.next())
+            drops << QStringLiteral("drop index `%1`").arg(names.value(0).toString());
+        if (!drops.isEmpty())
+            exec(QStringLiteral("alter table `%1` %2").arg(table, drops.join(QStringLiteral(", "))));
+    }
+}
+
+qint64 TestDatabase::rowsRead(Connection* connection)
+{
+    QSqlQuery query =
+        connection->exec(QStringLiteral("select sum(variable_value) from information_schema.session_status "
+                                        "where variable_name like 'handler_read%'"));
+    return query.next() ? query.value(0).toLongLong() : -1;
+}
+
 void TestDatabase::startStatementLog()
 {
     exec(QStringLiteral("set global log_output = 'TABLE'"));

@@ -28,6 +28,12 @@ public:
     // Binds values (blobs) as administrator.
     QSqlQuery execBound(const QString& sql, const QVariantList& values);
 
+    // Drops every index of these tables but the primary key, as on a central
+    // database whose installations never made them.
+    void dropSecondaryIndexes(const QStringList& tables);
+    // The rows the server's handlers have read so far on one connection.
+    static qint64 rowsRead(Connection* connection);
+
     // Statements the server logged for one connection since the log was cleared.
     void startStatementLog();
     QStringList loggedStatements(qint64 connectionId = -1);
