@@ -33,7 +33,7 @@ public:
             return item.text;
         case QAccessible::Description:
         case QAccessible::Help:
-            return item.hint;
+            return m_view->hint(m_index);
         default:
             return {};
         }

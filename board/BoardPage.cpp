@@ -32,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QTimer>
@@ -159,6 +160,7 @@ BoardPage::BoardPage(PageServices* services, QWidget* parent)
         });
     });
     m_detail->Memo2->installEventFilter(this);
+    m_view->setHintSource([this](int row) { return hintOf(row); });
 }
 
 BoardPage::~BoardPage() = default;
@@ -310,6 +312,7 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
     m_services->refreshTimer()->stop();
     emit showRequested(this);
     m_view->clear();
+    m_shown = Shown();
 
     m_services->gate().check();
     d.ZConnection2->reconnectWithConfiguredNames();
@@ -338,11 +341,6 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
     const int cVersao = clients->fieldIndex(QStringLiteral("versao"));
     const ClientEvaluator evaluator(*clients);
 
-    QStringList cnpjs;
-    cnpjs.reserve(rows);
-    for (int r = 0; r < rows; ++r)
-        cnpjs << clients->value(r, cCnpj).toString();
-
     ClientEvaluator::Inputs inputs;
     inputs.movementReference = m_services->referenceDates()->movement();
     inputs.balanceReference = m_services->referenceDates()->balance();
@@ -350,7 +348,9 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
     inputs.minimumVersion = minimumVersion;
 
     BoardLookups lookups(d.ZConnection2);
-    const QHash<QString, BoardLookups::Facts> facts = lookups.lookUp(inputs.versionCheck);
+    QHash<QString, BoardLookups::Facts> facts = lookups.lookUp(inputs.versionCheck);
+    // The rows the write-back reads its keys from: the board's own copy once it has one.
+    const PackedRows* cnpjSource = &clients->rows();
     QVector<BoardLookups::WriteBack> writeBacks;
     QHash<int, int> writeBackOfRow;
     auto writeBackFor = [&](int row) -> BoardLookups::WriteBack& {
@@ -358,7 +358,7 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
         if (it == writeBackOfRow.end()) {
             it = writeBackOfRow.insert(row, static_cast<int>(writeBacks.size()));
             BoardLookups::WriteBack fresh;
-            fresh.cnpj = cnpjs.at(row);
+            fresh.cnpj = cnpjSource->text(row, cCnpj);
             writeBacks.append(fresh);
         }
         return writeBacks[*it];
@@ -366,7 +366,7 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
 
     if (inputs.versionCheck) {
         for (int r = 0; r < rows; ++r) {
-            const auto found = facts.constFind(cnpjs.at(r));
+            const auto found = facts.constFind(clients->text(r, cCnpj));
             static const BoardLookups::Facts none;
             const BoardLookups::Facts& fact = found == facts.cend() ? none : *found;
             QString text = QStringLiteral(" - ");
@@ -394,7 +394,38 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
             }
         }
     }
+
+    // From here on the board reads its own copy of the rows: while window
+    // events run, anything may close the result set (a reconnect) or change
+    // its rows. The copy also makes the hints, with the fiscal release as read.
+    m_shown.rows = clients->rows();
+    m_shown.evaluator.emplace(evaluator);
+    m_shown.inputs = inputs;
+    m_shown.waiting.resize(rows);
+    for (int r = 0; r < rows; ++r) {
+        const auto fact = facts.constFind(m_shown.rows.text(r, cCnpj));
+        if (fact != facts.cend() && fact->waiting)
+            m_shown.waiting.setBit(r);
+    }
+    facts = {};
+    const PackedRows& shown = m_shown.rows;
+    cnpjSource = &shown;
+    bool resultChanged = false;
+    const auto changed = [&resultChanged] {
+        resultChanged = true;
+    };
+    const QMetaObject::Connection watches[] = {
+        connect(clients, &Dataset::aboutToClose, this, changed),
+        connect(clients, &Dataset::rowAboutToBeAppended, this, changed),
+        connect(clients, &Dataset::rowAboutToBeRemoved, this, changed),
+    };
+    const auto unwatch = qScopeGuard([&watches] {
+        for (const QMetaObject::Connection& watch : watches)
+            disconnect(watch);
+    });
+
     const QDate release = ClientEvaluator::fiscalRelease(m_today());
+    QList<int> releasedRows;
     const BoardProfile& startProfile = BoardProfile::forIndex(profileIndex());
     m_layout.start(startProfile);
     QElapsedTimer slice;
@@ -403,32 +434,32 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
     for (int r = 0; r < rows; ++r) {
         const int profileNow = profileIndex();
         const BoardProfile& profile = BoardProfile::forIndex(profileNow);
-        const QString cidade = clients->text(r, cCidade);
+        const QString cidade = shown.text(r, cCidade);
         const BoardLayout::Placement place = m_layout.place(BoardLayout::cityKey(cidade), profile, m_panel1->height());
         if (place.hasHeader) {
             BoardView::Item header;
             header.rect = place.header;
-            header.text = BoardLayout::cityKey(cidade.left(40)) + QStringLiteral(" - ") + clients->text(r, cEstado);
+            header.text = BoardLayout::cityKey(cidade.left(40)) + QStringLiteral(" - ") + shown.text(r, cEstado);
             header.header = true;
             header.profile = profileNow;
             m_view->addItem(header);
         }
 
-        const auto fact = facts.constFind(cnpjs.at(r));
-        const ClientEvaluator::Result result = evaluator.evaluate(r, fact != facts.cend() && fact->waiting, inputs);
+        const ClientEvaluator::Result result =
+            evaluator.evaluate(shown, r, m_shown.waiting.testBit(r), inputs, ClientEvaluator::Detail::ConditionsOnly);
         BoardView::Item box;
         box.rect = place.box;
-        box.text = QStringLiteral("*") + clients->text(r, cName).left(40);
-        box.hint = result.hint.join(QLatin1Char('\n'));
+        box.text = QStringLiteral("*") + shown.text(r, cName).left(40);
+        box.row = r;
         box.textColor = result.textColor;
         box.background = result.background;
         box.profile = profileNow;
         m_view->addItem(box);
 
         if (result.releasesFiscal()) {
-            const QVariant old = clients->value(r, cRelease);
+            const QVariant old = shown.value(r, cRelease);
             if (old.isNull() || old.toDate() != release) {
-                clients->setLocalValue(r, cRelease, release, false);
+                releasedRows << r;
                 writeBackFor(r).setRelease = true;
                 writeBackFor(r).release = release;
             }
@@ -454,17 +485,31 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
         }
     }
     m_view->flush();
-    clients->rowsChanged();
-    if (rows > 0)
-        clients->moveTo(rows - 1);
+    // The result set learns the renewed release only if it still holds the
+    // rows the board read; the database learns it either way.
+    if (!resultChanged) {
+        for (const int r : std::as_const(releasedRows))
+            clients->setLocalValue(r, cRelease, release, false);
+        clients->rowsChanged();
+        if (rows > 0)
+            clients->moveTo(rows - 1);
+    }
 
     lookups.writeBack(writeBacks);
     m_services->refreshTimer()->start();
 }
 
+QString BoardPage::hintOf(int row) const
+{
+    if (!m_shown.evaluator || row < 0 || row >= m_shown.rows.rowCount())
+        return {};
+    return m_shown.evaluator->evaluate(m_shown.rows, row, m_shown.waiting.testBit(row), m_shown.inputs)
+        .hint.join(QLatin1Char('\n'));
+}
+
 void BoardPage::selectClient(int index)
 {
-    const QStringList lines = m_view->item(index).hint.split(QLatin1Char('\n'));
+    const QStringList lines = m_view->hint(index).split(QLatin1Char('\n'));
     m_services->selectedClient()->select(lines.value(0), lines.value(1));
     m_status0->setText(QStringLiteral("Cnpj Selecionado: ") + selectedCnpj() + QStringLiteral(" - ") +
                        selectedNomeFantasia());

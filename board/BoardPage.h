@@ -2,10 +2,14 @@
 
 #include "BoardCounters.h"
 #include "BoardLayout.h"
+#include "ClientEvaluator.h"
+#include "PackedRows.h"
 
+#include <QBitArray>
 #include <QDate>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class BoardView;
 class QAction;
@@ -88,6 +92,8 @@ private:
     void layoutBottom();
     qint64 askMinimumVersion();
     void refreshBoard(qint64 minimumVersion);
+    // The hint of a box, made from the rows the last refresh read.
+    QString hintOf(int row) const;
 
     PageServices* m_services;
     SoundPlayer* m_sound = nullptr;
@@ -106,6 +112,14 @@ private:
     QButtonGroup* m_profile = nullptr;
     QMenu* m_popup = nullptr;
 
+    // What the boxes on the board were made from.
+    struct Shown {
+        PackedRows rows;
+        std::optional<ClientEvaluator> evaluator;
+        ClientEvaluator::Inputs inputs;
+        QBitArray waiting;
+    };
+    Shown m_shown;
     BoardCounters m_counters;
     BoardLayout m_layout;
     bool m_refreshing = false;

@@ -78,6 +78,14 @@ void BoardView::flush()
     }
 }
 
+QString BoardView::hint(int index) const
+{
+    const Item& item = m_items.at(index);
+    if (item.header || item.row < 0 || !m_hintSource)
+        return {};
+    return m_hintSource(item.row);
+}
+
 QSize BoardView::sizeHint() const
 {
     return m_extent;
@@ -144,9 +152,10 @@ bool BoardView::event(QEvent* event)
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const int index = itemAt(help->pos());
-        if (index >= 0 && !m_items.at(index).header && !m_items.at(index).hint.isEmpty()) {
-            QToolTip::showText(help->globalPos(), PlainText::toolTip(m_items.at(index).hint), this,
-                               m_items.at(index).rect, HintStyle::kHideDelayMs);
+        const QString text = index >= 0 ? hint(index) : QString();
+        if (!text.isEmpty()) {
+            QToolTip::showText(help->globalPos(), PlainText::toolTip(text), this, m_items.at(index).rect,
+                               HintStyle::kHideDelayMs);
         } else {
             QToolTip::hideText();
             event->ignore();

@@ -6,19 +6,21 @@
 #include <QString>
 #include <QVector>
 #include <QWidget>
+#include <functional>
 
 // The board's drawing surface: every city header and client box of a refresh,
 // drawn by this one widget so that tens of thousands of boxes stay light.
 // Each box is still reachable on its own: by the mouse, by its tooltip and
 // through the accessibility interface (its name is its text, its description
-// its hint).
+// its hint). A box's hint is made only when it is asked for, from the row
+// the box stands for.
 class BoardView : public QWidget {
     Q_OBJECT
 public:
     struct Item {
         QRect rect;
         QString text;
-        QString hint;
+        int row = -1; // the row whose hint the box shows; -1: none
         QColor textColor;
         QColor background; // invalid: the text box's ordinary background
         bool header = false;
@@ -32,6 +34,10 @@ public:
 
     void clear();
     int addItem(const Item& item);
+    // Makes the hint text of an item's row.
+    void setHintSource(std::function<QString(int row)> source) { m_hintSource = std::move(source); }
+    // The item's hint; empty for a header.
+    QString hint(int index) const;
     // Makes what was added since the last flush visible (size, repaint).
     void flush();
 
@@ -73,6 +79,7 @@ private:
     void dropAccessibleItems();
 
     QVector<Item> m_items;
+    std::function<QString(int row)> m_hintSource;
     QSize m_extent;
     QRect m_dirty;
     int m_boxCount = 0;

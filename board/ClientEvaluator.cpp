@@ -53,7 +53,7 @@ bool flagSet(const QVariant& value)
 } // namespace
 
 ClientEvaluator::ClientEvaluator(const Dataset& clients)
-    : m_clients(clients)
+    : m_clients(&clients)
 {
     for (int c = 0; c < ColumnCount; ++c) {
         m_columns[c] = clients.fieldIndex(QLatin1String(kColumnNames[c]));
@@ -79,13 +79,19 @@ QDate ClientEvaluator::fiscalRelease(const QDate& today)
     return Helpers::LastDayOfMonth(today).addDays(8);
 }
 
-ClientEvaluator::Result ClientEvaluator::evaluate(int row, bool waiting, const Inputs& in) const
+ClientEvaluator::Result ClientEvaluator::evaluate(int row, bool waiting, const Inputs& inputs, Detail detail) const
+{
+    return evaluate(m_clients->rows(), row, waiting, inputs, detail);
+}
+
+ClientEvaluator::Result ClientEvaluator::evaluate(const PackedRows& rows, int row, bool waiting, const Inputs& in,
+                                                  Detail detail) const
 {
     auto value = [&](Column c) {
-        return m_clients.value(row, m_columns[c]);
+        return rows.value(row, m_columns[c]);
     };
     auto text = [&](Column c) {
-        return m_clients.text(row, m_columns[c]);
+        return rows.text(row, m_columns[c]);
     };
 
     Result r;
@@ -94,9 +100,6 @@ ClientEvaluator::Result ClientEvaluator::evaluate(int row, bool waiting, const I
     const bool exemptNfce = flagSet(value(DesobrigadoNfce));
     const bool exemptBalance = flagSet(value(DesobrigadoBalanco));
 
-    QString access = text(DataHoraUltAcesso);
-    if (access == QLatin1String(" - "))
-        access.clear();
     const QString versao = text(Versao);
 
     r.spedDue = !exemptSped && before(value(UltSped), in.movementReference);
@@ -110,6 +113,24 @@ ClientEvaluator::Result ClientEvaluator::evaluate(int row, bool waiting, const I
     r.waiting = waiting;
     r.outdated = in.versionCheck && versionNumber(versao) < in.minimumVersion;
 
+    // Colours, each later rule overriding an earlier one on the same property.
+    r.textColor = kGreen;
+    if (r.toUnload)
+        r.textColor = kPurple;
+    if (r.balanceDue)
+        r.background = kYellow;
+    if (r.movementDue)
+        r.textColor = kBlack;
+    if (r.outdated)
+        r.background = kLightBlue;
+    if (r.waiting)
+        r.textColor = kRed;
+    if (detail == Detail::ConditionsOnly)
+        return r;
+
+    QString access = text(DataHoraUltAcesso);
+    if (access == QLatin1String(" - "))
+        access.clear();
     QStringList& h = r.hint;
     h.reserve(29);
     h << text(Cnpj) << text(NomeFantasia) << text(RazaoSocial);
@@ -154,17 +175,5 @@ ClientEvaluator::Result ClientEvaluator::evaluate(int row, bool waiting, const I
     if (r.nfceReportDue)
         h << QStringLiteral("Gerencial das NFECs ainda não foi apresentado na contabilidade.");
 
-    // Colours, each later rule overriding an earlier one on the same property.
-    r.textColor = kGreen;
-    if (r.toUnload)
-        r.textColor = kPurple;
-    if (r.balanceDue)
-        r.background = kYellow;
-    if (r.movementDue)
-        r.textColor = kBlack;
-    if (r.outdated)
-        r.background = kLightBlue;
-    if (r.waiting)
-        r.textColor = kRed;
     return r;
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class Dataset;
+class PackedRows;
 
 // Decides what one client's box tells: the conditions that hold, the text and
 // background colours, the hint lines and whether the fiscal release is due.
@@ -43,10 +44,18 @@ public:
         bool releasesFiscal() const { return !movementDue && !toUnload; }
     };
 
+    // With the hint lines, or only what decides counters, colours and the
+    // fiscal release.
+    enum class Detail { ConditionsOnly, WithHint };
+
     // Resolves the columns of the board's result set once.
     explicit ClientEvaluator(const Dataset& clients);
 
-    Result evaluate(int row, bool waiting, const Inputs& inputs) const;
+    // A row of the result set as it holds it now.
+    Result evaluate(int row, bool waiting, const Inputs& inputs, Detail detail = Detail::WithHint) const;
+    // A row of rows with the result set's columns, such as a copy of them.
+    Result evaluate(const PackedRows& rows, int row, bool waiting, const Inputs& inputs,
+                    Detail detail = Detail::WithHint) const;
 
     // The digits of a version text read as one number; no digits give 0.
     static qint64 versionNumber(const QString& versao);
@@ -86,6 +95,6 @@ private:
         ColumnCount
     };
 
-    const Dataset& m_clients;
+    const Dataset* m_clients;
     int m_columns[ColumnCount];
 };

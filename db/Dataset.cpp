@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 #include <cstring>
 #include <mysql.h>
+#include <vector>
 
 namespace {
 QString identifier(const QString& name)
@@ -62,86 +63,6 @@ QMetaType::Type valueType(int mysqlType, unsigned flags)
     }
 }
 
-int digits(const char* p, int count)
-{
-    int value = 0;
-    for (int i = 0; i < count; ++i) {
-        if (p[i] < '0' || p[i] > '9')
-            return -1;
-        value = value * 10 + (p[i] - '0');
-    }
-    return value;
-}
-
-// Cells are packed as the server's protocol does: a length of one byte (below
-// 251), 251 for NULL, or 252/253/254 and a length of 2, 3 or 8 bytes.
-constexpr unsigned char kNullCell = 251;
-
-qsizetype cellHeaderSize(unsigned long length)
-{
-    if (length < 251)
-        return 1;
-    if (length < (1UL << 16))
-        return 3;
-    if (length < (1UL << 24))
-        return 4;
-    return 9;
-}
-
-char* writeCellHeader(char* out, unsigned long length)
-{
-    if (length < 251) {
-        *out++ = char(length);
-    } else if (length < (1UL << 16)) {
-        *out++ = char(252);
-        quint16 v = quint16(length);
-        std::memcpy(out, &v, 2);
-        out += 2;
-    } else if (length < (1UL << 24)) {
-        *out++ = char(253);
-        quint32 v = quint32(length);
-        std::memcpy(out, &v, 3);
-        out += 3;
-    } else {
-        *out++ = char(254);
-        quint64 v = length;
-        std::memcpy(out, &v, 8);
-        out += 8;
-    }
-    return out;
-}
-
-// Reads one cell's header; returns the position of its bytes.
-const char* readCellHeader(const char* in, qsizetype& length, bool& isNull)
-{
-    const auto lead = static_cast<unsigned char>(*in++);
-    isNull = false;
-    if (lead < 251) {
-        length = lead;
-    } else if (lead == kNullCell) {
-        isNull = true;
-        length = 0;
-    } else if (lead == 252) {
-        quint16 v;
-        std::memcpy(&v, in, 2);
-        in += 2;
-        length = v;
-    } else if (lead == 253) {
-        quint32 v = 0;
-        std::memcpy(&v, in, 3);
-        in += 3;
-        length = qsizetype(v);
-    } else {
-        quint64 v;
-        std::memcpy(&v, in, 8);
-        in += 8;
-        length = qsizetype(v);
-    }
-    return in;
-}
-
-constexpr qsizetype kBlockSize = 4 * 1024 * 1024;
-
 bool sameValue(const QVariant& a, const QVariant& b)
 {
     if (a.isNull() || b.isNull())
@@ -174,7 +95,7 @@ void Dataset::open()
     m_open = true;
     m_state = State::Browse;
     m_pending.clear();
-    m_current = m_rows.empty() ? -1 : 0;
+    m_current = m_store.isEmpty() ? -1 : 0;
     emit opened();
     emit afterScroll();
 }
@@ -232,8 +153,12 @@ void Dataset::fetch()
         m_index.insert(field.name.toLower(), int(c));
         m_fieldInfo << field;
     }
+    QList<QMetaType::Type> types;
+    for (const Field& field : std::as_const(m_fieldInfo))
+        types << field.type;
+    m_store.setColumnTypes(types);
     while (MYSQL_ROW row = mysql_fetch_row(result))
-        appendRaw(row, mysql_fetch_lengths(result));
+        m_store.append(row, mysql_fetch_lengths(result));
     const bool broken = mysql_errno(mysql) != 0;
     const QString error = broken ? QString::fromUtf8(mysql_error(mysql)) : QString();
     mysql_free_result(result);
@@ -244,112 +169,18 @@ void Dataset::fetch()
     drainResults();
 }
 
-void Dataset::appendRaw(const char* const* values, const unsigned long* lengths)
-{
-    const qsizetype columns = m_fieldInfo.size();
-    qsizetype size = 0;
-    for (qsizetype c = 0; c < columns; ++c)
-        size += values[c] ? cellHeaderSize(lengths[c]) + qsizetype(lengths[c]) : 1;
-    size = qMax<qsizetype>(size, 1);
-    if (size > m_blockFree) {
-        const qsizetype blockSize = qMax(size, kBlockSize);
-        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(std::size_t(blockSize)));
-        m_blockNext = m_blocks.back().get();
-        m_blockFree = blockSize;
-    }
-    char* out = m_blockNext;
-    m_rows.push_back(out);
-    for (qsizetype c = 0; c < columns; ++c) {
-        if (!values[c]) {
-            *out++ = char(kNullCell);
-            continue;
-        }
-        out = writeCellHeader(out, lengths[c]);
-        std::memcpy(out, values[c], lengths[c]);
-        out += lengths[c];
-    }
-    if (columns == 0)
-        *out++ = 0;
-    m_blockFree -= out - m_blockNext;
-    m_blockNext = out;
-}
-
 void Dataset::clearRows()
 {
-    m_rows.clear();
-    m_rows.shrink_to_fit();
-    m_blocks.clear();
-    m_blockFree = 0;
-    m_blockNext = nullptr;
-    m_local.clear();
-    m_touched.clear();
+    m_store.clear();
     m_fields.clear();
     m_fieldInfo.clear();
     m_index.clear();
     m_source.reset();
 }
 
-bool Dataset::rawCell(int row, int column, const char*& data, qsizetype& length) const
-{
-    const char* p = m_rows[std::size_t(row)];
-    bool isNull = false;
-    for (int c = 0;; ++c) {
-        p = readCellHeader(p, length, isNull);
-        if (c == column)
-            break;
-        p += length;
-    }
-    data = p;
-    return !isNull;
-}
-
-QVariant Dataset::decode(int column, const char* data, qsizetype length, bool isNull) const
-{
-    const QMetaType::Type type = m_fieldInfo.at(column).type;
-    if (isNull)
-        return QVariant(QMetaType(type));
-    switch (type) {
-    case QMetaType::Int:
-        return QByteArray::fromRawData(data, length).toInt();
-    case QMetaType::UInt:
-        return QByteArray::fromRawData(data, length).toUInt();
-    case QMetaType::LongLong:
-        return QByteArray::fromRawData(data, length).toLongLong();
-    case QMetaType::ULongLong:
-        return QByteArray::fromRawData(data, length).toULongLong();
-    case QMetaType::Double:
-        return QByteArray::fromRawData(data, length).toDouble();
-    case QMetaType::QDate:
-        if (length == 10 && data[4] == '-' && data[7] == '-') {
-            const int y = digits(data, 4), m = digits(data + 5, 2), d = digits(data + 8, 2);
-            if (y >= 0 && m >= 0 && d >= 0)
-                return QDate(y, m, d);
-        }
-        return QDate::fromString(QString::fromUtf8(data, length), Qt::ISODate);
-    case QMetaType::QDateTime: {
-        const QString text = QString::fromUtf8(data, length);
-        if (length == 14)
-            return QDateTime::fromString(text, QStringLiteral("yyyyMMddhhmmss"));
-        return QDateTime::fromString(text, Qt::ISODate);
-    }
-    case QMetaType::QByteArray:
-        return QByteArray(data, length);
-    default:
-        return QString::fromUtf8(data, length);
-    }
-}
-
 QVariant Dataset::value(int row, int column) const
 {
-    if (hasLocal(row)) {
-        const auto it = m_local.constFind(cellKey(row, column));
-        if (it != m_local.cend())
-            return *it;
-    }
-    const char* data = nullptr;
-    qsizetype length = 0;
-    const bool present = rawCell(row, column, data, length);
-    return decode(column, data, length, !present);
+    return m_store.value(row, column);
 }
 
 QMetaType Dataset::fieldType(int column) const
@@ -397,7 +228,7 @@ void Dataset::setCurrent(int row)
 
 void Dataset::first()
 {
-    setCurrent(m_rows.empty() ? -1 : 0);
+    setCurrent(m_store.isEmpty() ? -1 : 0);
 }
 
 void Dataset::next()
@@ -421,11 +252,11 @@ bool Dataset::locate(const QString& column, const QVariant& value)
     const QByteArray wantedBytes = wanted.toUtf8();
     const bool plainText = m_fieldInfo.at(c).type == QMetaType::QString;
     for (int r = 0; r < recordCount(); ++r) {
-        if (plainText && !hasLocal(r)) {
+        if (plainText && !m_store.hasLocal(r)) {
             // Text compares as its bytes, without making a value of every row.
             const char* data = nullptr;
             qsizetype length = 0;
-            if (rawCell(r, c, data, length) && length == wantedBytes.size() &&
+            if (m_store.rawCell(r, c, data, length) && length == wantedBytes.size() &&
                 std::memcmp(data, wantedBytes.constData(), std::size_t(length)) == 0) {
                 setCurrent(r);
                 return true;
@@ -458,12 +289,7 @@ QString Dataset::text(const QString& column) const
 
 QString Dataset::text(int row, int column) const
 {
-    if (!hasLocal(row) && m_fieldInfo.at(column).type == QMetaType::QString) {
-        const char* data = nullptr;
-        qsizetype length = 0;
-        return rawCell(row, column, data, length) ? QString::fromUtf8(data, length) : QString();
-    }
-    return displayText(value(row, column));
+    return m_store.text(row, column);
 }
 
 QString Dataset::shortDateText(const QDate& date)
@@ -626,38 +452,25 @@ void Dataset::storeRow()
         if (query.numRowsAffected() == 0)
             throw DbError(rowGoneMessage());
         for (int c : changed)
-            setLocal(m_current, c, m_pending.value(c));
+            m_store.setLocal(m_current, c, m_pending.value(c));
     }
     m_state = State::Browse;
     m_pending.clear();
     emit rowChanged(m_current);
 }
 
-void Dataset::setLocal(int row, int column, const QVariant& value)
-{
-    if (qsizetype(m_touched.size()) <= row)
-        m_touched.resize(std::size_t(row) + 1, false);
-    m_touched[std::size_t(row)] = true;
-    m_local.insert(cellKey(row, column), value);
-}
-
 void Dataset::appendLocalRow(const QHash<int, QVariant>& values)
 {
     const int row = recordCount();
     emit rowAboutToBeAppended(row);
-    // An all-NULL packed row, its values held as changed cells.
-    std::vector<const char*> nulls(std::size_t(fieldCount()), nullptr);
-    std::vector<unsigned long> lengths(std::size_t(fieldCount()), 0);
-    appendRaw(nulls.data(), lengths.data());
-    for (int c = 0; c < fieldCount(); ++c)
-        setLocal(row, c, values.value(c));
+    m_store.appendLocal(values);
     emit rowAppended(row);
     setCurrent(row);
 }
 
 void Dataset::setLocalValue(int row, int column, const QVariant& value, bool notify)
 {
-    setLocal(row, column, value);
+    m_store.setLocal(row, column, value);
     if (notify)
         emit rowChanged(row);
 }
@@ -791,7 +604,7 @@ void Dataset::storeEdit(int row, const QHash<int, QVariant>& values)
         if (query.numRowsAffected() == 0)
             throw DbError(rowGoneMessage());
         for (int c : changed)
-            setLocal(row, c, values.value(c));
+            m_store.setLocal(row, c, values.value(c));
         emit rowChanged(row);
     } catch (const DbError& error) {
         reportEditError(error);
@@ -848,21 +661,9 @@ void Dataset::storeDelete(int row)
         throw;
     }
     emit rowAboutToBeRemoved(row);
-    const int columns = fieldCount();
-    m_rows.erase(m_rows.begin() + row);
-    if (!m_local.isEmpty()) {
-        QHash<qint64, QVariant> shifted;
-        for (auto it = m_local.cbegin(); it != m_local.cend(); ++it) {
-            const int r = int(it.key() / columns);
-            if (r != row)
-                shifted.insert(it.key() - (r > row ? columns : 0), it.value());
-        }
-        m_local = shifted;
-    }
-    if (qsizetype(m_touched.size()) > row)
-        m_touched.erase(m_touched.begin() + row);
+    m_store.removeRow(row);
     emit rowRemoved(row);
-    if (m_rows.empty())
+    if (m_store.isEmpty())
         setCurrent(-1);
     else
         setCurrent(qMin(row, recordCount() - 1));

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
+
+#include "PackedRows.h"
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,7 +43,7 @@ public:
     void close();
     bool isOpen() const { return m_open; }
 
-    int recordCount() const { return static_cast<int>(m_rows.size()); }
+    int recordCount() const { return m_store.rowCount(); }
     int fieldCount() const { return static_cast<int>(m_fields.size()); }
     const QStringList& fieldNames() const { return m_fields; }
     int fieldIndex(const QString& column) const; // -1 when absent
@@ -72,6 +74,9 @@ public:
     void post();
     void cancel();
     bool isEditing() const { return m_state != State::Browse; }
+
+    // The rows as held now; a copy stays readable after the dataset closes.
+    const PackedRows& rows() const { return m_store; }
 
     // Changes a loaded value in memory only; nothing is sent to the server.
     // Without notification, announce the changes afterwards with rowsChanged().
@@ -136,20 +141,12 @@ private:
     void setCurrent(int row);
     void fetch();
     void clearRows();
-    // Packs one row of the server's result.
-    void appendRaw(const char* const* values, const unsigned long* lengths);
-    // The raw bytes of a cell; false for NULL.
-    bool rawCell(int row, int column, const char*& data, qsizetype& length) const;
-    QVariant decode(int column, const char* data, qsizetype length, bool isNull) const;
-    bool hasLocal(int row) const { return !m_local.isEmpty() && row < qsizetype(m_touched.size()) && m_touched[row]; }
-    qint64 cellKey(int row, int column) const { return qint64(row) * m_fields.size() + column; }
     Target resolveTarget() const;
     std::optional<Target> sourceTarget() const;
     void updateRow(const Target& target, int row, const QList<int>& columns, const QVariantList& values);
     QString whereClause(const Target& target, int row, QVariantList& values) const;
     void reportEditError(const DbError& error);
     QString columnName(const Target& target, int column) const;
-    void setLocal(int row, int column, const QVariant& value);
     void appendLocalRow(const QHash<int, QVariant>& values);
 
     Connection* m_connection;
@@ -162,14 +159,7 @@ private:
     QStringList m_fields;
     QList<Field> m_fieldInfo;
     QHash<QString, int> m_index; // lower-case name -> column
-    // Packed rows: every row points at its cells in one of the blocks.
-    std::vector<const char*> m_rows;
-    std::vector<std::unique_ptr<char[]>> m_blocks;
-    qsizetype m_blockFree = 0;
-    char* m_blockNext = nullptr;
-    // Values changed in memory (edits, appended rows), by cell.
-    QHash<qint64, QVariant> m_local;
-    std::vector<bool> m_touched;
+    PackedRows m_store;
     mutable std::optional<std::optional<Target>> m_source;
     int m_current = -1;
 

@@ -9,8 +9,11 @@
 #include "Connection.h"
 #include "Dataset.h"
 #include "Dialogs.h"
+#include "FirstPage.h"
 #include "PasswordHash.h"
+#include "SqlConsolePage.h"
 #include "TForm1.h"
+#include "TicketsPage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,6 +46,8 @@ private slots:
     void refusedGatePausesAutoRefresh();
     void serverGoneMidRefresh();
     void nestedRefreshIgnored();
+    void reconnectDuringRefresh_data();
+    void reconnectDuringRefresh();
 
 private:
     static void seedLookUpCases(BoardFixture& f);
@@ -225,7 +230,7 @@ void TestBoardRefresh::fiscalReleaseWriteBack()
     QCOMPARE(release("due").toDate(), QDate(2024, 1, 8));
     QVERIFY(release("unload").isNull());
     // The hint of that refresh shows the value as it was read.
-    QVERIFY(f.board().boardView()->item(f.boxOf("green")).hint.contains(QStringLiteral("Lib. Fiscal: 08/02/2024")));
+    QVERIFY(f.board().boardView()->hint(f.boxOf("green")).contains(QStringLiteral("Lib. Fiscal: 08/02/2024")));
     // The loaded row follows the write.
     Dataset* clients = f.form().data()->zqueryclientes;
     QVERIFY(clients->locate(QStringLiteral("cnpj"), QStringLiteral("green")));
@@ -263,8 +268,8 @@ void TestBoardRefresh::latestAccessWriteBack()
     // The latest access's version decides: a is current, none has no version at all.
     QVERIFY(!view->item(f.boxOf("a")).background.isValid());
     QCOMPARE(view->item(f.boxOf("none")).background, ClientEvaluator::kLightBlue);
-    QVERIFY(view->item(f.boxOf("a")).hint.contains(QStringLiteral("Versão: 2024.02.01.3")));
-    QVERIFY(view->item(f.boxOf("none")).hint.contains(QStringLiteral("Data e Hora do último acesso ao sistema: \n")));
+    QVERIFY(view->hint(f.boxOf("a")).contains(QStringLiteral("Versão: 2024.02.01.3")));
+    QVERIFY(view->hint(f.boxOf("none")).contains(QStringLiteral("Data e Hora do último acesso ao sistema: \n")));
 
     // A second refresh finds nothing to change and writes nothing.
     f.db().startStatementLog();
@@ -368,8 +373,8 @@ QMap<QString, QString> TestBoardRefresh::boardOutcome(BoardFixture& f)
     for (int i = 0; i < view->count(); ++i) {
         const BoardView::Item& item = view->item(i);
         if (!item.header)
-            outcome[item.hint.section('\n', 0, 0)] =
-                QStringLiteral("%1 %2\n%3").arg(item.textColor.name(), item.background.name(), item.hint);
+            outcome[view->hint(i).section('\n', 0, 0)] =
+                QStringLiteral("%1 %2\n%3").arg(item.textColor.name(), item.background.name(), view->hint(i));
     }
     QSqlQuery q = f.db().exec("select cnpj, data_hora_ult_acesso, data_ult_acesso, liberado_fiscal from clientes");
     while (q.next()) {
@@ -551,6 +556,82 @@ void TestBoardRefresh::nestedRefreshIgnored()
     QCOMPARE(nested, 1);
     QCOMPARE(f.board().boardView()->boxCount(), 4000);
     QCOMPARE(f.board().counters().movementDue + f.board().counters().ok, 4000);
+}
+
+void TestBoardRefresh::reconnectDuringRefresh_data()
+{
+    // What runs while the refresh lets window events in: each reconnects, and
+    // so closes the board's result set, or reopens it on other rows.
+    QTest::addColumn<QString>("action");
+    QTest::newRow("Testar Conexão") << "test connection";
+    QTest::newRow("console Abrir") << "console open";
+    QTest::newRow("ticket refresh") << "tickets";
+    QTest::newRow("result reopened on other rows") << "reopen";
+}
+
+void TestBoardRefresh::reconnectDuringRefresh()
+{
+    QFETCH(QString, action);
+    BoardFixture f(QStringLiteral("refresh_reconnect"));
+    const int clients = 3000;
+    f.db().exec(QStringLiteral("insert into clientes (cnpj, nomefantasia, cidade, estado, ult_sped, "
+                               "ult_gerencial_nfe, ult_gerencial_nfce, ult_xml_nfe, ult_xml_nfce, desobrigado_sped, "
+                               "desobrigado_nfe, desobrigado_nfce, desobrigado_balanco) "
+                               "select concat('R', lpad(seq, 5, '0')), concat('Loja ', seq), concat('Cidade ', seq div "
+                               "40), 'PR', '2024-02-29', null, null, null, null, 0, 1, 1, 1 from seq_1_to_%1")
+                    .arg(clients));
+    f.insertAccess(QStringLiteral("R03000"), QDate(2024, 3, 14), QStringLiteral("08:00:00"), QStringLiteral("2024.1"));
+    f.board().CheckUltAcesso->setChecked(true);
+    Dialogs::queueAnswer(false);
+    Dataset* result = f.form().data()->zqueryclientes;
+    int ran = 0;
+    QObject::connect(
+        &f.board(), &BoardPage::titleChanged, &f.board(),
+        [&] {
+            // Runs at the first moment the refresh lets events run, after its first box.
+            QTimer::singleShot(0, &f.board(), [&] {
+                ++ran;
+                if (action == QLatin1String("test connection")) {
+                    f.form().firstPage->BitBtn7->click();
+                } else if (action == QLatin1String("console open")) {
+                    f.form().consolePage->Memo1->setPlainText(QStringLiteral("select * from clientes limit 5"));
+                    f.form().consolePage->BitBtn8->click();
+                } else if (action == QLatin1String("tickets")) {
+                    f.form().ticketsPage->refreshAction->trigger();
+                } else {
+                    result->close();
+                    result->setSql(QStringLiteral("select * from clientes order by cnpj desc limit 10"));
+                    result->open();
+                }
+            });
+        },
+        Qt::SingleShotConnection);
+    f.refresh();
+    QCOMPARE(ran, 1);
+    if (action == QLatin1String("test connection")) {
+        const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+        QVERIFY(std::any_of(shown.cbegin(), shown.cend(),
+                            [](const Dialogs::Shown& s) { return s.text == QStringLiteral("Conexão OK"); }));
+    }
+
+    // The refresh finished on the rows it read.
+    QVERIFY2(f.board().statusPanel(1)->text().isEmpty(), qPrintable(f.board().statusPanel(1)->text()));
+    QCOMPARE(f.board().boardView()->boxCount(), clients);
+    QCOMPARE(f.board().counters().ok, clients);
+    QCOMPARE(f.board().boardView()->item(f.boxOf(QStringLiteral("R03000"))).text, QStringLiteral("*Loja 3000"));
+    const QStringList hint = f.board().boardView()->hint(f.boxOf(QStringLiteral("R03000"))).split('\n');
+    QCOMPARE(hint.value(1), QStringLiteral("Loja 3000"));
+    QVERIFY(hint.contains(QStringLiteral("Versão: 2024.1")));
+    QCOMPARE(f.db().scalar("select count(*) from clientes where liberado_fiscal = '2024-04-08'").toInt(), clients);
+    QCOMPARE(f.db().scalar("select data_hora_ult_acesso from clientes where cnpj = 'R03000'").toString(),
+             QStringLiteral("14/03/2024 - 08:00:00"));
+    QVERIFY(f.form().Timer1->isActive());
+    if (action == QLatin1String("reopen")) {
+        // The other rows keep their values: the renewed release was for the rows the board read.
+        QCOMPARE(result->recordCount(), 10);
+        for (int r = 0; r < 10; ++r)
+            QVERIFY(result->value(r, result->fieldIndex(QStringLiteral("liberado_fiscal"))).isNull());
+    }
 }
 
 QTEST_MAIN(TestBoardRefresh)

@@ -379,7 +379,7 @@ void TestBoardView::tooltipShowsHint()
         const BoardView::Item& box = view->item(f.boxOf(cnpj));
         QVERIFY(showTooltipAt(view, box.rect.center()));
         QVERIFY(QToolTip::isVisible());
-        QCOMPARE(QToolTip::text(), box.hint);
+        QCOMPARE(QToolTip::text(), view->hint(f.boxOf(cnpj)));
         const QStringList lines = QToolTip::text().split(QLatin1Char('\n'));
         QVERIFY(lines.size() > 2);
         QCOMPARE(lines.at(0), cnpj);
@@ -458,7 +458,8 @@ void TestBoardView::tooltipShowsClientTextAsIs()
     QVERIFY(f.showBoard());
     f.refresh();
     const BoardView::Item& box = f.board().boardView()->item(f.boxOf(cnpj));
-    const QStringList lines = box.hint.split(QLatin1Char('\n'));
+    const QString hint = f.board().boardView()->hint(f.boxOf(cnpj));
+    const QStringList lines = hint.split(QLatin1Char('\n'));
     QCOMPARE(lines.value(0), cnpj);
     QCOMPARE(lines.value(1), columns.value(QStringLiteral("nomefantasia")).toString());
 
@@ -466,7 +467,7 @@ void TestBoardView::tooltipShowsClientTextAsIs()
     QTRY_VERIFY(!QToolTip::isVisible());
     QVERIFY(showTooltipAt(f.board().boardView(), box.rect.center()));
     QVERIFY(QToolTip::isVisible());
-    QCOMPARE(ShownText::ofToolTip(QToolTip::text()), box.hint);
+    QCOMPARE(ShownText::ofToolTip(QToolTip::text()), hint);
 }
 
 void TestBoardView::accessibleChildren()
@@ -489,7 +490,7 @@ void TestBoardView::accessibleChildren()
         QVERIFY(child);
         QVERIFY(child->isValid());
         QCOMPARE(child->text(QAccessible::Name), item.text);
-        QCOMPARE(child->text(QAccessible::Description), item.hint);
+        QCOMPARE(child->text(QAccessible::Description), view->hint(i));
         QCOMPARE(child->role(), item.header ? QAccessible::Heading : QAccessible::ListItem);
         QCOMPARE(board->indexOfChild(child), i);
         QCOMPARE(child->parent(), board);
@@ -536,7 +537,7 @@ void TestBoardView::accessibleChildrenFollowRefresh()
     }
     QCOMPARE(board->child(0)->text(QAccessible::Name), QStringLiteral("MARINGA - PR"));
     QCOMPARE(board->child(1)->text(QAccessible::Name), QStringLiteral("*Loja Verde"));
-    QCOMPARE(board->child(1)->text(QAccessible::Description), view->item(1).hint);
+    QCOMPARE(board->child(1)->text(QAccessible::Description), view->hint(1));
     QCOMPARE(board->child(1)->role(), QAccessible::ListItem);
 }
 

@@ -49,6 +49,7 @@ private slots:
     void gridAndDatasetShareCurrentRow();
     void storedTextShownAsIs_data();
     void storedTextShownAsIs();
+    void rowCopyOutlivesItsDataset();
 
 private:
     void addTickets();
@@ -90,6 +91,43 @@ void TestDataset::init()
     m_db->exec(QStringLiteral("delete from clientes"));
     m_db->exec(QStringLiteral("delete from tickets"));
     m_db->exec(QStringLiteral("delete from mensagem"));
+}
+
+void TestDataset::rowCopyOutlivesItsDataset()
+{
+    addTickets();
+    auto tickets = ticketsDataset(m_connection.get());
+    tickets->open();
+    const int problema = tickets->fieldIndex(QStringLiteral("problema"));
+    const int data = tickets->fieldIndex(QStringLiteral("data"));
+    tickets->setLocalValue(0, problema, QStringLiteral("Sem rede (em memória)"));
+    const PackedRows copy = tickets->rows();
+
+    // What the dataset does afterwards is not seen by the copy.
+    tickets->setLocalValue(1, problema, QStringLiteral("mudou depois"));
+    tickets->storeDelete(0);
+    QCOMPARE(tickets->recordCount(), 2);
+    QCOMPARE(copy.rowCount(), 3);
+    QCOMPARE(copy.text(1, problema), QStringLiteral("Impressora"));
+
+    // Closed, then reopened on other rows: the copy still reads its own.
+    tickets->close();
+    m_db->exec(QStringLiteral("insert into tickets (codigo, problema) select 100 + seq, repeat('x', 300) "
+                              "from seq_1_to_20000"));
+    tickets->open();
+    QCOMPARE(tickets->recordCount(), 20002);
+    const struct {
+        int row;
+        const char* problema;
+        QVariant data;
+    } expected[] = {{0, "Sem rede (em memória)", QDate(2020, 2, 6)},
+                    {1, "Impressora", QDate(2021, 12, 31)},
+                    {2, "Backup", QVariant(QMetaType::fromType<QDate>())}};
+    for (const auto& row : expected) {
+        QCOMPARE(copy.text(row.row, problema), QString::fromUtf8(row.problema));
+        QCOMPARE(copy.value(row.row, data), row.data);
+        QCOMPARE(copy.value(row.row, data).isNull(), row.data.isNull());
+    }
 }
 
 void TestDataset::addTickets()

@@ -116,7 +116,7 @@ int BoardFixture::boxOf(const QString& cnpj) const
 {
     const BoardView* view = m_form->boardPage->boardView();
     for (int i = 0; i < view->count(); ++i) {
-        if (!view->item(i).header && view->item(i).hint.section(QLatin1Char('\n'), 0, 0) == cnpj)
+        if (!view->item(i).header && view->hint(i).section(QLatin1Char('\n'), 0, 0) == cnpj)
             return i;
     }
     return -1;
