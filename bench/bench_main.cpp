@@ -1,7 +1,7 @@
 // monitor-bench: times the board refresh against the bare fetch of the same
 // rows, on a database that scripts/bench has seeded.
 //
-//   monitor-bench --config FILE --clients N [--baseline]
+//   monitor-bench --config FILE --clients N [--baseline | --noindex]
 //
 // It prints one line:
 //   clients=N fetch_ms=… refresh_ms=… ratio=… statements=… rss_mb=… first_refresh_ms=…
@@ -9,6 +9,13 @@
 // two-minute cycle), first_refresh_ms the first one after seeding.
 // or, with --baseline, the per-client statement pattern on the same data:
 //   baseline clients=N per_client_ms=… refresh_ms=…
+// or, with --noindex, the same refresh beside the server's own scan of the
+// access log, on a database whose look-up tables have lost their secondary
+// indexes:
+//   clients=N accesses=N indexes=none fetch_ms=… scan_ms=… refresh_ms=… ratio=… statements=…
+// scan_ms is the median of three reads of every row of the latest access per
+// client; ratio is refresh_ms / (fetch_ms + scan_ms). indexes counts the
+// secondary indexes left on acessos and tickets ("none" when there are none).
 #include "AccessGate.h"
 #include "AppConfig.h"
 #include "AudioLibrary.h"
@@ -32,10 +39,14 @@
 #include <QTabWidget>
 #include <QTextStream>
 
+#include <functional>
+
 using namespace BenchSupport;
 
 namespace {
 const QString kBoardSql = QStringLiteral("select * from clientes\norder by estado, cidade, nomefantasia");
+// The latest access of every client as the server finds it by itself.
+const QString kLatestAccessScanSql = QStringLiteral("select cnpj, max(data) from acessos group by cnpj");
 
 // The statements the server has run, from its own counters: every kind the
 // monitor sends, and the status query that reads them (one per reading).
@@ -50,15 +61,15 @@ qint64 statementsRun(QSqlDatabase& db)
     return total;
 }
 
-// The bare fetch: the board's statement, every value of every row read once.
-double fetchMs(QSqlDatabase& db)
+// One statement read forward-only, every value of every row once.
+double readAllMs(QSqlDatabase& db, const QString& sql)
 {
     QElapsedTimer timer;
     timer.start();
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(kBoardSql))
-        qFatal("fetch failed: %s", qPrintable(q.lastError().text()));
+    if (!q.exec(sql))
+        qFatal("%s failed: %s", qPrintable(sql), qPrintable(q.lastError().text()));
     const int columns = q.record().count();
     qint64 cells = 0;
     while (q.next()) {
@@ -67,8 +78,22 @@ double fetchMs(QSqlDatabase& db)
     }
     const double ms = timer.nsecsElapsed() / 1e6;
     if (cells == 0)
-        qFatal("no rows fetched");
+        qFatal("no rows read by %s", qPrintable(sql));
     return ms;
+}
+
+double medianOfThree(const std::function<double()>& run)
+{
+    QList<double> times;
+    for (int i = 0; i < 3; ++i)
+        times << run();
+    return median(times);
+}
+
+// The bare fetch: the board's statement.
+double fetchMs(QSqlDatabase& db)
+{
+    return medianOfThree([&] { return readAllMs(db, kBoardSql); });
 }
 
 // One board refresh with the version check on, until every box is laid out
@@ -82,6 +107,66 @@ double refreshMs(TForm1& form)
     form.boardPage->boardView()->repaint();
     QCoreApplication::processEvents();
     return timer.nsecsElapsed() / 1e6;
+}
+
+struct BoardTimes {
+    double first = 0;
+    double refresh = 0;
+    qint64 statements = 0;
+};
+
+// The monitor opened on the board with "Verificação de Versao e Ult. Acesso"
+// ticked: its first refresh, then the median of three more and the statements
+// the last of them sent, read from the server's counters over `direct`.
+BoardTimes timeBoard(const AppConfig& config, const QString& password, int clients, QSqlDatabase& direct)
+{
+    Dialogs::setScripted(true);
+    AudioLibrary audio;
+    TForm1 form(config, &audio);
+    form.resize(1600, 900);
+    form.show();
+    form.PageControl1->setCurrentWidget(form.boardPage);
+    Dialogs::queueAnswer(true, password);
+    form.FormActivate();
+    form.boardPage->CheckUltAcesso->setChecked(true);
+    // The key is derived from the typed password once per run, at its first
+    // opening; that is start-up work, not the refresh's.
+    form.gate().check();
+    QCoreApplication::processEvents();
+
+    // The first refresh over freshly seeded data renews the access and
+    // release columns of nearly every row; later ones find little to write.
+    BoardTimes times;
+    times.first = refreshMs(form);
+    if (form.boardPage->boardView()->boxCount() != clients)
+        qFatal("the board shows %d boxes for %d clients", form.boardPage->boardView()->boxCount(), clients);
+    times.refresh = medianOfThree([&] {
+        const qint64 before = statementsRun(direct);
+        const double ms = refreshMs(form);
+        times.statements = statementsRun(direct) - before - 1;
+        return ms;
+    });
+    return times;
+}
+
+// The secondary indexes of the tables the board looks clients up in.
+int secondaryIndexes(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select count(distinct table_name, index_name) from information_schema.statistics\n"
+                               "where table_schema = database() and table_name in ('acessos', 'tickets')\n"
+                               "and index_name <> 'PRIMARY'")) ||
+        !q.next())
+        qFatal("cannot read the indexes: %s", qPrintable(q.lastError().text()));
+    return q.value(0).toInt();
+}
+
+qint64 accessRows(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select count(*) from acessos")) || !q.next())
+        qFatal("cannot count the accesses: %s", qPrintable(q.lastError().text()));
+    return q.value(0).toLongLong();
 }
 
 // The per-client pattern: each client's ticket look-up, latest-access look-up
@@ -145,6 +230,8 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("config"), QStringLiteral("Settings file."), QStringLiteral("file")});
     parser.addOption({QStringLiteral("clients"), QStringLiteral("Clients seeded."), QStringLiteral("n")});
     parser.addOption({QStringLiteral("baseline"), QStringLiteral("Time the per-client statement pattern.")});
+    parser.addOption(
+        {QStringLiteral("noindex"), QStringLiteral("Time the refresh beside the server's scan of the access log.")});
     parser.addOption({QStringLiteral("password"), QStringLiteral("Access password."), QStringLiteral("text")});
     parser.process(app);
 
@@ -158,47 +245,38 @@ int main(int argc, char* argv[])
     }
 
     QSqlDatabase direct = openDirect(config.database(), QStringLiteral("bench"));
-    QList<double> fetches;
-    for (int i = 0; i < 3; ++i)
-        fetches << fetchMs(direct);
+    const QString password = parser.value(QStringLiteral("password"));
 
-    Dialogs::setScripted(true);
-    AudioLibrary audio;
-    TForm1 form(config, &audio);
-    form.resize(1600, 900);
-    form.show();
-    form.PageControl1->setCurrentWidget(form.boardPage);
-    Dialogs::queueAnswer(true, parser.value(QStringLiteral("password")));
-    form.FormActivate();
-    form.boardPage->CheckUltAcesso->setChecked(true);
-    // The key is derived from the typed password once per run, at its first
-    // opening; that is start-up work, not the refresh's.
-    form.gate().check();
-    QCoreApplication::processEvents();
-
-    // The first refresh over freshly seeded data renews the access and
-    // release columns of nearly every row; later ones find little to write.
-    const double first = refreshMs(form);
-    if (form.boardPage->boardView()->boxCount() != clients)
-        qFatal("the board shows %d boxes for %d clients", form.boardPage->boardView()->boxCount(), clients);
-    QList<double> refreshes;
-    qint64 statements = 0;
-    for (int i = 0; i < 3; ++i) {
-        const qint64 before = statementsRun(direct);
-        refreshes << refreshMs(form);
-        statements = statementsRun(direct) - before - 1;
+    if (parser.isSet(QStringLiteral("noindex"))) {
+        const int indexes = secondaryIndexes(direct);
+        const qint64 accesses = accessRows(direct);
+        const double fetch = fetchMs(direct);
+        const double scan = medianOfThree([&] { return readAllMs(direct, kLatestAccessScanSql); });
+        const BoardTimes board = timeBoard(config, password, clients, direct);
+        out << QStringLiteral("clients=%1 accesses=%2 indexes=%3 fetch_ms=%4 scan_ms=%5 refresh_ms=%6 ratio=%7 "
+                              "statements=%8")
+                   .arg(clients)
+                   .arg(accesses)
+                   .arg(indexes == 0 ? QStringLiteral("none") : QString::number(indexes))
+                   .arg(fetch, 0, 'f', 0)
+                   .arg(scan, 0, 'f', 0)
+                   .arg(board.refresh, 0, 'f', 0)
+                   .arg(board.refresh / (fetch + scan), 0, 'f', 2)
+                   .arg(board.statements)
+            << Qt::endl;
+        return 0;
     }
-    const double fetch = median(fetches);
-    const double refresh = median(refreshes);
 
+    const double fetch = fetchMs(direct);
+    const BoardTimes board = timeBoard(config, password, clients, direct);
     out << QStringLiteral("clients=%1 fetch_ms=%2 refresh_ms=%3 ratio=%4 statements=%5 rss_mb=%6 first_refresh_ms=%7")
                .arg(clients)
                .arg(fetch, 0, 'f', 0)
-               .arg(refresh, 0, 'f', 0)
-               .arg(refresh / fetch, 0, 'f', 2)
-               .arg(statements)
+               .arg(board.refresh, 0, 'f', 0)
+               .arg(board.refresh / fetch, 0, 'f', 2)
+               .arg(board.statements)
                .arg(peakRssMb(), 0, 'f', 0)
-               .arg(first, 0, 'f', 0)
+               .arg(board.first, 0, 'f', 0)
         << Qt::endl;
     return 0;
 }
