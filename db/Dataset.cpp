@@ -3,10 +3,7 @@
 #include "Connection.h"
 #include "DbError.h"
 
-#include <QDate>
-#include <QDateTime>
 #include <QFile>
-#include <QLocale>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cstring>
@@ -290,48 +287,6 @@ QString Dataset::text(const QString& column) const
 QString Dataset::text(int row, int column) const
 {
     return m_store.text(row, column);
-}
-
-QString Dataset::shortDateText(const QDate& date)
-{
-    // A board shows the same few hundred dates thousands of times: keep their texts.
-    struct Cache {
-        QLocale locale;
-        QString format;
-        QHash<qint64, QString> texts;
-    };
-    static thread_local Cache cache{QLocale(), QLocale().dateFormat(QLocale::ShortFormat), {}};
-    const QLocale locale;
-    if (cache.locale != locale || cache.texts.size() > 20000) {
-        cache.locale = locale;
-        cache.format = locale.dateFormat(QLocale::ShortFormat);
-        cache.texts.clear();
-    }
-    if (!date.isValid())
-        return {};
-    auto it = cache.texts.constFind(date.toJulianDay());
-    if (it == cache.texts.cend())
-        it = cache.texts.insert(date.toJulianDay(), locale.toString(date, cache.format));
-    return *it;
-}
-
-QString Dataset::displayText(const QVariant& value)
-{
-    if (value.isNull())
-        return {};
-    switch (value.typeId()) {
-    case QMetaType::QDate:
-        return shortDateText(value.toDate());
-    case QMetaType::QDateTime:
-        return QLocale().toString(value.toDateTime().date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-               value.toDateTime().time().toString(QStringLiteral("HH:mm:ss"));
-    case QMetaType::QTime:
-        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case QMetaType::QByteArray:
-        return QString::fromUtf8(value.toByteArray());
-    default:
-        return value.toString();
-    }
 }
 
 void Dataset::edit()

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "CellText.h"
 #include "PackedRows.h"
 #include <functional>
 #include <memory>
@@ -63,8 +64,8 @@ public:
     // Display text: dates in the regional short format, NULL as empty text.
     QString text(const QString& column) const;
     QString text(int row, int column) const;
-    static QString displayText(const QVariant& value);
-    static QString shortDateText(const QDate& date);
+    static QString displayText(const QVariant& value) { return CellText::of(value); }
+    static QString shortDateText(const QDate& date) { return CellText::shortDate(date); }
 
     // Editing the current row (or a new one), then storing it.
     void edit();

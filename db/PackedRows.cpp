@@ -1,6 +1,6 @@
 #include "PackedRows.h"
 
-#include "Dataset.h"
+#include "CellText.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -251,7 +251,7 @@ QString PackedRows::text(int row, int column) const
         qsizetype length = 0;
         return rawCell(row, column, data, length) ? QString::fromUtf8(data, length) : QString();
     }
-    return Dataset::displayText(value(row, column));
+    return CellText::of(value(row, column));
 }
 
 void PackedRows::setLocal(int row, int column, const QVariant& value)
