@@ -1,6 +1,9 @@
 #include "BenchSupport.h"
 
+#include <QElapsedTimer>
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <algorithm>
 #include <sys/resource.h>
 
@@ -39,6 +42,46 @@ double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
+}
+
+double medianOfThree(const std::function<double()>& run)
+{
+    QList<double> times;
+    for (int i = 0; i < 3; ++i)
+        times << run();
+    return median(times);
+}
+
+double readAllMs(QSqlDatabase& db, const QString& sql, bool forwardOnly, qint64* rows)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QSqlQuery q(db);
+    q.setForwardOnly(forwardOnly);
+    if (!q.exec(sql))
+        qFatal("%s failed: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    const int columns = q.record().count();
+    qint64 read = 0;
+    qint64 cells = 0;
+    while (q.next()) {
+        ++read;
+        for (int c = 0; c < columns; ++c)
+            cells += q.value(c).isNull() ? 0 : 1;
+    }
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (cells == 0)
+        qFatal("no rows read by %s", qPrintable(sql));
+    if (rows)
+        *rows = read;
+    return ms;
+}
+
+QVariant scalar(QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql) || !q.next())
+        qFatal("%s failed: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    return q.value(0);
 }
 
 } // namespace BenchSupport

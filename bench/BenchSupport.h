@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 // What every benchmark program shares: its settings, a connection of its own
 // beside the monitor's for the bare fetches, and how figures are read.
@@ -16,4 +17,12 @@ QSqlDatabase openDirect(const Connection::Settings& settings, const QString& nam
 // The most resident memory the process has had, in megabytes.
 double peakRssMb();
 double median(QList<double> values);
+// The median of three runs of a timing.
+double medianOfThree(const std::function<double()>& run);
+// Runs one statement and reads every value of every row once; returns the
+// milliseconds taken and, when asked, the rows read. Ends the program when the
+// statement fails or gives no value.
+double readAllMs(QSqlDatabase& db, const QString& sql, bool forwardOnly = true, qint64* rows = nullptr);
+// The first value of a statement's first row; ends the program when there is none.
+QVariant scalar(QSqlDatabase& db, const QString& sql);
 } // namespace BenchSupport

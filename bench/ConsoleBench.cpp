@@ -31,7 +31,6 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QSqlDriver>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTextStream>
@@ -109,14 +108,10 @@ int main(int argc, char* argv[])
     const qint64 seeded = parser.value(QStringLiteral("rows")).toLongLong();
 
     QSqlDatabase direct = openDirect(config.database());
-    QList<double> fetches;
     qint64 fetched = 0;
-    for (int i = 0; i < 3; ++i)
-        fetches << fetchMs(direct, &fetched);
+    const double fetch = medianOfThree([&] { return fetchMs(direct, &fetched); });
     if (fetched != seeded)
         qFatal("fetched %lld rows, %lld seeded", fetched, seeded);
-    std::sort(fetches.begin(), fetches.end());
-    const double fetch = fetches.at(1);
 
     Dialogs::setScripted(true);
     AudioLibrary audio;

@@ -28,7 +28,6 @@
 #include <QRadioButton>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTabWidget>
 #include <QTextStream>
 
@@ -104,15 +103,13 @@ int main(int argc, char* argv[])
 
     if (messages > 0) {
         form.PageControl1->setCurrentWidget(form.firstPage);
-        QList<double> opens;
-        for (int i = 0; i < 3; ++i)
-            opens << timed([&] { form.firstPage->BitBtn6->click(); });
+        const double open = medianOfThree([&] { return timed([&] { form.firstPage->BitBtn6->click(); }); });
         if (form.data()->ZQuery1->recordCount() != messages)
             qFatal("the list shows %d messages of %d", form.data()->ZQuery1->recordCount(), messages);
         out << QStringLiteral("messages rows=%1 attachment_mb=%2 open_ms=%3 rss_mb=%4")
                    .arg(messages)
                    .arg(attachmentMb)
-                   .arg(median(opens), 0, 'f', 0)
+                   .arg(open, 0, 'f', 0)
                    .arg(peakRssMb(), 0, 'f', 0)
             << Qt::endl;
     }
@@ -123,34 +120,15 @@ int main(int argc, char* argv[])
         window->DateEdit1->setDate(QDate(2000, 1, 1));
         window->show();
         const QString sql = window->statementLines(QString()).join(QLatin1Char('\n'));
-        QList<double> fetches;
-        for (int i = 0; i < 3; ++i) {
-            fetches << timed([&] {
-                QSqlQuery q(direct);
-                q.setForwardOnly(true);
-                if (!q.exec(sql))
-                    qFatal("fetch failed: %s", qPrintable(q.lastError().text()));
-                const int columns = q.record().count();
-                qint64 cells = 0;
-                while (q.next()) {
-                    for (int c = 0; c < columns; ++c)
-                        cells += q.value(c).isNull() ? 0 : 1;
-                }
-                if (cells == 0)
-                    qFatal("no rows fetched by %s", qPrintable(sql));
-            });
-        }
-        QList<double> opens;
-        for (int i = 0; i < 3; ++i) {
-            opens << timed([&] {
+        const double fetch = medianOfThree([&] { return readAllMs(direct, sql); });
+        const double open = medianOfThree([&] {
+            return timed([&] {
                 window->BitBtn1->click();
                 window->repaint();
             });
-        }
+        });
         if (window->query()->recordCount() != accesses)
             qFatal("the log lists %d accesses of %d", window->query()->recordCount(), accesses);
-        const double fetch = median(fetches);
-        const double open = median(opens);
         out << QStringLiteral("accesslog rows=%1 fetch_ms=%2 open_ms=%3 ratio=%4 rss_mb=%5")
                    .arg(accesses)
                    .arg(fetch, 0, 'f', 0)

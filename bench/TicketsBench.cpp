@@ -24,9 +24,7 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTabWidget>
 #include <QTextStream>
 
@@ -39,23 +37,10 @@ const QString kListSql = QStringLiteral("select * from tickets\norder by codigo 
 // (forward-only or not, whichever the driver serves faster).
 double fetchMs(QSqlDatabase& db, int expectedRows, bool forwardOnly)
 {
-    QElapsedTimer timer;
-    timer.start();
-    QSqlQuery q(db);
-    q.setForwardOnly(forwardOnly);
-    if (!q.exec(kListSql))
-        qFatal("fetch failed: %s", qPrintable(q.lastError().text()));
-    const int columns = q.record().count();
-    int rows = 0;
-    qint64 cells = 0;
-    while (q.next()) {
-        ++rows;
-        for (int c = 0; c < columns; ++c)
-            cells += q.value(c).isNull() ? 0 : 1;
-    }
-    const double ms = timer.nsecsElapsed() / 1e6;
-    if (rows != expectedRows || cells == 0)
-        qFatal("fetched %d rows, expected %d", rows, expectedRows);
+    qint64 rows = 0;
+    const double ms = readAllMs(db, kListSql, forwardOnly, &rows);
+    if (rows != expectedRows)
+        qFatal("fetched %lld rows, expected %d", rows, expectedRows);
     return ms;
 }
 
@@ -88,11 +73,10 @@ int main(int argc, char* argv[])
     const AppConfig config = loadConfig(parser.value(QStringLiteral("config")));
     const int rows = parser.value(QStringLiteral("rows")).toInt();
 
-    QList<double> fetches;
+    double fetch = 0;
     {
         QSqlDatabase db = openDirect(config.database());
-        for (int i = 0; i < 3; ++i)
-            fetches << std::min(fetchMs(db, rows, true), fetchMs(db, rows, false));
+        fetch = medianOfThree([&] { return std::min(fetchMs(db, rows, true), fetchMs(db, rows, false)); });
     }
 
     Dialogs::setScripted(true);
@@ -108,11 +92,7 @@ int main(int argc, char* argv[])
     form.ticketsPage->editcnpjfiltro->clear();
     QCoreApplication::processEvents();
 
-    QList<double> opens;
-    for (int i = 0; i < 3; ++i)
-        opens << openMs(form, rows);
-    const double fetch = median(fetches);
-    const double open = median(opens);
+    const double open = medianOfThree([&] { return openMs(form, rows); });
     QTextStream(stdout) << QStringLiteral("tickets rows=%1 fetch_ms=%2 open_ms=%3 ratio=%4 rss_mb=%5")
                                .arg(rows)
                                .arg(fetch, 0, 'f', 0)

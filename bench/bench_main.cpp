@@ -33,13 +33,9 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QPushButton>
-#include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTabWidget>
 #include <QTextStream>
-
-#include <functional>
 
 using namespace BenchSupport;
 
@@ -59,35 +55,6 @@ qint64 statementsRun(QSqlDatabase& db)
     while (q.next())
         total += q.value(1).toLongLong();
     return total;
-}
-
-// One statement read forward-only, every value of every row once.
-double readAllMs(QSqlDatabase& db, const QString& sql)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(sql))
-        qFatal("%s failed: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    const int columns = q.record().count();
-    qint64 cells = 0;
-    while (q.next()) {
-        for (int c = 0; c < columns; ++c)
-            cells += q.value(c).isNull() ? 0 : 1;
-    }
-    const double ms = timer.nsecsElapsed() / 1e6;
-    if (cells == 0)
-        qFatal("no rows read by %s", qPrintable(sql));
-    return ms;
-}
-
-double medianOfThree(const std::function<double()>& run)
-{
-    QList<double> times;
-    for (int i = 0; i < 3; ++i)
-        times << run();
-    return median(times);
 }
 
 // The bare fetch: the board's statement.
@@ -152,21 +119,11 @@ BoardTimes timeBoard(const AppConfig& config, const QString& password, int clien
 // The secondary indexes of the tables the board looks clients up in.
 int secondaryIndexes(QSqlDatabase& db)
 {
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("select count(distinct table_name, index_name) from information_schema.statistics\n"
-                               "where table_schema = database() and table_name in ('acessos', 'tickets')\n"
-                               "and index_name <> 'PRIMARY'")) ||
-        !q.next())
-        qFatal("cannot read the indexes: %s", qPrintable(q.lastError().text()));
-    return q.value(0).toInt();
-}
-
-qint64 accessRows(QSqlDatabase& db)
-{
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("select count(*) from acessos")) || !q.next())
-        qFatal("cannot count the accesses: %s", qPrintable(q.lastError().text()));
-    return q.value(0).toLongLong();
+    return scalar(db,
+                  QStringLiteral("select count(distinct table_name, index_name) from information_schema.statistics\n"
+                                 "where table_schema = database() and table_name in ('acessos', 'tickets')\n"
+                                 "and index_name <> 'PRIMARY'"))
+        .toInt();
 }
 
 // The per-client pattern: each client's ticket look-up, latest-access look-up
@@ -249,7 +206,7 @@ int main(int argc, char* argv[])
 
     if (parser.isSet(QStringLiteral("noindex"))) {
         const int indexes = secondaryIndexes(direct);
-        const qint64 accesses = accessRows(direct);
+        const qint64 accesses = scalar(direct, QStringLiteral("select count(*) from acessos")).toLongLong();
         const double fetch = fetchMs(direct);
         const double scan = medianOfThree([&] { return readAllMs(direct, kLatestAccessScanSql); });
         const BoardTimes board = timeBoard(config, password, clients, direct);
