@@ -364,11 +364,16 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
         return writeBacks[*it];
     };
 
-    if (inputs.versionCheck) {
-        for (int r = 0; r < rows; ++r) {
-            const auto found = facts.constFind(clients->text(r, cCnpj));
-            static const BoardLookups::Facts none;
-            const BoardLookups::Facts& fact = found == facts.cend() ? none : *found;
+    // Each row's facts: whether it waits for support and, with the version
+    // check, its latest access into the loaded row.
+    QBitArray waiting(rows);
+    for (int r = 0; r < rows; ++r) {
+        const auto found = facts.constFind(clients->text(r, cCnpj));
+        static const BoardLookups::Facts none;
+        const BoardLookups::Facts& fact = found == facts.cend() ? none : *found;
+        if (fact.waiting)
+            waiting.setBit(r);
+        if (inputs.versionCheck) {
             QString text = QStringLiteral(" - ");
             QVariant date = QVariant(QMetaType::fromType<QDate>());
             QVariant versao = QString();
@@ -401,12 +406,7 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
     m_shown.rows = clients->rows();
     m_shown.evaluator.emplace(evaluator);
     m_shown.inputs = inputs;
-    m_shown.waiting.resize(rows);
-    for (int r = 0; r < rows; ++r) {
-        const auto fact = facts.constFind(m_shown.rows.text(r, cCnpj));
-        if (fact != facts.cend() && fact->waiting)
-            m_shown.waiting.setBit(r);
-    }
+    m_shown.waiting = waiting;
     facts = {};
     const PackedRows& shown = m_shown.rows;
     cnpjSource = &shown;
