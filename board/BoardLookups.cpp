@@ -87,16 +87,14 @@ bool BoardLookups::latestAccessIndexed()
 QString BoardLookups::statement(bool withLatestAccess)
 {
     // An access as one text that sorts as "order by data, hora" does, NULL
-    // below any value. data and hora are each "0" when NULL, else "1" and a
-    // part that sorts as the value: the date's text, and the time's seconds
-    // moved above zero and padded, followed by the time's own text. The
-    // version comes last, NULL read as empty text. Parts are apart by a unit
-    // separator.
-    const QString accessKey =
-        QStringLiteral("concat(if(a.data is null, '0', concat('1', a.data)), char(31),\n"
-                       "if(a.hora is null, '0', concat('1', lpad(time_to_sec(a.hora) + %1, 8, '0'), a.hora)),\n"
-                       "char(31), ifnull(a.versao, ''))")
-            .arg(kTimeOffset);
+    // below any value: the date's text (empty when NULL), a unit separator,
+    // the time's seconds moved above zero and padded to 8 digits followed by
+    // its own text (empty when NULL), another separator and the version. Any
+    // text sorts above an empty one, and the separator below every digit.
+    const QString accessKey = QStringLiteral("concat(ifnull(a.data, ''), char(31),\n"
+                                             "ifnull(concat(lpad(time_to_sec(a.hora) + %1, 8, '0'), a.hora), ''),\n"
+                                             "char(31), ifnull(a.versao, ''))")
+                                  .arg(kTimeOffset);
     const bool perClientAccess = withLatestAccess && latestAccessIndexed();
 
     QString sql = QStringLiteral("select c.cnpj, w.cnpj is not null as waiting");
@@ -144,16 +142,14 @@ bool BoardLookups::parseAccess(const QString& key, Access& access)
 {
     const qsizetype first = key.indexOf(QChar(31));
     const qsizetype second = key.indexOf(QChar(31), first + 1);
-    if (first < 1 || second < first + 2)
+    if (first < 0 || second < 0)
         return false;
-    QDate data;
-    if (key.at(0) == QLatin1Char('1'))
-        data = QDate::fromString(key.mid(1, first - 1), Qt::ISODate);
+    const QDate data = QDate::fromString(key.left(first), Qt::ISODate);
     access.data = data.isValid() ? QVariant(data) : QVariant(QMetaType::fromType<QDate>());
     // The time's sort part is 8 digits; its text follows.
     const qsizetype hora = first + 1;
-    access.hora = key.at(hora) == QLatin1Char('1') ? QVariant(key.mid(hora + 9, second - hora - 9))
-                                                   : QVariant(QMetaType::fromType<QString>());
+    access.hora =
+        second > hora ? QVariant(key.mid(hora + 8, second - hora - 8)) : QVariant(QMetaType::fromType<QString>());
     access.versao = key.mid(second + 1);
     return true;
 }
