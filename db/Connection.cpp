@@ -4,9 +4,11 @@
 #include "SqlQuote.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <mysql.h>
 
 namespace {
@@ -19,19 +21,20 @@ std::function<void(bool)>& busyIndicator()
 }
 
 // Tells the busy indicator (the GUI's hourglass, where there is one) that a
-// statement runs, for as long as this lives.
+// statement runs or has ended. Only statements of the application's own
+// thread do: the indicator belongs to the GUI, which no other thread may touch.
+void indicateBusy(bool busy)
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (busyIndicator() && app && QThread::currentThread() == app->thread())
+        busyIndicator()(busy);
+}
+
+// Shows the busy indicator for as long as this lives.
 class BusyScope {
 public:
-    BusyScope()
-    {
-        if (busyIndicator())
-            busyIndicator()(true);
-    }
-    ~BusyScope()
-    {
-        if (busyIndicator())
-            busyIndicator()(false);
-    }
+    BusyScope() { indicateBusy(true); }
+    ~BusyScope() { indicateBusy(false); }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 };
@@ -175,8 +178,7 @@ void* Connection::nativeHandle() const
 
 void Connection::notifyBusy(bool busy)
 {
-    if (busyIndicator())
-        busyIndicator()(busy);
+    indicateBusy(busy);
 }
 
 QString Connection::quote(const QString& text) const

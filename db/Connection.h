@@ -29,7 +29,8 @@ public:
     ~Connection() override;
 
     // Called with true before a statement (or an opening) runs and with false
-    // after it; the shell shows its wait cursor there.
+    // after it; the shell shows its wait cursor there. Statements run on other
+    // threads than the application's do not call it.
     static void setBusyIndicator(std::function<void(bool busy)> indicator);
 
     // Server, credentials and the names the connection profile applies.

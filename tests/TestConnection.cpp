@@ -14,7 +14,9 @@
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QtTest>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 class TestConnection : public QObject {
     Q_OBJECT
@@ -32,6 +34,7 @@ private slots:
     void refusedConnectionStaysClosed();
     void statementErrorCarriesServerText_data();
     void statementErrorCarriesServerText();
+    void busyIndicatorOnlyOnApplicationThread();
 
 private:
     int timeoutStatementsLogged();
@@ -342,6 +345,38 @@ void TestConnection::statementErrorCarriesServerText()
     QVERIFY2(!message.contains(QLatin1String("QMYSQL")), qPrintable(message));
     QVERIFY(connection.isOpen());
     QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from clientes")).toInt(), 2);
+}
+
+void TestConnection::busyIndicatorOnlyOnApplicationThread()
+{
+    // The indicator is the GUI's wait cursor: another thread's statements
+    // (another workstation in a test, say) must not reach it.
+    std::atomic<int> onApplicationThread{0};
+    std::atomic<int> onOtherThreads{0};
+    const QThread* applicationThread = QThread::currentThread();
+    Connection::setBusyIndicator([&](bool) {
+        if (QThread::currentThread() == applicationThread)
+            ++onApplicationThread;
+        else
+            ++onOtherThreads;
+    });
+    const auto reset = qScopeGuard([] { Connection::setBusyIndicator({}); });
+
+    auto runStatements = [this] {
+        Connection connection;
+        connection.setSettings(m_db->settings());
+        connection.exec(QStringLiteral("select 1"));
+        Dataset dataset(&connection, QStringLiteral("clients"));
+        dataset.setSql(QStringLiteral("select * from clientes"));
+        dataset.open();
+    };
+    std::thread other(runStatements);
+    other.join();
+    QCOMPARE(onOtherThreads.load(), 0);
+
+    runStatements();
+    QVERIFY(onApplicationThread.load() >= 4); // each statement and the fetch, on and off
+    QCOMPARE(onApplicationThread.load() % 2, 0);
 }
 
 QTEST_MAIN(TestConnection)
