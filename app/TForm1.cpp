@@ -24,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -177,19 +178,57 @@ bool TForm1::event(QEvent* event)
     return QMainWindow::event(event);
 }
 
+namespace {
+bool isFunctionKey(int key)
+{
+    return key >= Qt::Key_F1 && key <= Qt::Key_F10;
+}
+} // namespace
+
+bool TForm1::ownsKeyTarget(QWidget* widget) const
+{
+    // A popup (a list, a menu, a completer) belongs to the window it was opened from.
+    QWidget* window = widget->window();
+    while (window != this && window->windowType() == Qt::Popup) {
+        QWidget* opener = window->parentWidget();
+        if (!opener)
+            return QApplication::activeWindow() == this;
+        window = opener->window();
+    }
+    return window == this;
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        // The key is seen once, on its way to the focused control of this window.
-        const bool firstDelivery =
-            widget && (widget == QApplication::focusWidget() || (!QApplication::focusWidget() && widget == this));
-        if (firstDelivery && widget->window() == this) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            ErrorRecovery::guard(this, [this, key] { FormKeyDown(key); });
-        }
+    if (event->type() != QEvent::KeyPress || event == m_forwardedKey)
+        return QMainWindow::eventFilter(watched, event);
+    auto* keyEvent = static_cast<QKeyEvent*>(event);
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (!isFunctionKey(keyEvent->key()) || !target || !ownsKeyTarget(target))
+        return QMainWindow::eventFilter(watched, event);
+
+    // The window sees the key first, at its first receiver, and takes it from
+    // there: an action may open a message box, after which no control has the
+    // focus, and the key must not climb on to this window as a second press.
+    const bool inPopup = target->window() != this;
+    if (inPopup) {
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
     }
-    return QMainWindow::eventFilter(watched, event);
+    QPointer<QWidget> receiver(target);
+    std::unique_ptr<QEvent> copy(keyEvent->clone());
+    const int key = keyEvent->key();
+    ErrorRecovery::guard(this, [this, key] { FormKeyDown(key); });
+
+    // Then the control gets its turn, unless the key took its page away or it
+    // sat in a popup that is closed now.
+    if (!inPopup && receiver && receiver->isVisible() && receiver->window() == this) {
+        m_forwardedKey = copy.get();
+        QCoreApplication::sendEvent(receiver, copy.get());
+        m_forwardedKey = nullptr;
+    }
+    event->accept();
+    return true;
 }
 
 void TForm1::FormKeyDown(int key)

@@ -35,7 +35,7 @@ public:
     void FormCreate();
     void FormActivate();
     void FormDestroy();
-    // Returns nothing and consumes nothing: the focused control still gets the key.
+    // Acts on F1 to F10, once per press, before the focused control gets the key.
     void FormKeyDown(int key);
     void TimerHoraTimer();
 
@@ -65,6 +65,9 @@ protected:
 
 private:
     QTimer* makeTimer(const char* name, int intervalMs);
+    // Whether a key sent to this widget was pressed in this window (or in a
+    // popup opened from it).
+    bool ownsKeyTarget(QWidget* widget) const;
 
     PageServices* m_services;
     AudioLibrary* m_audio;
@@ -72,4 +75,5 @@ private:
     QString m_title;
     bool m_prompting = false;
     bool m_shown = false;
+    const QEvent* m_forwardedKey = nullptr; // a key handed on to its control
 };
