@@ -115,7 +115,7 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     list->setGeometry(8, 144, 832, 511);
     DBGrid4 = new DbGrid(QStringLiteral("DBGrid4"), tickets, list);
     DBGrid4->setGeometry(8, 8 + kCaption, 816, 476);
-    listColumns = new TicketListColumns(DBGrid4, tickets);
+    listColumns = new TicketListColumns(DBGrid4);
     DBGrid4->installEventFilter(this);
     DBGrid4->viewport()->installEventFilter(this);
 
