@@ -69,6 +69,7 @@ DetailView::DetailView(Dataset* clients, QWidget* parent)
     m_editemailcontador = new QLineEdit(this);
     m_editemailcontador->setObjectName(QStringLiteral("editemailcontador"));
     m_editemailcontador->setGeometry(101, 292, 140, 21);
+    label15->setBuddy(m_editemailcontador);
     BtnGravarEmailContador = new QPushButton(tr("Gravar"), this);
     BtnGravarEmailContador->setObjectName(QStringLiteral("BtnGravarEmailContador"));
     BtnGravarEmailContador->setGeometry(243, 292, 63, 21);
@@ -79,6 +80,7 @@ DetailView::DetailView(Dataset* clients, QWidget* parent)
     m_EditTelefone = new QLineEdit(this);
     m_EditTelefone->setObjectName(QStringLiteral("EditTelefone"));
     m_EditTelefone->setGeometry(85, 316, 156, 21);
+    label17->setBuddy(m_EditTelefone);
     BtnGravarTelefoneCliente = new QPushButton(tr("Gravar"), this);
     BtnGravarTelefoneCliente->setObjectName(QStringLiteral("BtnGravarTelefoneCliente"));
     BtnGravarTelefoneCliente->setGeometry(242, 316, 63, 21);
@@ -89,6 +91,7 @@ DetailView::DetailView(Dataset* clients, QWidget* parent)
     Memo2 = new QPlainTextEdit(this);
     Memo2->setObjectName(QStringLiteral("Memo2"));
     Memo2->setGeometry(6, 355, 300, 36);
+    label18->setBuddy(Memo2);
     BitBtn13 = new QPushButton(tr("Criar Ticket de Atendimento"), this);
     BitBtn13->setObjectName(QStringLiteral("BitBtn13"));
     BitBtn13->setGeometry(32, 394, 250, 26);

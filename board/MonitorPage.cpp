@@ -17,15 +17,19 @@ MonitorPage::MonitorPage(PageServices* services, const QDate& today, QWidget* pa
     setObjectName(QStringLiteral("pgMonitor"));
     auto* layout = new QGridLayout(this);
 
-    layout->addWidget(new QLabel(tr("Último Movimento:"), this), 0, 0);
+    auto* movementCaption = new QLabel(tr("Último Movimento:"), this);
+    layout->addWidget(movementCaption, 0, 0);
     DateEditUltMovimento = new QDateEdit(this);
+    movementCaption->setBuddy(DateEditUltMovimento);
     DateEditUltMovimento->setObjectName(QStringLiteral("DateEditUltMovimento"));
     DateEditUltMovimento->setCalendarPopup(true);
     DateEditUltMovimento->setDate(movementReferenceFor(today));
     layout->addWidget(DateEditUltMovimento, 0, 1);
 
-    layout->addWidget(new QLabel(tr("Último Balanço"), this), 0, 2);
+    auto* balanceCaption = new QLabel(tr("Último Balanço"), this);
+    layout->addWidget(balanceCaption, 0, 2);
     dataultbalanco1 = new QDateEdit(this);
+    balanceCaption->setBuddy(dataultbalanco1);
     dataultbalanco1->setObjectName(QStringLiteral("dataultbalanco1"));
     dataultbalanco1->setCalendarPopup(true);
     dataultbalanco1->setDate(QDate(2016, 12, 31));

@@ -20,6 +20,8 @@ DbGrid::DbGrid(QWidget* parent)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     // Rows of one height: a grid of millions of rows scrolls without measuring them.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // Assistive technology reads the columns in the model's order: the screen keeps that order.
+    horizontalHeader()->setSectionsMovable(false);
 }
 
 DbGrid::DbGrid(const QString& objectName, Dataset* dataset, QWidget* parent)

@@ -105,6 +105,8 @@ MessagesPage::MessagesPage(PageServices* services, QWidget* parent)
     MemoHistoricoMensagens = memo(this, "MemoHistoricoMensagens");
     MemoHistoricoMensagens->setReadOnly(true);
     MemoHistoricoMensagens->setPlainText(QStringLiteral("Histórico:"));
+    // No caption stands by the history: its first line says what it is.
+    MemoHistoricoMensagens->setAccessibleName(tr("Histórico:"));
 
     auto* sendColumn = new QVBoxLayout;
     auto* boxes = new QHBoxLayout;

@@ -128,6 +128,8 @@ private:
     int agAtend(const QString& cnpj);
     // The ticket page in front, the filter set, the list loaded.
     void load(int position, const QString& cnpj = {});
+    // The list's column that shows the field.
+    static int listColumn(const QString& field);
     QList<int> listedCodes();
     void selectRow(int row);
 
@@ -182,11 +184,21 @@ void TestTicketsPage::load(int position, const QString& cnpj)
     Dialogs::takeShown();
 }
 
+int TestTicketsPage::listColumn(const QString& field)
+{
+    const QList<TicketListColumns::Column>& columns = TicketListColumns::columns();
+    for (int c = 0; c < columns.size(); ++c) {
+        if (columns.at(c).field == field)
+            return c;
+    }
+    return -1;
+}
+
 QList<int> TestTicketsPage::listedCodes()
 {
     QList<int> codes;
     QAbstractItemModel* model = page()->DBGrid4->model();
-    const int column = tickets()->fieldIndex(QStringLiteral("codigo"));
+    const int column = listColumn(QStringLiteral("codigo"));
     for (int row = 0; row < model->rowCount(); ++row)
         codes << model->index(row, column).data().toInt();
     return codes;
@@ -195,7 +207,7 @@ QList<int> TestTicketsPage::listedCodes()
 void TestTicketsPage::selectRow(int row)
 {
     DbGrid* grid = page()->DBGrid4;
-    const QModelIndex index = grid->model()->index(row, tickets()->fieldIndex(QStringLiteral("codigo")));
+    const QModelIndex index = grid->model()->index(row, listColumn(QStringLiteral("codigo")));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
 }
 
@@ -231,15 +243,15 @@ void TestTicketsPage::pageControls()
     QCOMPARE(page()->listColumns->visibleTitles(),
              QStringList({"Ticket", "cnpj", "Nome da Empresa", "Data", "Hora", "Problema Reclamado"}));
     const QHeaderView* header = page()->DBGrid4->horizontalHeader();
-    QCOMPARE(header->sectionSize(tickets()->fieldIndex("codigo")), 42);
-    QCOMPARE(header->sectionSize(tickets()->fieldIndex("nome_empresa")), 300);
+    QCOMPARE(header->sectionSize(listColumn("codigo")), 42);
+    QCOMPARE(header->sectionSize(listColumn("nome_empresa")), 300);
+    QVERIFY(header->sectionSize(listColumn("hora")) >= page()->DBGrid4->fontMetrics().horizontalAdvance("00:00:00"));
     // No colouring by status.
     const QModelIndex cell = page()->DBGrid4->model()->index(0, 0);
     QVERIFY(!cell.data(Qt::BackgroundRole).isValid());
     QVERIFY(!cell.data(Qt::ForegroundRole).isValid());
     // Dates in the regional short format.
-    QCOMPARE(page()->DBGrid4->model()->index(0, tickets()->fieldIndex("data")).data().toString(),
-             QStringLiteral("02/03/2024"));
+    QCOMPARE(page()->DBGrid4->model()->index(0, listColumn("data")).data().toString(), QStringLiteral("02/03/2024"));
 }
 
 void TestTicketsPage::filter_data()

@@ -1,6 +1,5 @@
 #include "TicketListColumns.h"
 
-#include "Dataset.h"
 #include "DbGrid.h"
 
 #include <QHeaderView>
@@ -19,51 +18,23 @@ const QList<TicketListColumns::Column>& TicketListColumns::columns()
     return columns;
 }
 
-TicketListColumns::TicketListColumns(DbGrid* grid, Dataset* dataset)
-    : QIdentityProxyModel(grid)
+TicketListColumns::TicketListColumns(DbGrid* grid)
+    : QObject(grid)
     , m_grid(grid)
-    , m_dataset(dataset)
 {
-    setSourceModel(grid->model());
+    QList<DbGrid::Column> shown;
+    for (const Column& column : columns()) {
+        int width = column.width > 0 ? column.width : -1;
+        // A time of day is shown whole at any font size.
+        if (column.field == QLatin1String("hora"))
+            width = std::max(width, grid->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 12);
+        shown.append({column.field, column.title, width});
+    }
+    grid->setColumns(shown);
     QHeaderView* header = grid->horizontalHeader();
-    header->setModel(this);
     QFont bold = header->font();
     bold.setBold(true);
     header->setFont(bold);
-    // After the grid's own model has taken the new result.
-    connect(dataset, &Dataset::opened, this, &TicketListColumns::arrange);
-}
-
-QVariant TicketListColumns::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < m_dataset->fieldCount()) {
-        const QString field = m_dataset->fieldNames().at(section);
-        for (const Column& column : columns()) {
-            if (column.field.compare(field, Qt::CaseInsensitive) == 0)
-                return column.title;
-        }
-    }
-    return QIdentityProxyModel::headerData(section, orientation, role);
-}
-
-void TicketListColumns::arrange()
-{
-    QHeaderView* header = m_grid->horizontalHeader();
-    for (int section = 0; section < header->count(); ++section)
-        header->setSectionHidden(section, true);
-    int position = 0;
-    for (const Column& column : columns()) {
-        const int logical = m_dataset->fieldIndex(column.field);
-        if (logical < 0)
-            continue;
-        header->setSectionHidden(logical, false);
-        header->moveSection(header->visualIndex(logical), position++);
-        int width = column.width > 0 ? column.width : header->defaultSectionSize();
-        // A time of day is shown whole at any font size.
-        if (column.field == QLatin1String("hora"))
-            width = std::max(width, m_grid->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 12);
-        header->resizeSection(logical, width);
-    }
 }
 
 QStringList TicketListColumns::visibleTitles() const
@@ -73,7 +44,7 @@ QStringList TicketListColumns::visibleTitles() const
     for (int visual = 0; visual < header->count(); ++visual) {
         const int logical = header->logicalIndex(visual);
         if (!header->isSectionHidden(logical))
-            titles << headerData(logical, Qt::Horizontal).toString();
+            titles << header->model()->headerData(logical, Qt::Horizontal).toString();
     }
     return titles;
 }

@@ -1,16 +1,17 @@
 #pragma once
 
-#include <QIdentityProxyModel>
 #include <QList>
+#include <QObject>
+#include <QStringList>
 
 class DbGrid;
-class Dataset;
 
 // The ticket list shows six of the ticket's columns, in a fixed order, under
-// titles of their own; the other columns stay in the result but are hidden.
-// The titles come from a proxy that only the grid's header reads, so the grid
-// keeps following the dataset's rows as any other grid does.
-class TicketListColumns : public QIdentityProxyModel {
+// titles of their own. They are the grid's own columns: the grid's model holds
+// just these, so that whoever reads the model (assistive technology, copying)
+// gets what the screen shows, and the grid keeps following the dataset's rows
+// as any other grid does.
+class TicketListColumns : public QObject {
     Q_OBJECT
 public:
     struct Column {
@@ -20,16 +21,11 @@ public:
     };
     static const QList<Column>& columns();
 
-    TicketListColumns(DbGrid* grid, Dataset* dataset);
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    explicit TicketListColumns(DbGrid* grid);
 
     // The titles as the header shows them, left to right.
     QStringList visibleTitles() const;
 
 private:
-    void arrange();
-
     DbGrid* m_grid;
-    Dataset* m_dataset;
 };

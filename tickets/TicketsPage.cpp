@@ -115,7 +115,7 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     list->setGeometry(8, 144, 832, 511);
     DBGrid4 = new DbGrid(QStringLiteral("DBGrid4"), tickets, list);
     DBGrid4->setGeometry(8, 8 + kCaption, 816, 476);
-    listColumns = new TicketListColumns(DBGrid4, tickets);
+    listColumns = new TicketListColumns(DBGrid4);
     DBGrid4->installEventFilter(this);
     DBGrid4->viewport()->installEventFilter(this);
 
@@ -136,17 +136,19 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
         field(editor, "DBEdit5", tr("Nome Solicitante:"), QStringLiteral("nome_solicitante"), 104, 82, 368, text, 60);
     DBEdit6 = field(editor, "DBEdit6", tr("Telefone:"), QStringLiteral("tel_solicitante"), 88, 107, 384, text, 60);
     DBEdit7 = field(editor, "DBEdit7", tr("Email:"), QStringLiteral("email_solicitante"), 88, 135, 384, text, 120);
-    label(editor, tr("Mensagem do Cliente"), 4, 164 + kCaption);
+    QLabel* memoCaption = label(editor, tr("Mensagem do Cliente"), 4, 164 + kCaption);
     DBMemo1 = memo(editor, "DBMemo1", QStringLiteral("problema"), tr("Mensagem do Cliente"), 4, 184, 468, 154, 600);
+    memoCaption->setBuddy(DBMemo1);
     setBold(DBMemo1, true);
     DBEdit9 = field(editor, "DBEdit9", tr("ID do Atendente"), QStringLiteral("id_suporte"), 106, 347, 40, number, 0);
     Label32 = new QLabel(tr("1 = Quirino, 2 = Oderico, 3 = Livre, 4 = Livre, 5 = Valmiro"), editor);
     Label32->setObjectName(QStringLiteral("Label32"));
     Label32->move(4, 372 + kCaption);
     Label32->adjustSize();
-    label(editor, tr("Mensagem do Atendente (Parecer técnico)"), 4, 398 + kCaption);
+    memoCaption = label(editor, tr("Mensagem do Atendente (Parecer técnico)"), 4, 398 + kCaption);
     DBMemo2 = memo(editor, "DBMemo2", QStringLiteral("obs_atendimento"), tr("Mensagem do Atendente (Parecer técnico)"),
                    4, 418, 468, 108, 600);
+    memoCaption->setBuddy(DBMemo2);
     DBEdit10 =
         field(editor, "DBEdit10", tr("Data Finalização:"), QStringLiteral("data_finalizacao"), 116, 531, 96, date, 0);
     DBEdit8 = field(editor, "DBEdit8", tr("Hora:"), QStringLiteral("hora_finalizacao"), 258, 531, 88, text, 24);
@@ -157,8 +159,9 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     DBEdit12->setReadOnly(true);
     DBEdit12->hide();
     new FieldBinding(DBEdit12, tickets, QStringLiteral("status"));
-    label(editor, tr("Status:"), 178, 559 + kCaption);
+    QLabel* statusCaption = label(editor, tr("Status:"), 178, 559 + kCaption);
     ComboBox1 = new QComboBox(editor);
+    statusCaption->setBuddy(ComboBox1);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->addItems(editorStatusCaptions());
     ComboBox1->setGeometry(221, 559 + kCaption, 251, 21);
@@ -186,8 +189,10 @@ QLineEdit* TicketsPage::field(QWidget* editor, const char* name, const QString& 
                               int y, int width, int kind, int maxLength)
 {
     // A field to the right of another has its caption just before it.
-    label(editor, caption, x > 200 ? x - 36 : 4, y + kCaption);
+    QLabel* shown = label(editor, caption, x > 200 ? x - 36 : 4, y + kCaption);
     auto* edit = new QLineEdit(editor);
+    // Assistive technology announces the field by its caption, not by the group's.
+    shown->setBuddy(edit);
     edit->setObjectName(QLatin1String(name));
     edit->setGeometry(x, y + kCaption, width, 21);
     m_bindings << new TicketFieldBinding(edit, m_services->data()->zquerytickets, column,

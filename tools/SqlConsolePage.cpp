@@ -28,6 +28,8 @@ SqlConsolePage::SqlConsolePage(PageServices* services, QWidget* parent)
     Memo1 = services->commands()->statementBox();
     Memo1->setParent(this);
     Memo1->setMaximumHeight(180);
+    // The statement box has no caption of its own; the page's title says what it is for.
+    Memo1->setAccessibleName(tr("Executar Comandos SQL no Banco"));
     layout->addWidget(Memo1);
 
     auto* buttons = new QHBoxLayout;

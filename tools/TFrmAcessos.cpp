@@ -53,6 +53,8 @@ TFrmAcessos::TFrmAcessos(PageServices* services, const QDate& today, QWidget* pa
     DateEdit1 = new QDateEdit(this);
     DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
     DateEdit1->setCalendarPopup(true);
+    // The range's first date has no caption on screen ("Até:" stands before the second).
+    DateEdit1->setAccessibleName(tr("De:"));
     Label10 = new QLabel(tr("Até:"), this);
     Label10->setObjectName(QStringLiteral("Label10"));
     DateEdit2 = new QDateEdit(this);
