@@ -440,8 +440,16 @@ QString BoardPage::hintOf(int row) const
 
 void BoardPage::selectClient(int index)
 {
-    const QStringList lines = m_view->hint(index).split(QLatin1Char('\n'));
-    m_services->selectedClient()->select(lines.value(0), lines.value(1));
+    // The client is the row the box was made from, with its values as the board read them.
+    QString cnpj;
+    QString nomeFantasia;
+    const int row = index >= 0 && index < m_view->count() ? m_view->item(index).row : -1;
+    if (m_shown.computation && row >= 0 && row < m_shown.rows.rowCount()) {
+        const BoardComputation::Columns& columns = m_shown.computation->columns();
+        cnpj = m_shown.rows.text(row, columns.cnpj);
+        nomeFantasia = m_shown.rows.text(row, columns.nomeFantasia);
+    }
+    m_services->selectedClient()->select(cnpj, nomeFantasia);
     m_status0->setText(QStringLiteral("Cnpj Selecionado: ") + selectedCnpj() + QStringLiteral(" - ") +
                        selectedNomeFantasia());
 }
