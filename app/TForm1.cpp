@@ -71,9 +71,9 @@ TForm1::TForm1(const AppConfig& config, AudioLibrary* audio, QWidget* parent)
     clientActions = new ClientActions(m_services, boardPage->popupMenu(), this);
     DetailView* detail = boardPage->detailView();
     clientActions->setContactBoxes(detail->editemailcontador(), detail->EditTelefone());
-    ErrorRecovery::connectAction(detail->BtnGravarEmailContador, &QPushButton::clicked, clientActions,
+    ErrorRecovery::connectAction(detail, &DetailView::saveEmailRequested, clientActions,
                                  [this] { clientActions->BtnGravarEmailContadorClick(); });
-    ErrorRecovery::connectAction(detail->BtnGravarTelefoneCliente, &QPushButton::clicked, clientActions,
+    ErrorRecovery::connectAction(detail, &DetailView::savePhoneRequested, clientActions,
                                  [this] { clientActions->BtnGravarTelefoneClienteClick(); });
 
     PageControl1->addTab(firstPage, tr("Consultas e Conexão [F1]"));
@@ -91,7 +91,7 @@ TForm1::TForm1(const AppConfig& config, AudioLibrary* audio, QWidget* parent)
 
     // "Criar Ticket de Atendimento" in the board's info column.
     ticketCreator = new TicketCreator(m_services, boardPage->detailView()->Memo2, this);
-    ErrorRecovery::connectAction(boardPage->detailView()->BitBtn13, &QPushButton::clicked, this,
+    ErrorRecovery::connectAction(detail, &DetailView::createTicketRequested, this,
                                  [this] { ticketCreator->BitBtn13Click(); });
     // The access-log window, made once with the main window; its dates are set now.
     FrmAcessos = new TFrmAcessos(m_services, QDate::currentDate(), this);

@@ -15,6 +15,15 @@ struct BoardCounters {
         previousWaiting = waiting;
         ok = balanceDue = toUnload = movementDue = waiting = 0;
     }
+    // The five counts of another refresh; the previous waiting count stays.
+    void setCounts(const BoardCounters& counts)
+    {
+        ok = counts.ok;
+        balanceDue = counts.balanceDue;
+        toUnload = counts.toUnload;
+        movementDue = counts.movementDue;
+        waiting = counts.waiting;
+    }
     void acknowledge() { previousWaiting = waiting; }
     bool alertDue() const { return waiting > previousWaiting; }
 };

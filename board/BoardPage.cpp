@@ -1,6 +1,7 @@
 #include "BoardPage.h"
 
 #include "AccessGate.h"
+#include "BoardComputation.h"
 #include "BoardLookups.h"
 #include "BoardView.h"
 #include "CentralData.h"
@@ -329,17 +330,11 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
     clients->open();
     emit titleChanged(kTitlePrefix + QString::number(clients->recordCount()));
 
-    const int rows = clients->recordCount();
-    const int cCnpj = clients->fieldIndex(QStringLiteral("cnpj"));
-    const int cCidade = clients->fieldIndex(QStringLiteral("cidade"));
-    const int cEstado = clients->fieldIndex(QStringLiteral("estado"));
-    const int cName =
-        clients->fieldIndex(byCompanyName ? QStringLiteral("razaosocial") : QStringLiteral("nomefantasia"));
-    const int cRelease = clients->fieldIndex(QStringLiteral("liberado_fiscal"));
-    const int cAccessText = clients->fieldIndex(QStringLiteral("data_hora_ult_acesso"));
-    const int cAccessDate = clients->fieldIndex(QStringLiteral("data_ult_acesso"));
-    const int cVersao = clients->fieldIndex(QStringLiteral("versao"));
-    const ClientEvaluator evaluator(*clients);
+    // Resolving the columns fails on a result without one of them, before any look-up.
+    const BoardComputation computation(clients->fieldNames(), clients->objectName(),
+                                       byCompanyName ? BoardComputation::NameColumn::RazaoSocial
+                                                     : BoardComputation::NameColumn::NomeFantasia);
+    const BoardComputation::Columns& columns = computation.columns();
 
     ClientEvaluator::Inputs inputs;
     inputs.movementReference = m_services->referenceDates()->movement();
@@ -348,68 +343,26 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
     inputs.minimumVersion = minimumVersion;
 
     BoardLookups lookups(d.ZConnection2);
-    QHash<QString, BoardLookups::Facts> facts = lookups.lookUp(inputs.versionCheck);
-    // The rows the write-back reads its keys from: the board's own copy once it has one.
-    const PackedRows* cnpjSource = &clients->rows();
-    QVector<BoardLookups::WriteBack> writeBacks;
-    QHash<int, int> writeBackOfRow;
-    auto writeBackFor = [&](int row) -> BoardLookups::WriteBack& {
-        auto it = writeBackOfRow.find(row);
-        if (it == writeBackOfRow.end()) {
-            it = writeBackOfRow.insert(row, static_cast<int>(writeBacks.size()));
-            BoardLookups::WriteBack fresh;
-            fresh.cnpj = cnpjSource->text(row, cCnpj);
-            writeBacks.append(fresh);
-        }
-        return writeBacks[*it];
-    };
-
-    // Each row's facts: whether it waits for support and, with the version
-    // check, its latest access into the loaded row.
-    QBitArray waiting(rows);
-    for (int r = 0; r < rows; ++r) {
-        const auto found = facts.constFind(clients->text(r, cCnpj));
-        static const BoardLookups::Facts none;
-        const BoardLookups::Facts& fact = found == facts.cend() ? none : *found;
-        if (fact.waiting)
-            waiting.setBit(r);
-        if (inputs.versionCheck) {
-            QString text = QStringLiteral(" - ");
-            QVariant date = QVariant(QMetaType::fromType<QDate>());
-            QVariant versao = QString();
-            if (fact.hasAccess) {
-                text = Dataset::displayText(fact.access.data) + QStringLiteral(" - ") +
-                       Dataset::displayText(fact.access.hora);
-                date = fact.access.data;
-                versao = fact.access.versao.isNull() ? QVariant(QString()) : fact.access.versao;
-            }
-            // versao changes only the loaded row; it is never written back.
-            clients->setLocalValue(r, cVersao, versao, false);
-            const QVariant oldText = clients->value(r, cAccessText);
-            if (oldText.isNull() || oldText.toString() != text) {
-                clients->setLocalValue(r, cAccessText, text, false);
-                writeBackFor(r).setAccessText = true;
-                writeBackFor(r).accessText = text;
-            }
-            const QVariant oldDate = clients->value(r, cAccessDate);
-            if (oldDate.isNull() != date.isNull() || (!date.isNull() && oldDate.toDate() != date.toDate())) {
-                clients->setLocalValue(r, cAccessDate, date, false);
-                writeBackFor(r).setAccessDate = true;
-                writeBackFor(r).accessDate = date;
-            }
-        }
-    }
+    BoardComputation::Input input;
+    input.facts = lookups.lookUp(inputs.versionCheck);
+    input.rows = clients->rows();
+    input.inputs = inputs;
+    input.today = m_today();
+    const BoardComputation::Output computed = computation.run(std::move(input));
+    const int rows = computed.rows.rowCount();
+    // The loaded rows take the latest accesses the board merged into its copy.
+    for (const BoardComputation::LocalValue& merged : computed.merged)
+        clients->setLocalValue(merged.row, merged.column, merged.value, false);
+    m_counters.setCounts(computed.counters);
 
     // From here on the board reads its own copy of the rows: while window
     // events run, anything may close the result set (a reconnect) or change
     // its rows. The copy also makes the hints, with the fiscal release as read.
-    m_shown.rows = clients->rows();
-    m_shown.evaluator.emplace(evaluator);
+    m_shown.rows = computed.rows;
+    m_shown.computation.emplace(computation);
     m_shown.inputs = inputs;
-    m_shown.waiting = waiting;
-    facts = {};
+    m_shown.waiting = computed.waiting;
     const PackedRows& shown = m_shown.rows;
-    cnpjSource = &shown;
     bool resultChanged = false;
     const auto changed = [&resultChanged] {
         resultChanged = true;
@@ -424,8 +377,6 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
             disconnect(watch);
     });
 
-    const QDate release = ClientEvaluator::fiscalRelease(m_today());
-    QList<int> releasedRows;
     const BoardProfile& startProfile = BoardProfile::forIndex(profileIndex());
     m_layout.start(startProfile);
     QElapsedTimer slice;
@@ -434,47 +385,26 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
     for (int r = 0; r < rows; ++r) {
         const int profileNow = profileIndex();
         const BoardProfile& profile = BoardProfile::forIndex(profileNow);
-        const QString cidade = shown.text(r, cCidade);
+        const QString cidade = shown.text(r, columns.cidade);
         const BoardLayout::Placement place = m_layout.place(BoardLayout::cityKey(cidade), profile, m_panel1->height());
         if (place.hasHeader) {
             BoardView::Item header;
             header.rect = place.header;
-            header.text = BoardLayout::cityKey(cidade.left(40)) + QStringLiteral(" - ") + shown.text(r, cEstado);
+            header.text = BoardLayout::cityKey(cidade.left(40)) + QStringLiteral(" - ") + shown.text(r, columns.estado);
             header.header = true;
             header.profile = profileNow;
             m_view->addItem(header);
         }
 
-        const ClientEvaluator::Result result =
-            evaluator.evaluate(shown, r, m_shown.waiting.testBit(r), inputs, ClientEvaluator::Detail::ConditionsOnly);
+        const ClientEvaluator::Result& result = computed.results.at(r);
         BoardView::Item box;
         box.rect = place.box;
-        box.text = QStringLiteral("*") + shown.text(r, cName).left(40);
+        box.text = QStringLiteral("*") + shown.text(r, columns.name).left(40);
         box.row = r;
         box.textColor = result.textColor;
         box.background = result.background;
         box.profile = profileNow;
         m_view->addItem(box);
-
-        if (result.releasesFiscal()) {
-            const QVariant old = shown.value(r, cRelease);
-            if (old.isNull() || old.toDate() != release) {
-                releasedRows << r;
-                writeBackFor(r).setRelease = true;
-                writeBackFor(r).release = release;
-            }
-        }
-
-        if (!result.movementDue && !result.toUnload)
-            ++m_counters.ok;
-        if (result.balanceDue)
-            ++m_counters.balanceDue;
-        if (result.toUnload && !result.movementDue)
-            ++m_counters.toUnload;
-        if (result.movementDue)
-            ++m_counters.movementDue;
-        if (result.waiting)
-            ++m_counters.waiting;
 
         // Window events run after the first box and then every slice, so the
         // board paints early and the window stays responsive.
@@ -488,29 +418,38 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
     // The result set learns the renewed release only if it still holds the
     // rows the board read; the database learns it either way.
     if (!resultChanged) {
-        for (const int r : std::as_const(releasedRows))
-            clients->setLocalValue(r, cRelease, release, false);
+        for (const int r : computed.releasedRows)
+            clients->setLocalValue(r, columns.release, computed.release, false);
         clients->rowsChanged();
         if (rows > 0)
             clients->moveTo(rows - 1);
     }
 
-    lookups.writeBack(writeBacks);
+    lookups.writeBack(computed.writeBacks);
     m_services->refreshTimer()->start();
 }
 
 QString BoardPage::hintOf(int row) const
 {
-    if (!m_shown.evaluator || row < 0 || row >= m_shown.rows.rowCount())
+    if (!m_shown.computation || row < 0 || row >= m_shown.rows.rowCount())
         return {};
-    return m_shown.evaluator->evaluate(m_shown.rows, row, m_shown.waiting.testBit(row), m_shown.inputs)
+    return m_shown.computation->evaluator()
+        .evaluate(m_shown.rows, row, m_shown.waiting.testBit(row), m_shown.inputs)
         .hint.join(QLatin1Char('\n'));
 }
 
 void BoardPage::selectClient(int index)
 {
-    const QStringList lines = m_view->hint(index).split(QLatin1Char('\n'));
-    m_services->selectedClient()->select(lines.value(0), lines.value(1));
+    // The client is the row the box was made from, with its values as the board read them.
+    QString cnpj;
+    QString nomeFantasia;
+    const int row = index >= 0 && index < m_view->count() ? m_view->item(index).row : -1;
+    if (m_shown.computation && row >= 0 && row < m_shown.rows.rowCount()) {
+        const BoardComputation::Columns& columns = m_shown.computation->columns();
+        cnpj = m_shown.rows.text(row, columns.cnpj);
+        nomeFantasia = m_shown.rows.text(row, columns.nomeFantasia);
+    }
+    m_services->selectedClient()->select(cnpj, nomeFantasia);
     m_status0->setText(QStringLiteral("Cnpj Selecionado: ") + selectedCnpj() + QStringLiteral(" - ") +
                        selectedNomeFantasia());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BoardComputation.h"
 #include "BoardCounters.h"
 #include "BoardLayout.h"
 #include "ClientEvaluator.h"
@@ -115,7 +116,8 @@ private:
     // What the boxes on the board were made from.
     struct Shown {
         PackedRows rows;
-        std::optional<ClientEvaluator> evaluator;
+        // Its columns and the evaluator that makes the hints.
+        std::optional<BoardComputation> computation;
         ClientEvaluator::Inputs inputs;
         QBitArray waiting;
     };

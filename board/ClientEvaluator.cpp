@@ -1,8 +1,8 @@
 #include "ClientEvaluator.h"
 
-#include "Dataset.h"
 #include "DbError.h"
 #include "Helpers.h"
+#include "PackedRows.h"
 
 namespace {
 const char* const kColumnNames[] = {
@@ -52,15 +52,22 @@ bool flagSet(const QVariant& value)
 }
 } // namespace
 
-ClientEvaluator::ClientEvaluator(const Dataset& clients)
-    : m_clients(&clients)
+ClientEvaluator::ClientEvaluator(const QStringList& fieldNames, const QString& source)
 {
     for (int c = 0; c < ColumnCount; ++c) {
-        m_columns[c] = clients.fieldIndex(QLatin1String(kColumnNames[c]));
+        m_columns[c] = fieldIndex(fieldNames, QLatin1String(kColumnNames[c]));
         if (m_columns[c] < 0)
-            throw DbError(
-                QStringLiteral("%1: Field '%2' not found").arg(clients.objectName(), QLatin1String(kColumnNames[c])));
+            throw DbError(QStringLiteral("%1: Field '%2' not found").arg(source, QLatin1String(kColumnNames[c])));
     }
+}
+
+int ClientEvaluator::fieldIndex(const QStringList& fieldNames, const QString& column)
+{
+    for (qsizetype i = fieldNames.size() - 1; i >= 0; --i) {
+        if (fieldNames.at(i).compare(column, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 qint64 ClientEvaluator::versionNumber(const QString& versao)
@@ -77,11 +84,6 @@ qint64 ClientEvaluator::versionNumber(const QString& versao)
 QDate ClientEvaluator::fiscalRelease(const QDate& today)
 {
     return Helpers::LastDayOfMonth(today).addDays(8);
-}
-
-ClientEvaluator::Result ClientEvaluator::evaluate(int row, bool waiting, const Inputs& inputs, Detail detail) const
-{
-    return evaluate(m_clients->rows(), row, waiting, inputs, detail);
 }
 
 ClientEvaluator::Result ClientEvaluator::evaluate(const PackedRows& rows, int row, bool waiting, const Inputs& in,

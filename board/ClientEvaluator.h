@@ -4,7 +4,6 @@
 #include <QDate>
 #include <QStringList>
 
-class Dataset;
 class PackedRows;
 
 // Decides what one client's box tells: the conditions that hold, the text and
@@ -48,15 +47,17 @@ public:
     // fiscal release.
     enum class Detail { ConditionsOnly, WithHint };
 
-    // Resolves the columns of the board's result set once.
-    explicit ClientEvaluator(const Dataset& clients);
+    // Resolves the columns of the board's result set once, from its field
+    // names; a missing column is an error that names the result set (source).
+    ClientEvaluator(const QStringList& fieldNames, const QString& source);
 
-    // A row of the result set as it holds it now.
-    Result evaluate(int row, bool waiting, const Inputs& inputs, Detail detail = Detail::WithHint) const;
     // A row of rows with the result set's columns, such as a copy of them.
     Result evaluate(const PackedRows& rows, int row, bool waiting, const Inputs& inputs,
                     Detail detail = Detail::WithHint) const;
 
+    // A column's index among field names as the result set finds it: by name
+    // in any case, the last of equal names; -1 when absent.
+    static int fieldIndex(const QStringList& fieldNames, const QString& column);
     // The digits of a version text read as one number; no digits give 0.
     static qint64 versionNumber(const QString& versao);
     // The fiscal release date set on a given day: the month's last day plus 8 days.
@@ -95,6 +96,5 @@ private:
         ColumnCount
     };
 
-    const Dataset* m_clients;
     int m_columns[ColumnCount];
 };

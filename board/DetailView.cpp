@@ -70,9 +70,10 @@ DetailView::DetailView(Dataset* clients, QWidget* parent)
     m_editemailcontador->setObjectName(QStringLiteral("editemailcontador"));
     m_editemailcontador->setGeometry(101, 292, 140, 21);
     label15->setBuddy(m_editemailcontador);
-    BtnGravarEmailContador = new QPushButton(tr("Gravar"), this);
-    BtnGravarEmailContador->setObjectName(QStringLiteral("BtnGravarEmailContador"));
-    BtnGravarEmailContador->setGeometry(243, 292, 63, 21);
+    m_BtnGravarEmailContador = new QPushButton(tr("Gravar"), this);
+    m_BtnGravarEmailContador->setObjectName(QStringLiteral("BtnGravarEmailContador"));
+    m_BtnGravarEmailContador->setGeometry(243, 292, 63, 21);
+    connect(m_BtnGravarEmailContador, &QPushButton::clicked, this, &DetailView::saveEmailRequested);
 
     auto* label17 = new QLabel(tr("Telefone:"), this);
     label17->setObjectName(QStringLiteral("Label17"));
@@ -81,9 +82,10 @@ DetailView::DetailView(Dataset* clients, QWidget* parent)
     m_EditTelefone->setObjectName(QStringLiteral("EditTelefone"));
     m_EditTelefone->setGeometry(85, 316, 156, 21);
     label17->setBuddy(m_EditTelefone);
-    BtnGravarTelefoneCliente = new QPushButton(tr("Gravar"), this);
-    BtnGravarTelefoneCliente->setObjectName(QStringLiteral("BtnGravarTelefoneCliente"));
-    BtnGravarTelefoneCliente->setGeometry(242, 316, 63, 21);
+    m_BtnGravarTelefoneCliente = new QPushButton(tr("Gravar"), this);
+    m_BtnGravarTelefoneCliente->setObjectName(QStringLiteral("BtnGravarTelefoneCliente"));
+    m_BtnGravarTelefoneCliente->setGeometry(242, 316, 63, 21);
+    connect(m_BtnGravarTelefoneCliente, &QPushButton::clicked, this, &DetailView::savePhoneRequested);
 
     auto* label18 = new QLabel(tr("Mensagem do Cliente:"), this);
     label18->setObjectName(QStringLiteral("Label18"));
@@ -92,9 +94,10 @@ DetailView::DetailView(Dataset* clients, QWidget* parent)
     Memo2->setObjectName(QStringLiteral("Memo2"));
     Memo2->setGeometry(6, 355, 300, 36);
     label18->setBuddy(Memo2);
-    BitBtn13 = new QPushButton(tr("Criar Ticket de Atendimento"), this);
-    BitBtn13->setObjectName(QStringLiteral("BitBtn13"));
-    BitBtn13->setGeometry(32, 394, 250, 26);
+    m_BitBtn13 = new QPushButton(tr("Criar Ticket de Atendimento"), this);
+    m_BitBtn13->setObjectName(QStringLiteral("BitBtn13"));
+    m_BitBtn13->setGeometry(32, 394, 250, 26);
+    connect(m_BitBtn13, &QPushButton::clicked, this, &DetailView::createTicketRequested);
 
     m_paneldados = new QLabel(tr("Dados"), this);
     m_paneldados->setObjectName(QStringLiteral("paneldados"));

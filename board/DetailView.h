@@ -24,12 +24,17 @@ public:
     void fill(const QString& cnpj, const QDate& movementReference, const QDate& balanceReference, const QDate& today);
 
     QPlainTextEdit* Memo2 = nullptr;
-    QPushButton* BitBtn13 = nullptr;
-    // The contact boxes and their "Gravar" buttons; the main window wires the buttons.
+    // The contact boxes; their "Gravar" buttons ask for the save with the signals below.
     QLineEdit* editemailcontador() const { return m_editemailcontador; }
     QLineEdit* EditTelefone() const { return m_EditTelefone; }
-    QPushButton* BtnGravarEmailContador = nullptr;
-    QPushButton* BtnGravarTelefoneCliente = nullptr;
+
+signals:
+    // "Gravar" beside the accountant's e-mail.
+    void saveEmailRequested();
+    // "Gravar" beside the phone.
+    void savePhoneRequested();
+    // "Criar Ticket de Atendimento", with the text in Memo2.
+    void createTicketRequested();
 
 private:
     QLabel* statusPanel(const char* name, const QString& caption, int top);
@@ -50,4 +55,7 @@ private:
     QLabel* m_paneldados;
     QLineEdit* m_editemailcontador;
     QLineEdit* m_EditTelefone;
+    QPushButton* m_BtnGravarEmailContador;
+    QPushButton* m_BtnGravarTelefoneCliente;
+    QPushButton* m_BitBtn13;
 };

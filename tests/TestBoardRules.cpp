@@ -255,12 +255,12 @@ void TestBoardRules::evaluation()
     Dataset clients(&connection, QStringLiteral("zqueryclientes"));
     clients.setSql(QStringLiteral("select * from clientes"));
     clients.open();
-    const ClientEvaluator evaluator(clients);
+    const ClientEvaluator evaluator(clients.fieldNames(), clients.objectName());
     ClientEvaluator::Inputs inputs;
     inputs.movementReference = QDate(2024, 2, 29);
     inputs.balanceReference = QDate(2016, 12, 31);
     inputs.versionCheck = versionCheck;
-    const ClientEvaluator::Result r = evaluator.evaluate(0, waiting, inputs);
+    const ClientEvaluator::Result r = evaluator.evaluate(clients.rows(), 0, waiting, inputs);
     QCOMPARE(r.textColor, text);
     QCOMPARE(r.background, background);
     QCOMPARE(r.releasesFiscal(), releases);
@@ -286,7 +286,8 @@ void TestBoardRules::hintLines()
     clients.setSql(QStringLiteral("select * from clientes"));
     clients.open();
     ClientEvaluator::Inputs inputs{QDate(2024, 2, 29), QDate(2016, 12, 31), false, 202001011};
-    const QStringList hint = ClientEvaluator(clients).evaluate(0, false, inputs).hint;
+    const QStringList hint =
+        ClientEvaluator(clients.fieldNames(), clients.objectName()).evaluate(clients.rows(), 0, false, inputs).hint;
     const QStringList expected = {
         "11.111.111/0001-11",
         "Padaria Sol",

@@ -5,17 +5,22 @@
 #include "BoardFixture.h"
 #include "BoardPage.h"
 #include "BoardView.h"
+#include "ClientActions.h"
 #include "DetailView.h"
 #include "Dialogs.h"
 #include "ErrorRecovery.h"
+#include "PageServices.h"
+#include "SelectedClient.h"
 #include "ShownText.h"
 #include "TForm1.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -100,6 +105,7 @@ private slots:
     void clickSelectsClient_data();
     void clickSelectsClient();
     void mouseMoveReselectsFocusedBox();
+    void boxSelectsItsOwnRow();
     void backgroundClickAcknowledgesAlert_data();
     void backgroundClickAcknowledgesAlert();
     void doubleClickFillsDetail();
@@ -175,6 +181,73 @@ void TestBoardView::mouseMoveReselectsFocusedBox()
     QTest::mouseMove(view, centreOf(f, kAzul) + QPoint(3, 2));
     QCOMPARE(panel0->text(), QStringLiteral("Cnpj Selecionado: 11.111.111/0001-11 - Loja Azul"));
     QCOMPARE(f.board().selectedCnpj(), kAzul);
+}
+
+void TestBoardView::boxSelectsItsOwnRow()
+{
+    // A cnpj with a line break reads, line by line, like another client's cnpj
+    // followed by a name.
+    const QString broken = QStringLiteral("77.000.000/0001-77\nX");
+    const QString plain = QStringLiteral("77.000.000/0001-77");
+    BoardFixture f(QStringLiteral("view_own_row"));
+    f.insertClient(broken, {{"nomefantasia", "Loja Quebrada"}});
+    f.insertClient(plain, {{"nomefantasia", "Loja Inteira"}});
+    QVERIFY(f.showBoard());
+    f.refresh();
+    BoardView* view = f.board().boardView();
+    auto boxWithText = [view](const QString& text) {
+        for (int i = 0; i < view->count(); ++i) {
+            if (!view->item(i).header && view->item(i).text == text)
+                return i;
+        }
+        return -1;
+    };
+    const int brokenBox = boxWithText(QStringLiteral("*Loja Quebrada"));
+    const int plainBox = boxWithText(QStringLiteral("*Loja Inteira"));
+    QVERIFY(brokenBox >= 0 && plainBox >= 0);
+    const QPoint brokenAt = view->item(brokenBox).rect.center();
+    const QPoint plainAt = view->item(plainBox).rect.center();
+
+    QTest::mouseClick(view, Qt::LeftButton, {}, brokenAt);
+    QCOMPARE(f.board().selectedCnpj(), broken);
+    QCOMPARE(f.board().selectedNomeFantasia(), QStringLiteral("Loja Quebrada"));
+    QCOMPARE(f.board().statusPanel(0)->text(),
+             QStringLiteral("Cnpj Selecionado: ") + broken + QStringLiteral(" - Loja Quebrada"));
+
+    // Passing over the focused box selects it again.
+    f.form().services()->selectedClient()->select(plain, QStringLiteral("Loja Inteira"));
+    QTest::mouseMove(view, brokenAt + QPoint(2, 1));
+    QCOMPARE(f.board().selectedCnpj(), broken);
+
+    // A double click fills the detail of its own client.
+    QTest::mouseClick(view, Qt::LeftButton, {}, plainAt);
+    QCOMPARE(f.board().selectedCnpj(), plain);
+    QTest::mouseDClick(view, Qt::LeftButton, {}, brokenAt);
+    QCOMPARE(f.board().selectedCnpj(), broken);
+    QCOMPARE(ShownText::of(f.board().detailView()->findChild<QLabel*>(QStringLiteral("DBText2"))),
+             QStringLiteral("Loja Quebrada"));
+
+    // The context menu selects the box it opens on, and its record actions
+    // change that client's row only.
+    QTest::mouseClick(view, Qt::LeftButton, {}, plainAt);
+    QCOMPARE(f.board().selectedCnpj(), plain);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, brokenAt, view->mapToGlobal(brokenAt));
+    QApplication::sendEvent(view, &menuEvent);
+    QMenu* menu = f.board().popupMenu();
+    QVERIFY(menu->isVisible());
+    QCOMPARE(f.board().selectedCnpj(), broken);
+    Dialogs::takeShown();
+    f.form().clientActions->item(QStringLiteral("MarcarclientecomoNOEMITENTEDESPED1"))->trigger();
+    menu->close();
+    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, QStringLiteral("PRONTO"));
+    auto sped = [&f](const QString& cnpj) {
+        QSqlQuery q = f.db().execBound(QStringLiteral("select desobrigado_sped from clientes where cnpj = ?"), {cnpj});
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    QCOMPARE(sped(broken), 1);
+    QCOMPARE(sped(plain), 0);
 }
 
 void TestBoardView::backgroundClickAcknowledgesAlert_data()

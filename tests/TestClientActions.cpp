@@ -464,9 +464,12 @@ void TestClientActions::contactButtons()
     edit->setText(text);
     m_f->db().exec(QStringLiteral("update clientes set telefone = 'antes', email_contador = 'antes'"));
 
-    (email ? detail->BtnGravarEmailContador : detail->BtnGravarTelefoneCliente)->click();
+    auto* button = detail->findChild<QPushButton*>(email ? QStringLiteral("BtnGravarEmailContador")
+                                                         : QStringLiteral("BtnGravarTelefoneCliente"));
+    QVERIFY(button);
+    button->click();
 
-    QCOMPARE(detail->BtnGravarEmailContador->text(), QStringLiteral("Gravar"));
+    QCOMPARE(button->text(), QStringLiteral("Gravar"));
     QCOMPARE(messages(), QStringList{QStringLiteral("PRONTO")});
     const QString name = email ? QStringLiteral("email_contador") : QStringLiteral("telefone");
     QCOMPARE(column(kTrickyCnpj, name).toString(), text);

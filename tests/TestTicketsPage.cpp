@@ -720,9 +720,12 @@ void TestTicketsPage::createFromBoard()
         m_f->form().services()->selectedClient()->select(kAzul, QStringLiteral("Loja Azul"));
     DetailView* detail = m_f->board().detailView();
     detail->Memo2->setPlainText(text);
+    auto* create = detail->findChild<QPushButton*>(QStringLiteral("BitBtn13"));
+    QVERIFY(create);
+    QCOMPARE(create->text(), QStringLiteral("Criar Ticket de Atendimento"));
     const int before = m_f->db().scalar(QStringLiteral("select count(*) from tickets")).toInt();
 
-    detail->BitBtn13->click();
+    create->click();
 
     QCOMPARE(messages(), QStringList{QStringLiteral("Ticket Criado com Sucesso!")});
     const int codigo = existing + 1;
@@ -738,7 +741,7 @@ void TestTicketsPage::createFromBoard()
     // The box keeps its text, the client its flag; a second press makes the next ticket.
     QCOMPARE(detail->Memo2->toPlainText(), text);
     QCOMPARE(agAtend(kAzul), 1);
-    detail->BitBtn13->click();
+    create->click();
     QCOMPARE(messages(), QStringList{QStringLiteral("Ticket Criado com Sucesso!")});
     QCOMPARE(column(codigo + 1, "problema").toString(), text);
 }

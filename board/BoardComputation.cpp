@@ -1,0 +1,122 @@
+#include "BoardComputation.h"
+
+#include "CellText.h"
+#include "DbError.h"
+
+namespace {
+int column(const QStringList& fieldNames, const char* name)
+{
+    return ClientEvaluator::fieldIndex(fieldNames, QLatin1String(name));
+}
+} // namespace
+
+BoardComputation::BoardComputation(const QStringList& fieldNames, const QString& source, NameColumn name)
+    : m_evaluator(fieldNames, source)
+    , m_source(source)
+{
+    // The evaluator has found all of these but data_ult_acesso, which only the
+    // version check needs.
+    m_columns.cnpj = column(fieldNames, "cnpj");
+    m_columns.nomeFantasia = column(fieldNames, "nomefantasia");
+    m_columns.name = name == NameColumn::RazaoSocial ? column(fieldNames, "razaosocial") : m_columns.nomeFantasia;
+    m_columns.cidade = column(fieldNames, "cidade");
+    m_columns.estado = column(fieldNames, "estado");
+    m_columns.release = column(fieldNames, "liberado_fiscal");
+    m_columns.accessText = column(fieldNames, "data_hora_ult_acesso");
+    m_columns.accessDate = column(fieldNames, "data_ult_acesso");
+    m_columns.versao = column(fieldNames, "versao");
+}
+
+BoardComputation::Output BoardComputation::run(Input input) const
+{
+    const Columns& c = m_columns;
+    const ClientEvaluator::Inputs& in = input.inputs;
+    if (in.versionCheck && c.accessDate < 0)
+        throw DbError(QStringLiteral("%1: Field '%2' not found").arg(m_source, QStringLiteral("data_ult_acesso")));
+
+    Output out;
+    out.rows = input.rows;
+    input.rows = PackedRows();
+    PackedRows& rows = out.rows;
+    const int count = rows.rowCount();
+
+    QHash<int, int> writeBackOfRow;
+    auto writeBackFor = [&](int row) -> BoardLookups::WriteBack& {
+        auto it = writeBackOfRow.find(row);
+        if (it == writeBackOfRow.end()) {
+            it = writeBackOfRow.insert(row, static_cast<int>(out.writeBacks.size()));
+            BoardLookups::WriteBack fresh;
+            fresh.cnpj = rows.text(row, c.cnpj);
+            out.writeBacks.append(fresh);
+        }
+        return out.writeBacks[*it];
+    };
+    auto setLocal = [&](int row, int column, const QVariant& value) {
+        rows.setLocal(row, column, value);
+        out.merged.append(LocalValue{row, column, value});
+    };
+
+    // Each row's facts: whether it waits for support and, with the version
+    // check, its latest access merged into the row.
+    out.waiting.resize(count);
+    const BoardLookups::Facts none;
+    for (int r = 0; r < count; ++r) {
+        const auto found = input.facts.constFind(rows.text(r, c.cnpj));
+        const BoardLookups::Facts& fact = found == input.facts.cend() ? none : *found;
+        if (fact.waiting)
+            out.waiting.setBit(r);
+        if (!in.versionCheck)
+            continue;
+        QString text = QStringLiteral(" - ");
+        QVariant date = QVariant(QMetaType::fromType<QDate>());
+        QVariant versao = QString();
+        if (fact.hasAccess) {
+            text = CellText::of(fact.access.data) + QStringLiteral(" - ") + CellText::of(fact.access.hora);
+            date = fact.access.data;
+            versao = fact.access.versao.isNull() ? QVariant(QString()) : fact.access.versao;
+        }
+        // versao changes only the row in memory; it is never written back.
+        setLocal(r, c.versao, versao);
+        const QVariant oldText = rows.value(r, c.accessText);
+        if (oldText.isNull() || oldText.toString() != text) {
+            setLocal(r, c.accessText, text);
+            writeBackFor(r).setAccessText = true;
+            writeBackFor(r).accessText = text;
+        }
+        const QVariant oldDate = rows.value(r, c.accessDate);
+        if (oldDate.isNull() != date.isNull() || (!date.isNull() && oldDate.toDate() != date.toDate())) {
+            setLocal(r, c.accessDate, date);
+            writeBackFor(r).setAccessDate = true;
+            writeBackFor(r).accessDate = date;
+        }
+    }
+
+    // Each row as merged: its colours, its counts, and the fiscal release it renews.
+    out.release = ClientEvaluator::fiscalRelease(input.today);
+    out.results.reserve(count);
+    BoardCounters& n = out.counters;
+    for (int r = 0; r < count; ++r) {
+        const ClientEvaluator::Result result =
+            m_evaluator.evaluate(rows, r, out.waiting.testBit(r), in, ClientEvaluator::Detail::ConditionsOnly);
+        if (result.releasesFiscal()) {
+            const QVariant old = rows.value(r, c.release);
+            if (old.isNull() || old.toDate() != out.release) {
+                out.releasedRows << r;
+                writeBackFor(r).setRelease = true;
+                writeBackFor(r).release = out.release;
+            }
+        }
+        if (!result.movementDue && !result.toUnload)
+            ++n.ok;
+        if (result.balanceDue)
+            ++n.balanceDue;
+        if (result.toUnload && !result.movementDue)
+            ++n.toUnload;
+        if (result.movementDue)
+            ++n.movementDue;
+        if (result.waiting)
+            ++n.waiting;
+        out.results.append(result);
+    }
+    return out;
+}
