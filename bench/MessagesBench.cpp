@@ -5,9 +5,11 @@
 //   monitor-bench-messages --config FILE --password TEXT --messages 200 --attachment-mb 10
 //     messages rows=N attachment_mb=M open_ms=… rss_mb=…
 //   monitor-bench-messages --config FILE --password TEXT --accesses 1000000
-//     accesslog rows=N fetch_ms=… open_ms=… ratio=… rss_mb=…
+//     accesslog rows=N fetch_ms=… open_ms=… ratio=… rss_mb=… stall_ms=…
 // open_ms is the median of three presses of "Mostrar Mensagens" / "Listar";
-// fetch_ms the median of three bare fetches of the listing's statement.
+// fetch_ms the median of three bare fetches of the listing's statement;
+// stall_ms the median of the longest the window's thread went without
+// handling events during a press of "Listar".
 #include "AccessGate.h"
 #include "AppConfig.h"
 #include "AudioLibrary.h"
@@ -17,6 +19,7 @@
 #include "Dialogs.h"
 #include "FirstPage.h"
 #include "MonitorApplication.h"
+#include "StallProbe.h"
 #include "TForm1.h"
 #include "TFrmAcessos.h"
 
@@ -121,20 +124,33 @@ int main(int argc, char* argv[])
         window->show();
         const QString sql = window->statementLines(QString()).join(QLatin1Char('\n'));
         const double fetch = medianOfThree([&] { return readAllMs(direct, sql); });
+        QList<double> stalls;
         const double open = medianOfThree([&] {
-            return timed([&] {
-                window->BitBtn1->click();
-                window->repaint();
-            });
+            // The window does not report the end of a listing yet: it is over
+            // when the press returns.
+            bool finished = false;
+            const Waited waited = runAndWait(
+                [&] {
+                    window->BitBtn1->click();
+                    finished = true;
+                },
+                [&] { return finished; },
+                [&] {
+                    window->repaint();
+                    QCoreApplication::processEvents();
+                });
+            stalls << waited.stallMs;
+            return waited.ms;
         });
         if (window->query()->recordCount() != accesses)
             qFatal("the log lists %d accesses of %d", window->query()->recordCount(), accesses);
-        out << QStringLiteral("accesslog rows=%1 fetch_ms=%2 open_ms=%3 ratio=%4 rss_mb=%5")
+        out << QStringLiteral("accesslog rows=%1 fetch_ms=%2 open_ms=%3 ratio=%4 rss_mb=%5 stall_ms=%6")
                    .arg(accesses)
                    .arg(fetch, 0, 'f', 0)
                    .arg(open, 0, 'f', 0)
                    .arg(open / fetch, 0, 'f', 2)
                    .arg(peakRssMb(), 0, 'f', 0)
+                   .arg(median(stalls), 0, 'f', 0)
             << Qt::endl;
     }
     return 0;

@@ -4,15 +4,16 @@
 //   monitor-bench --config FILE --clients N [--baseline | --noindex]
 //
 // It prints one line:
-//   clients=N fetch_ms=… refresh_ms=… ratio=… statements=… rss_mb=… first_refresh_ms=…
+//   clients=N fetch_ms=… refresh_ms=… ratio=… statements=… rss_mb=… first_refresh_ms=… stall_ms=…
 // refresh_ms is the median of three refreshes of a board in use (the
-// two-minute cycle), first_refresh_ms the first one after seeding.
+// two-minute cycle), first_refresh_ms the first one after seeding; stall_ms
+// the median of the same three refreshes' longest stall of the window's thread.
 // or, with --baseline, the per-client statement pattern on the same data:
-//   baseline clients=N per_client_ms=… refresh_ms=…
+//   baseline clients=N per_client_ms=… refresh_ms=… stall_ms=…
 // or, with --noindex, the same refresh beside the server's own scan of the
 // access log, on a database whose look-up tables have lost their secondary
 // indexes:
-//   clients=N accesses=N indexes=none fetch_ms=… scan_ms=… refresh_ms=… ratio=… statements=…
+//   clients=N accesses=N indexes=none fetch_ms=… scan_ms=… refresh_ms=… ratio=… statements=… stall_ms=…
 // scan_ms is the median of three reads of every row of the latest access per
 // client; ratio is refresh_ms / (fetch_ms + scan_ms). indexes counts the
 // secondary indexes left on acessos and tickets ("none" when there are none).
@@ -27,6 +28,7 @@
 #include "Connection.h"
 #include "Dialogs.h"
 #include "MonitorApplication.h"
+#include "StallProbe.h"
 #include "TForm1.h"
 
 #include <QCheckBox>
@@ -64,32 +66,28 @@ double fetchMs(QSqlDatabase& db)
 }
 
 // One board refresh with the version check on, until every box is laid out
-// and painted.
-double refreshMs(TForm1& form)
+// and painted, with the window's event loop running meanwhile.
+Waited refresh(TForm1& form)
 {
-    QElapsedTimer timer;
-    timer.start();
     Dialogs::queueAnswer(true, QString::number(ClientEvaluator::kDefaultMinimumVersion));
-    form.boardPage->BtnAtualizar->click();
-    form.boardPage->boardView()->repaint();
-    QCoreApplication::processEvents();
-    return timer.nsecsElapsed() / 1e6;
+    // The refresh does not report its end yet: it is over when the click returns.
+    bool finished = false;
+    return runAndWait(
+        [&] {
+            form.boardPage->BtnAtualizar->click();
+            finished = true;
+        },
+        [&] { return finished; },
+        [&] {
+            form.boardPage->boardView()->repaint();
+            QCoreApplication::processEvents();
+        });
 }
 
-struct BoardTimes {
-    double first = 0;
-    double refresh = 0;
-    qint64 statements = 0;
-};
-
 // The monitor opened on the board with "Verificação de Versao e Ult. Acesso"
-// ticked: its first refresh, then the median of three more and the statements
-// the last of them sent, read from the server's counters over `direct`.
-BoardTimes timeBoard(const AppConfig& config, const QString& password, int clients, QSqlDatabase& direct)
+// ticked, the access password typed.
+void openBoard(TForm1& form, const QString& password)
 {
-    Dialogs::setScripted(true);
-    AudioLibrary audio;
-    TForm1 form(config, &audio);
     form.resize(1600, 900);
     form.show();
     form.PageControl1->setCurrentWidget(form.boardPage);
@@ -100,19 +98,45 @@ BoardTimes timeBoard(const AppConfig& config, const QString& password, int clien
     // opening; that is start-up work, not the refresh's.
     form.gate().check();
     QCoreApplication::processEvents();
+}
+
+void requireBoxes(TForm1& form, int clients)
+{
+    if (form.boardPage->boardView()->boxCount() != clients)
+        qFatal("the board shows %d boxes for %d clients", form.boardPage->boardView()->boxCount(), clients);
+}
+
+struct BoardTimes {
+    double first = 0;
+    double refresh = 0;
+    double stall = 0;
+    qint64 statements = 0;
+};
+
+// The opened board's first refresh, then the median of three more, their
+// stalls, and the statements the last of them sent, read from the server's
+// counters over `direct`.
+BoardTimes timeBoard(const AppConfig& config, const QString& password, int clients, QSqlDatabase& direct)
+{
+    Dialogs::setScripted(true);
+    AudioLibrary audio;
+    TForm1 form(config, &audio);
+    openBoard(form, password);
 
     // The first refresh over freshly seeded data renews the access and
     // release columns of nearly every row; later ones find little to write.
     BoardTimes times;
-    times.first = refreshMs(form);
-    if (form.boardPage->boardView()->boxCount() != clients)
-        qFatal("the board shows %d boxes for %d clients", form.boardPage->boardView()->boxCount(), clients);
+    times.first = refresh(form).ms;
+    requireBoxes(form, clients);
+    QList<double> stalls;
     times.refresh = medianOfThree([&] {
         const qint64 before = statementsRun(direct);
-        const double ms = refreshMs(form);
+        const Waited waited = refresh(form);
         times.statements = statementsRun(direct) - before - 1;
-        return ms;
+        stalls << waited.stallMs;
+        return waited.ms;
     });
+    times.stall = median(stalls);
     return times;
 }
 
@@ -127,12 +151,10 @@ int secondaryIndexes(QSqlDatabase& db)
 }
 
 // The per-client pattern: each client's ticket look-up, latest-access look-up
-// and row write-backs as statements of their own.
-QString baseline(const Connection::Settings& settings, int clients)
+// and row write-backs as statements of their own, after the board's fetch;
+// returns the milliseconds of the per-client statements.
+double perClientPatternMs(QSqlDatabase& db)
 {
-    QSqlDatabase db = openDirect(settings, QStringLiteral("baseline"));
-    QElapsedTimer total;
-    total.start();
     QSqlQuery rows(db);
     rows.exec(kBoardSql);
     QStringList cnpjs;
@@ -170,12 +192,27 @@ QString baseline(const Connection::Settings& settings, int clients)
         fiscal.addBindValue(cnpj);
         fiscal.exec();
     }
-    const double loop = perClient.nsecsElapsed() / 1e6;
-    const double all = total.nsecsElapsed() / 1e6;
-    return QStringLiteral("baseline clients=%1 per_client_ms=%2 refresh_ms=%3")
+    return perClient.nsecsElapsed() / 1e6;
+}
+
+// The whole pattern, fetch and per-client statements, timed.
+QString baseline(const Connection::Settings& settings, int clients)
+{
+    QSqlDatabase db = openDirect(settings, QStringLiteral("baseline"));
+    double loop = 0;
+    // Like the board's refresh, the pattern runs on the window's thread.
+    bool finished = false;
+    const Waited all = runAndWait(
+        [&] {
+            loop = perClientPatternMs(db);
+            finished = true;
+        },
+        [&] { return finished; });
+    return QStringLiteral("baseline clients=%1 per_client_ms=%2 refresh_ms=%3 stall_ms=%4")
         .arg(clients)
         .arg(loop / std::max(1, clients), 0, 'f', 3)
-        .arg(all, 0, 'f', 0);
+        .arg(all.ms, 0, 'f', 0)
+        .arg(all.stallMs, 0, 'f', 0);
 }
 } // namespace
 
@@ -211,7 +248,7 @@ int main(int argc, char* argv[])
         const double scan = medianOfThree([&] { return readAllMs(direct, kLatestAccessScanSql); });
         const BoardTimes board = timeBoard(config, password, clients, direct);
         out << QStringLiteral("clients=%1 accesses=%2 indexes=%3 fetch_ms=%4 scan_ms=%5 refresh_ms=%6 ratio=%7 "
-                              "statements=%8")
+                              "statements=%8 stall_ms=%9")
                    .arg(clients)
                    .arg(accesses)
                    .arg(indexes == 0 ? QStringLiteral("none") : QString::number(indexes))
@@ -220,13 +257,15 @@ int main(int argc, char* argv[])
                    .arg(board.refresh, 0, 'f', 0)
                    .arg(board.refresh / (fetch + scan), 0, 'f', 2)
                    .arg(board.statements)
+                   .arg(board.stall, 0, 'f', 0)
             << Qt::endl;
         return 0;
     }
 
     const double fetch = fetchMs(direct);
     const BoardTimes board = timeBoard(config, password, clients, direct);
-    out << QStringLiteral("clients=%1 fetch_ms=%2 refresh_ms=%3 ratio=%4 statements=%5 rss_mb=%6 first_refresh_ms=%7")
+    out << QStringLiteral(
+               "clients=%1 fetch_ms=%2 refresh_ms=%3 ratio=%4 statements=%5 rss_mb=%6 first_refresh_ms=%7 stall_ms=%8")
                .arg(clients)
                .arg(fetch, 0, 'f', 0)
                .arg(board.refresh, 0, 'f', 0)
@@ -234,6 +273,7 @@ int main(int argc, char* argv[])
                .arg(board.statements)
                .arg(peakRssMb(), 0, 'f', 0)
                .arg(board.first, 0, 'f', 0)
+               .arg(board.stall, 0, 'f', 0)
         << Qt::endl;
     return 0;
 }
