@@ -17,6 +17,9 @@
 // scan_ms is the median of three reads of every row of the latest access per
 // client; ratio is refresh_ms / (fetch_ms + scan_ms). indexes counts the
 // secondary indexes left on acessos and tickets ("none" when there are none).
+// or, with --sessions R, R refreshes of one board and the connections the
+// server counts (Threads_connected) after the first and after the last:
+//   sessions clients=N refreshes=R connections_first=… connections_last=…
 #include "AccessGate.h"
 #include "AppConfig.h"
 #include "AudioLibrary.h"
@@ -35,6 +38,7 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTextStream>
@@ -140,6 +144,36 @@ BoardTimes timeBoard(const AppConfig& config, const QString& password, int clien
     return times;
 }
 
+qint64 threadsConnected(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("show global status like 'Threads_connected'")) || !q.next())
+        qFatal("cannot read the server's connection count: %s", qPrintable(q.lastError().text()));
+    return q.value(1).toLongLong();
+}
+
+// The connections the server holds while one board refreshes again and
+// again: the count after the first refresh and after the last.
+QString sessions(const AppConfig& config, const QString& password, int clients, int refreshes, QSqlDatabase& direct)
+{
+    Dialogs::setScripted(true);
+    AudioLibrary audio;
+    TForm1 form(config, &audio);
+    openBoard(form, password);
+    refresh(form);
+    requireBoxes(form, clients);
+    const qint64 first = threadsConnected(direct);
+    for (int i = 1; i < refreshes; ++i)
+        refresh(form);
+    requireBoxes(form, clients);
+    const qint64 last = threadsConnected(direct);
+    return QStringLiteral("sessions clients=%1 refreshes=%2 connections_first=%3 connections_last=%4")
+        .arg(clients)
+        .arg(refreshes)
+        .arg(first)
+        .arg(last);
+}
+
 // The secondary indexes of the tables the board looks clients up in.
 int secondaryIndexes(QSqlDatabase& db)
 {
@@ -226,6 +260,8 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("baseline"), QStringLiteral("Time the per-client statement pattern.")});
     parser.addOption(
         {QStringLiteral("noindex"), QStringLiteral("Time the refresh beside the server's scan of the access log.")});
+    parser.addOption({QStringLiteral("sessions"),
+                      QStringLiteral("Count the server's connections over this many refreshes."), QStringLiteral("n")});
     parser.addOption({QStringLiteral("password"), QStringLiteral("Access password."), QStringLiteral("text")});
     parser.process(app);
 
@@ -240,6 +276,14 @@ int main(int argc, char* argv[])
 
     QSqlDatabase direct = openDirect(config.database(), QStringLiteral("bench"));
     const QString password = parser.value(QStringLiteral("password"));
+
+    if (parser.isSet(QStringLiteral("sessions"))) {
+        const int refreshes = parser.value(QStringLiteral("sessions")).toInt();
+        if (refreshes < 1)
+            qFatal("--sessions needs at least one refresh");
+        out << sessions(config, password, clients, refreshes, direct) << Qt::endl;
+        return 0;
+    }
 
     if (parser.isSet(QStringLiteral("noindex"))) {
         const int indexes = secondaryIndexes(direct);
