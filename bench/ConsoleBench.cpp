@@ -5,12 +5,13 @@
 //   monitor-bench-console --config FILE --rows N --password TEXT
 //
 // It prints one line:
-//   console rows=N fetch_ms=… open_ms=… ratio=… rss_mb=… result_mb=…
+//   console rows=N fetch_ms=… open_ms=… ratio=… rss_mb=… result_mb=… stall_ms=…
 // fetch_ms: the statement read forward-only through the client library, every
 // value of every row touched once (median of three); open_ms: from pressing
 // "Abrir" until the grid has painted its first rows with the whole result held;
 // rss_mb: the resident memory the open result adds; result_mb: the bytes the
-// server sent for it, from its own counters.
+// server sent for it, from its own counters; stall_ms: the longest the
+// window's thread went without handling events during the opening.
 #include "AccessGate.h"
 #include "AppConfig.h"
 #include "AudioLibrary.h"
@@ -24,10 +25,10 @@
 #include "MonitorApplication.h"
 #include "PageServices.h"
 #include "SqlConsolePage.h"
+#include "StallProbe.h"
 #include "TForm1.h"
 
 #include <QCommandLineParser>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QSqlDriver>
@@ -130,12 +131,20 @@ int main(int argc, char* argv[])
     malloc_trim(0);
     const double residentBefore = residentMb();
     const qint64 sentBefore = bytesSent(direct);
-    QElapsedTimer timer;
-    timer.start();
-    page->BitBtn8Click();
-    page->DBGrid2->viewport()->repaint();
-    QCoreApplication::processEvents();
-    const double open = timer.nsecsElapsed() / 1e6;
+    // The console does not report the end of an opening yet: it is over when
+    // the press returns.
+    bool finished = false;
+    const Waited opened = runAndWait(
+        [&] {
+            page->BitBtn8Click();
+            finished = true;
+        },
+        [&] { return finished; },
+        [&] {
+            page->DBGrid2->viewport()->repaint();
+            QCoreApplication::processEvents();
+        });
+    const double open = opened.ms;
     // The counter query's own answer is counted once; the reading before it
     // is not part of the difference.
     const qint64 sent = bytesSent(direct) - sentBefore;
@@ -148,13 +157,14 @@ int main(int argc, char* argv[])
         qFatal("the grid shows no first row");
 
     QTextStream out(stdout);
-    out << QStringLiteral("console rows=%1 fetch_ms=%2 open_ms=%3 ratio=%4 rss_mb=%5 result_mb=%6")
+    out << QStringLiteral("console rows=%1 fetch_ms=%2 open_ms=%3 ratio=%4 rss_mb=%5 result_mb=%6 stall_ms=%7")
                .arg(seeded)
                .arg(fetch, 0, 'f', 0)
                .arg(open, 0, 'f', 0)
                .arg(open / fetch, 0, 'f', 2)
                .arg(resident, 0, 'f', 0)
                .arg(sent / (1024.0 * 1024.0), 0, 'f', 0)
+               .arg(opened.stallMs, 0, 'f', 0)
         << Qt::endl;
     return 0;
 }

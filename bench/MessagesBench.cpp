@@ -3,20 +3,28 @@
 // own rows.
 //
 //   monitor-bench-messages --config FILE --password TEXT --messages 200 --attachment-mb 10
-//     messages rows=N attachment_mb=M open_ms=… rss_mb=…
+//     messages rows=N attachment_mb=M fetch_ms=… list_ms=… sizes_ms=… stall_ms=… rss_mb=…
 //   monitor-bench-messages --config FILE --password TEXT --accesses 1000000
-//     accesslog rows=N fetch_ms=… open_ms=… ratio=… rss_mb=…
-// open_ms is the median of three presses of "Mostrar Mensagens" / "Listar";
-// fetch_ms the median of three bare fetches of the listing's statement.
+//     accesslog rows=N fetch_ms=… open_ms=… ratio=… rss_mb=… stall_ms=…
+// For the messages, list_ms runs from pressing "Mostrar Mensagens" until the
+// grid paints every message row, sizes_ms until it paints them with their
+// attachment sizes too; fetch_ms is the bare fetch of the listing's statement
+// without its attachment column. For the access log, open_ms is a press of
+// "Listar" until the window is painted, fetch_ms the bare fetch of its
+// statement. Every figure is the median of three; stall_ms is the longest the
+// window's thread went without handling events during a press.
 #include "AccessGate.h"
 #include "AppConfig.h"
 #include "AudioLibrary.h"
 #include "BenchSupport.h"
 #include "CentralData.h"
 #include "Dataset.h"
+#include "DbGrid.h"
 #include "Dialogs.h"
 #include "FirstPage.h"
+#include "MessageList.h"
 #include "MonitorApplication.h"
+#include "StallProbe.h"
 #include "TForm1.h"
 #include "TFrmAcessos.h"
 
@@ -24,6 +32,7 @@
 #include <QDate>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlError>
@@ -41,13 +50,98 @@ void run(QSqlDatabase& db, const QString& sql)
         qFatal("%s: %s", qPrintable(sql.left(80)), qPrintable(q.lastError().text()));
 }
 
-template <typename Action> double timed(Action action)
+// When a grid first paints a listing's rows, and when it first paints them
+// with their attachment sizes, counted from begin(): at each paint of its
+// viewport it reads what its model holds for the grid.
+class GridWatch : public QObject {
+public:
+    GridWatch(QAbstractItemView* grid, int rows)
+        : m_grid(grid)
+        , m_rows(rows)
+    {
+        grid->viewport()->installEventFilter(this);
+    }
+
+    void begin()
+    {
+        m_listMs = -1;
+        m_sizesMs = -1;
+        m_clock.start();
+    }
+    bool listed() const { return m_listMs >= 0; }
+    bool sized() const { return m_sizesMs >= 0; }
+    double listMs() const { return m_listMs; }
+    double sizesMs() const { return m_sizesMs; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_clock.isValid())
+            look();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // The model's column titled `name`; -1 when there is none.
+    int column(const QString& name) const
+    {
+        const QAbstractItemModel* model = m_grid->model();
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (model->headerData(c, Qt::Horizontal).toString() == name)
+                return c;
+        }
+        return -1;
+    }
+    // Whether every row's text in the column passes.
+    bool everyRow(const QString& name, const std::function<bool(const QString&)>& passes) const
+    {
+        const QAbstractItemModel* model = m_grid->model();
+        const int c = column(name);
+        if (c < 0 || model->rowCount() != m_rows)
+            return false;
+        for (int r = 0; r < m_rows; ++r) {
+            if (!passes(model->data(model->index(r, c)).toString()))
+                return false;
+        }
+        return true;
+    }
+    void look()
+    {
+        const double now = double(m_clock.nsecsElapsed()) / 1e6;
+        if (!listed() && everyRow(QStringLiteral("mensagem"), [](const QString& text) { return !text.isEmpty(); }))
+            m_listMs = now;
+        if (!sized() && everyRow(QStringLiteral("anexo"),
+                                 [](const QString& text) { return text.startsWith(QStringLiteral("(anexo, ")); }))
+            m_sizesMs = now;
+    }
+
+    QAbstractItemView* m_grid;
+    int m_rows;
+    QElapsedTimer m_clock;
+    double m_listMs = -1;
+    double m_sizesMs = -1;
+};
+
+struct Listing {
+    double list = 0;
+    double sizes = 0;
+    double stall = 0;
+};
+
+// One press of "Mostrar Mensagens" on an empty grid, until the grid has
+// painted the rows and their attachment sizes.
+Listing listMessages(TForm1& form, GridWatch& watch)
 {
-    QElapsedTimer timer;
-    timer.start();
-    action();
+    form.data()->ZQuery1->close();
     QCoreApplication::processEvents();
-    return timer.nsecsElapsed() / 1e6;
+    // Done when the grid has painted both, whichever way the listing gets them there.
+    const Waited waited = runAndWait(
+        [&] {
+            watch.begin();
+            form.firstPage->BitBtn6->click();
+        },
+        [&] { return watch.listed() && watch.sized(); }, {}, 10 * 60 * 1000);
+    return {watch.listMs(), watch.sizesMs(), waited.stallMs};
 }
 } // namespace
 
@@ -103,13 +197,38 @@ int main(int argc, char* argv[])
 
     if (messages > 0) {
         form.PageControl1->setCurrentWidget(form.firstPage);
-        const double open = medianOfThree([&] { return timed([&] { form.firstPage->BitBtn6->click(); }); });
-        if (form.data()->ZQuery1->recordCount() != messages)
-            qFatal("the list shows %d messages of %d", form.data()->ZQuery1->recordCount(), messages);
-        out << QStringLiteral("messages rows=%1 attachment_mb=%2 open_ms=%3 rss_mb=%4")
+        QCoreApplication::processEvents();
+        GridWatch watch(form.firstPage->DBGrid1, messages);
+        QList<double> lists;
+        QList<double> sizes;
+        QList<double> stalls;
+        for (int i = 0; i < 3; ++i) {
+            const Listing listing = listMessages(form, watch);
+            lists << listing.list;
+            sizes << listing.sizes;
+            stalls << listing.stall;
+        }
+        const Dataset* shared = form.data()->ZQuery1;
+        if (shared->recordCount() != messages)
+            qFatal("the list shows %d messages of %d", shared->recordCount(), messages);
+        // The statement the press ran, less the attachment's size.
+        QString sql = shared->sql();
+        const QString attachment = QStringLiteral(", ") + MessageList::sizeColumn(QStringLiteral("anexo"));
+        if (!sql.contains(attachment))
+            qFatal("the listing's statement has no attachment size: %s", qPrintable(sql));
+        sql.remove(attachment);
+        qint64 fetched = 0;
+        const double fetch = medianOfThree([&] { return readAllMs(direct, sql, true, &fetched); });
+        if (fetched != messages)
+            qFatal("the bare fetch read %lld messages of %d", fetched, messages);
+        out << QStringLiteral("messages rows=%1 attachment_mb=%2 fetch_ms=%3 list_ms=%4 sizes_ms=%5 stall_ms=%6 "
+                              "rss_mb=%7")
                    .arg(messages)
                    .arg(attachmentMb)
-                   .arg(open, 0, 'f', 0)
+                   .arg(fetch, 0, 'f', 0)
+                   .arg(median(lists), 0, 'f', 0)
+                   .arg(median(sizes), 0, 'f', 0)
+                   .arg(median(stalls), 0, 'f', 0)
                    .arg(peakRssMb(), 0, 'f', 0)
             << Qt::endl;
     }
@@ -121,20 +240,33 @@ int main(int argc, char* argv[])
         window->show();
         const QString sql = window->statementLines(QString()).join(QLatin1Char('\n'));
         const double fetch = medianOfThree([&] { return readAllMs(direct, sql); });
+        QList<double> stalls;
         const double open = medianOfThree([&] {
-            return timed([&] {
-                window->BitBtn1->click();
-                window->repaint();
-            });
+            // The window does not report the end of a listing yet: it is over
+            // when the press returns.
+            bool finished = false;
+            const Waited waited = runAndWait(
+                [&] {
+                    window->BitBtn1->click();
+                    finished = true;
+                },
+                [&] { return finished; },
+                [&] {
+                    window->repaint();
+                    QCoreApplication::processEvents();
+                });
+            stalls << waited.stallMs;
+            return waited.ms;
         });
         if (window->query()->recordCount() != accesses)
             qFatal("the log lists %d accesses of %d", window->query()->recordCount(), accesses);
-        out << QStringLiteral("accesslog rows=%1 fetch_ms=%2 open_ms=%3 ratio=%4 rss_mb=%5")
+        out << QStringLiteral("accesslog rows=%1 fetch_ms=%2 open_ms=%3 ratio=%4 rss_mb=%5 stall_ms=%6")
                    .arg(accesses)
                    .arg(fetch, 0, 'f', 0)
                    .arg(open, 0, 'f', 0)
                    .arg(open / fetch, 0, 'f', 2)
                    .arg(peakRssMb(), 0, 'f', 0)
+                   .arg(median(stalls), 0, 'f', 0)
             << Qt::endl;
     }
     return 0;

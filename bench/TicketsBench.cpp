@@ -5,9 +5,10 @@
 //   monitor-bench-tickets --config FILE --rows N --password TEXT
 //
 // It prints one line:
-//   tickets rows=N fetch_ms=… open_ms=… ratio=… rss_mb=…
+//   tickets rows=N fetch_ms=… open_ms=… ratio=… rss_mb=… stall_ms=…
 // Both times are the median of three runs; open_ms runs from the refresh
-// action to the list painted with its first ticket in the editor.
+// action to the list painted with its first ticket in the editor. stall_ms is
+// the median of the same three openings' longest stall of the window's thread.
 #include "AccessGate.h"
 #include "AppConfig.h"
 #include "AudioLibrary.h"
@@ -17,12 +18,12 @@
 #include "DbGrid.h"
 #include "Dialogs.h"
 #include "MonitorApplication.h"
+#include "StallProbe.h"
 #include "TForm1.h"
 #include "TicketsPage.h"
 
 #include <QAction>
 #include <QCommandLineParser>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -44,19 +45,26 @@ double fetchMs(QSqlDatabase& db, int expectedRows, bool forwardOnly)
     return ms;
 }
 
-double openMs(TForm1& form, int expectedRows)
+Waited openList(TForm1& form, int expectedRows)
 {
-    QElapsedTimer timer;
-    timer.start();
-    form.ticketsPage->refreshAction->trigger();
-    form.ticketsPage->DBGrid4->repaint();
-    QCoreApplication::processEvents();
-    const double ms = timer.nsecsElapsed() / 1e6;
+    // The list does not report the end of its refresh yet: it is over when
+    // the action returns.
+    bool finished = false;
+    const Waited waited = runAndWait(
+        [&] {
+            form.ticketsPage->refreshAction->trigger();
+            finished = true;
+        },
+        [&] { return finished; },
+        [&] {
+            form.ticketsPage->DBGrid4->repaint();
+            QCoreApplication::processEvents();
+        });
     if (form.data()->zquerytickets->recordCount() != expectedRows)
         qFatal("the list holds %d rows, expected %d", form.data()->zquerytickets->recordCount(), expectedRows);
     if (form.ticketsPage->DBEdit2->text().isEmpty())
         qFatal("the editor shows no ticket");
-    return ms;
+    return waited;
 }
 } // namespace
 
@@ -92,13 +100,19 @@ int main(int argc, char* argv[])
     form.ticketsPage->editcnpjfiltro->clear();
     QCoreApplication::processEvents();
 
-    const double open = medianOfThree([&] { return openMs(form, rows); });
-    QTextStream(stdout) << QStringLiteral("tickets rows=%1 fetch_ms=%2 open_ms=%3 ratio=%4 rss_mb=%5")
+    QList<double> stalls;
+    const double open = medianOfThree([&] {
+        const Waited waited = openList(form, rows);
+        stalls << waited.stallMs;
+        return waited.ms;
+    });
+    QTextStream(stdout) << QStringLiteral("tickets rows=%1 fetch_ms=%2 open_ms=%3 ratio=%4 rss_mb=%5 stall_ms=%6")
                                .arg(rows)
                                .arg(fetch, 0, 'f', 0)
                                .arg(open, 0, 'f', 0)
                                .arg(open / fetch, 0, 'f', 2)
                                .arg(peakRssMb(), 0, 'f', 0)
+                               .arg(median(stalls), 0, 'f', 0)
                         << Qt::endl;
     return 0;
 }

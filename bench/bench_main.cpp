@@ -4,18 +4,22 @@
 //   monitor-bench --config FILE --clients N [--baseline | --noindex]
 //
 // It prints one line:
-//   clients=N fetch_ms=… refresh_ms=… ratio=… statements=… rss_mb=… first_refresh_ms=…
+//   clients=N fetch_ms=… refresh_ms=… ratio=… statements=… rss_mb=… first_refresh_ms=… stall_ms=…
 // refresh_ms is the median of three refreshes of a board in use (the
-// two-minute cycle), first_refresh_ms the first one after seeding.
+// two-minute cycle), first_refresh_ms the first one after seeding; stall_ms
+// the median of the same three refreshes' longest stall of the window's thread.
 // or, with --baseline, the per-client statement pattern on the same data:
-//   baseline clients=N per_client_ms=… refresh_ms=…
+//   baseline clients=N per_client_ms=… refresh_ms=… stall_ms=…
 // or, with --noindex, the same refresh beside the server's own scan of the
 // access log, on a database whose look-up tables have lost their secondary
 // indexes:
-//   clients=N accesses=N indexes=none fetch_ms=… scan_ms=… refresh_ms=… ratio=… statements=…
+//   clients=N accesses=N indexes=none fetch_ms=… scan_ms=… refresh_ms=… ratio=… statements=… stall_ms=…
 // scan_ms is the median of three reads of every row of the latest access per
 // client; ratio is refresh_ms / (fetch_ms + scan_ms). indexes counts the
 // secondary indexes left on acessos and tickets ("none" when there are none).
+// or, with --sessions R, R refreshes of one board and the connections the
+// server counts (Threads_connected) after the first and after the last:
+//   sessions clients=N refreshes=R connections_first=… connections_last=…
 #include "AccessGate.h"
 #include "AppConfig.h"
 #include "AudioLibrary.h"
@@ -27,12 +31,14 @@
 #include "Connection.h"
 #include "Dialogs.h"
 #include "MonitorApplication.h"
+#include "StallProbe.h"
 #include "TForm1.h"
 
 #include <QCheckBox>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTextStream>
@@ -64,32 +70,28 @@ double fetchMs(QSqlDatabase& db)
 }
 
 // One board refresh with the version check on, until every box is laid out
-// and painted.
-double refreshMs(TForm1& form)
+// and painted, with the window's event loop running meanwhile.
+Waited refresh(TForm1& form)
 {
-    QElapsedTimer timer;
-    timer.start();
     Dialogs::queueAnswer(true, QString::number(ClientEvaluator::kDefaultMinimumVersion));
-    form.boardPage->BtnAtualizar->click();
-    form.boardPage->boardView()->repaint();
-    QCoreApplication::processEvents();
-    return timer.nsecsElapsed() / 1e6;
+    // The refresh does not report its end yet: it is over when the click returns.
+    bool finished = false;
+    return runAndWait(
+        [&] {
+            form.boardPage->BtnAtualizar->click();
+            finished = true;
+        },
+        [&] { return finished; },
+        [&] {
+            form.boardPage->boardView()->repaint();
+            QCoreApplication::processEvents();
+        });
 }
 
-struct BoardTimes {
-    double first = 0;
-    double refresh = 0;
-    qint64 statements = 0;
-};
-
 // The monitor opened on the board with "Verificação de Versao e Ult. Acesso"
-// ticked: its first refresh, then the median of three more and the statements
-// the last of them sent, read from the server's counters over `direct`.
-BoardTimes timeBoard(const AppConfig& config, const QString& password, int clients, QSqlDatabase& direct)
+// ticked, the access password typed.
+void openBoard(TForm1& form, const QString& password)
 {
-    Dialogs::setScripted(true);
-    AudioLibrary audio;
-    TForm1 form(config, &audio);
     form.resize(1600, 900);
     form.show();
     form.PageControl1->setCurrentWidget(form.boardPage);
@@ -100,20 +102,76 @@ BoardTimes timeBoard(const AppConfig& config, const QString& password, int clien
     // opening; that is start-up work, not the refresh's.
     form.gate().check();
     QCoreApplication::processEvents();
+}
+
+void requireBoxes(TForm1& form, int clients)
+{
+    if (form.boardPage->boardView()->boxCount() != clients)
+        qFatal("the board shows %d boxes for %d clients", form.boardPage->boardView()->boxCount(), clients);
+}
+
+struct BoardTimes {
+    double first = 0;
+    double refresh = 0;
+    double stall = 0;
+    qint64 statements = 0;
+};
+
+// The opened board's first refresh, then the median of three more, their
+// stalls, and the statements the last of them sent, read from the server's
+// counters over `direct`.
+BoardTimes timeBoard(const AppConfig& config, const QString& password, int clients, QSqlDatabase& direct)
+{
+    Dialogs::setScripted(true);
+    AudioLibrary audio;
+    TForm1 form(config, &audio);
+    openBoard(form, password);
 
     // The first refresh over freshly seeded data renews the access and
     // release columns of nearly every row; later ones find little to write.
     BoardTimes times;
-    times.first = refreshMs(form);
-    if (form.boardPage->boardView()->boxCount() != clients)
-        qFatal("the board shows %d boxes for %d clients", form.boardPage->boardView()->boxCount(), clients);
+    times.first = refresh(form).ms;
+    requireBoxes(form, clients);
+    QList<double> stalls;
     times.refresh = medianOfThree([&] {
         const qint64 before = statementsRun(direct);
-        const double ms = refreshMs(form);
+        const Waited waited = refresh(form);
         times.statements = statementsRun(direct) - before - 1;
-        return ms;
+        stalls << waited.stallMs;
+        return waited.ms;
     });
+    times.stall = median(stalls);
     return times;
+}
+
+qint64 threadsConnected(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("show global status like 'Threads_connected'")) || !q.next())
+        qFatal("cannot read the server's connection count: %s", qPrintable(q.lastError().text()));
+    return q.value(1).toLongLong();
+}
+
+// The connections the server holds while one board refreshes again and
+// again: the count after the first refresh and after the last.
+QString sessions(const AppConfig& config, const QString& password, int clients, int refreshes, QSqlDatabase& direct)
+{
+    Dialogs::setScripted(true);
+    AudioLibrary audio;
+    TForm1 form(config, &audio);
+    openBoard(form, password);
+    refresh(form);
+    requireBoxes(form, clients);
+    const qint64 first = threadsConnected(direct);
+    for (int i = 1; i < refreshes; ++i)
+        refresh(form);
+    requireBoxes(form, clients);
+    const qint64 last = threadsConnected(direct);
+    return QStringLiteral("sessions clients=%1 refreshes=%2 connections_first=%3 connections_last=%4")
+        .arg(clients)
+        .arg(refreshes)
+        .arg(first)
+        .arg(last);
 }
 
 // The secondary indexes of the tables the board looks clients up in.
@@ -127,12 +185,10 @@ int secondaryIndexes(QSqlDatabase& db)
 }
 
 // The per-client pattern: each client's ticket look-up, latest-access look-up
-// and row write-backs as statements of their own.
-QString baseline(const Connection::Settings& settings, int clients)
+// and row write-backs as statements of their own, after the board's fetch;
+// returns the milliseconds of the per-client statements.
+double perClientPatternMs(QSqlDatabase& db)
 {
-    QSqlDatabase db = openDirect(settings, QStringLiteral("baseline"));
-    QElapsedTimer total;
-    total.start();
     QSqlQuery rows(db);
     rows.exec(kBoardSql);
     QStringList cnpjs;
@@ -170,12 +226,27 @@ QString baseline(const Connection::Settings& settings, int clients)
         fiscal.addBindValue(cnpj);
         fiscal.exec();
     }
-    const double loop = perClient.nsecsElapsed() / 1e6;
-    const double all = total.nsecsElapsed() / 1e6;
-    return QStringLiteral("baseline clients=%1 per_client_ms=%2 refresh_ms=%3")
+    return perClient.nsecsElapsed() / 1e6;
+}
+
+// The whole pattern, fetch and per-client statements, timed.
+QString baseline(const Connection::Settings& settings, int clients)
+{
+    QSqlDatabase db = openDirect(settings, QStringLiteral("baseline"));
+    double loop = 0;
+    // Like the board's refresh, the pattern runs on the window's thread.
+    bool finished = false;
+    const Waited all = runAndWait(
+        [&] {
+            loop = perClientPatternMs(db);
+            finished = true;
+        },
+        [&] { return finished; });
+    return QStringLiteral("baseline clients=%1 per_client_ms=%2 refresh_ms=%3 stall_ms=%4")
         .arg(clients)
         .arg(loop / std::max(1, clients), 0, 'f', 3)
-        .arg(all, 0, 'f', 0);
+        .arg(all.ms, 0, 'f', 0)
+        .arg(all.stallMs, 0, 'f', 0);
 }
 } // namespace
 
@@ -189,6 +260,8 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("baseline"), QStringLiteral("Time the per-client statement pattern.")});
     parser.addOption(
         {QStringLiteral("noindex"), QStringLiteral("Time the refresh beside the server's scan of the access log.")});
+    parser.addOption({QStringLiteral("sessions"),
+                      QStringLiteral("Count the server's connections over this many refreshes."), QStringLiteral("n")});
     parser.addOption({QStringLiteral("password"), QStringLiteral("Access password."), QStringLiteral("text")});
     parser.process(app);
 
@@ -204,6 +277,14 @@ int main(int argc, char* argv[])
     QSqlDatabase direct = openDirect(config.database(), QStringLiteral("bench"));
     const QString password = parser.value(QStringLiteral("password"));
 
+    if (parser.isSet(QStringLiteral("sessions"))) {
+        const int refreshes = parser.value(QStringLiteral("sessions")).toInt();
+        if (refreshes < 1)
+            qFatal("--sessions needs at least one refresh");
+        out << sessions(config, password, clients, refreshes, direct) << Qt::endl;
+        return 0;
+    }
+
     if (parser.isSet(QStringLiteral("noindex"))) {
         const int indexes = secondaryIndexes(direct);
         const qint64 accesses = scalar(direct, QStringLiteral("select count(*) from acessos")).toLongLong();
@@ -211,7 +292,7 @@ int main(int argc, char* argv[])
         const double scan = medianOfThree([&] { return readAllMs(direct, kLatestAccessScanSql); });
         const BoardTimes board = timeBoard(config, password, clients, direct);
         out << QStringLiteral("clients=%1 accesses=%2 indexes=%3 fetch_ms=%4 scan_ms=%5 refresh_ms=%6 ratio=%7 "
-                              "statements=%8")
+                              "statements=%8 stall_ms=%9")
                    .arg(clients)
                    .arg(accesses)
                    .arg(indexes == 0 ? QStringLiteral("none") : QString::number(indexes))
@@ -220,13 +301,15 @@ int main(int argc, char* argv[])
                    .arg(board.refresh, 0, 'f', 0)
                    .arg(board.refresh / (fetch + scan), 0, 'f', 2)
                    .arg(board.statements)
+                   .arg(board.stall, 0, 'f', 0)
             << Qt::endl;
         return 0;
     }
 
     const double fetch = fetchMs(direct);
     const BoardTimes board = timeBoard(config, password, clients, direct);
-    out << QStringLiteral("clients=%1 fetch_ms=%2 refresh_ms=%3 ratio=%4 statements=%5 rss_mb=%6 first_refresh_ms=%7")
+    out << QStringLiteral(
+               "clients=%1 fetch_ms=%2 refresh_ms=%3 ratio=%4 statements=%5 rss_mb=%6 first_refresh_ms=%7 stall_ms=%8")
                .arg(clients)
                .arg(fetch, 0, 'f', 0)
                .arg(board.refresh, 0, 'f', 0)
@@ -234,6 +317,7 @@ int main(int argc, char* argv[])
                .arg(board.statements)
                .arg(peakRssMb(), 0, 'f', 0)
                .arg(board.first, 0, 'f', 0)
+               .arg(board.stall, 0, 'f', 0)
         << Qt::endl;
     return 0;
 }
