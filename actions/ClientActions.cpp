@@ -105,21 +105,27 @@ void ClientActions::setContactBoxes(QLineEdit* editemailcontador, QLineEdit* Edi
     m_phone = EditTelefone;
 }
 
-QString ClientActions::quote(const QString& text) const
+QString ClientActions::quote(const QString& text)
 {
     return m_services->data()->ZConnection2->quote(text);
 }
 
-QString ClientActions::whereLine() const
+QString ClientActions::whereLine()
 {
     return QStringLiteral("where cnpj = ") + quote(m_services->selectedClient()->cnpj());
 }
 
 bool ClientActions::runForClient(const QString& assignmentLine)
 {
-    // The server counts the rows the where line matched, also when the
-    // assignment left them as they were.
-    const int matched = m_services->commands()->run({assignmentLine, whereLine()});
+    return runForClient([assignmentLine] { return assignmentLine; });
+}
+
+bool ClientActions::runForClient(const std::function<QString()>& assignmentLine)
+{
+    // The lines are made once the program's session is renewed, so their
+    // values are quoted for it. The server counts the rows the where line
+    // matched, also when the assignment left them as they were.
+    const int matched = m_services->commands()->run([&] { return QStringList{assignmentLine(), whereLine()}; });
     if (matched > 0)
         return true;
     Dialogs::message(tr("Cliente %1 não encontrado; nada foi alterado.").arg(m_services->selectedClient()->cnpj()));
@@ -127,6 +133,11 @@ bool ClientActions::runForClient(const QString& assignmentLine)
 }
 
 void ClientActions::singleStatement(const QString& assignmentLine, const QString& confirmation)
+{
+    singleStatement([assignmentLine] { return assignmentLine; }, confirmation);
+}
+
+void ClientActions::singleStatement(const std::function<QString()>& assignmentLine, const QString& confirmation)
 {
     if (m_services->selectedClient()->isEmpty()) {
         Dialogs::message(kNoClient);
@@ -197,12 +208,12 @@ void ClientActions::delivery(const QString& prompt, const QStringList& columns, 
     Dialogs::inputQuery(tr("Digite o nome do técnico"), tr("Digite o nome do Técnico"), m_technician);
 
     const QString date = Helpers::datetosql(m_services->referenceDates()->movement());
-    const QString entry = quote(QStringLiteral("Manual ") + m_technician + QStringLiteral(" - ") + dateText);
+    const QString entry = QStringLiteral("Manual ") + m_technician + QStringLiteral(" - ") + dateText;
     // Each delivery: its date column, then its text column, each statement run alone.
     for (const QString& column : columns) {
         if (!runForClient(assignment(column, date)))
             return;
-        if (!runForClient(assignment(QStringLiteral("data_hora_") + column, entry)))
+        if (!runForClient([&] { return assignment(QStringLiteral("data_hora_") + column, quote(entry)); }))
             return;
     }
     Dialogs::message(confirmation);
@@ -268,12 +279,14 @@ void ClientActions::N18Marcarclientecomo1Click()
 
 void ClientActions::BtnGravarEmailContadorClick()
 {
-    singleStatement(assignment(QStringLiteral("email_contador"), quote(m_email ? m_email->text() : QString())));
+    const QString email = m_email ? m_email->text() : QString();
+    singleStatement([&] { return assignment(QStringLiteral("email_contador"), quote(email)); });
 }
 
 void ClientActions::BtnGravarTelefoneClienteClick()
 {
-    singleStatement(assignment(QStringLiteral("telefone"), quote(m_phone ? m_phone->text() : QString())));
+    const QString phone = m_phone ? m_phone->text() : QString();
+    singleStatement([&] { return assignment(QStringLiteral("telefone"), quote(phone)); });
 }
 
 void ClientActions::MenuItem3Click()
@@ -283,6 +296,8 @@ void ClientActions::MenuItem3Click()
         return;
     }
     // Removed at once, without a question; only a client that was not there is reported.
-    if (m_services->commands()->run({QStringLiteral("delete from clientes"), whereLine()}) == 0)
+    if (m_services->commands()->run([this] {
+            return QStringList{QStringLiteral("delete from clientes"), whereLine()};
+        }) == 0)
         Dialogs::message(tr("Cliente %1 não encontrado; nada foi alterado.").arg(m_services->selectedClient()->cnpj()));
 }

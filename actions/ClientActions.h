@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 
 class PageServices;
 class QAction;
@@ -59,16 +60,20 @@ private:
     QAction* addItem(const char* objectName, const QString& caption, void (ClientActions::*handler)());
 
     // The selected client's where line; throws when no client is selected.
-    QString whereLine() const;
+    QString whereLine();
     // Replaces the statement box with the lines and the where line and runs
     // them; returns whether the statement matched the client's row. A client
     // that is not there any more is reported to the user.
     bool runForClient(const QString& assignment);
+    bool runForClient(const std::function<QString()>& assignment);
     // Runs the statement and confirms with the message when the client was there.
     void singleStatement(const QString& assignment, const QString& confirmation = QStringLiteral("PRONTO"));
+    void singleStatement(const std::function<QString()>& assignment,
+                         const QString& confirmation = QStringLiteral("PRONTO"));
     void delivery(const QString& prompt, const QStringList& columns, const QString& confirmation);
     void balanceSheet(const QString& column);
-    QString quote(const QString& text) const;
+    // For the program's session as it is now: call it while building lines.
+    QString quote(const QString& text);
 
     PageServices* m_services;
     QMenu* m_menu;

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+class BackgroundSession;
 class Connection;
 class Dataset;
 
@@ -11,8 +12,16 @@ class CentralData : public QObject {
     Q_OBJECT
 public:
     explicit CentralData(QObject* parent = nullptr);
+    ~CentralData() override;
 
-    Connection* ZConnection2 = nullptr;
+    Connection* ZConnection2 = nullptr; // the program's own session
+    // The SQL console's session: what the user types runs here, so nothing
+    // it sets (modes, variables, temporary tables) reaches the program's
+    // statements. Opened the first time the console runs something.
+    Connection* consoleConnection = nullptr;
+    // Runs the console's statements off the window's thread; a running one is
+    // cancelled from the program's session.
+    BackgroundSession* consoleSession = nullptr;
     Dataset* ZQuery1 = nullptr;            // the shared query of the first page and the console
     Dataset* ZQueryEnviaComando = nullptr; // statements whose result is not shown
     Dataset* zqueryclientes = nullptr;     // the board's clients
@@ -24,4 +33,6 @@ public:
 
     // Close, apply the connection profile, open.
     void reconnect();
+    // The same for the console's session, with the program's server settings.
+    void reconnectConsole();
 };

@@ -85,8 +85,15 @@ bool Connection::isOpen() const
     return database().isOpen();
 }
 
+void Connection::refuseWhileLent() const
+{
+    if (m_lent)
+        throw DbError(tr("Aguarde: um comando ainda está em execução nesta conexão."));
+}
+
 void Connection::open()
 {
+    refuseWhileLent();
     if (isOpen())
         return;
     if (m_beforeConnect)
@@ -112,11 +119,17 @@ void Connection::open()
         db.close();
         fail(error);
     }
+    timeout.finish();
+    if (const QString problem = learnSession(); !problem.isEmpty()) {
+        db.close();
+        throw DbError(problem);
+    }
     emit opened();
 }
 
 void Connection::close()
 {
+    refuseWhileLent();
     if (!isOpen())
         return;
     emit aboutToClose();
@@ -181,12 +194,34 @@ void Connection::notifyBusy(bool busy)
     indicateBusy(busy);
 }
 
-QString Connection::quote(const QString& text) const
+QString Connection::learnSession()
 {
-    bool noBackslashEscapes = false;
+    auto* mysql = static_cast<MYSQL*>(nativeHandle());
+    if (!mysql)
+        return tr("The connection is not open.");
+    // Texts travel as utf8mb4 both ways; the driver asks for it, and the
+    // session is made to say so when the server gave it anything else.
+    if (qstrcmp(mysql_character_set_name(mysql), "utf8mb4") != 0 && mysql_set_character_set(mysql, "utf8mb4") != 0)
+        return QString::fromUtf8(mysql_error(mysql));
+    // Every statement commits on its own, whatever the server's default.
+    if (!(mysql->server_status & SERVER_STATUS_AUTOCOMMIT) && mysql_autocommit(mysql, 1) != 0)
+        return QString::fromUtf8(mysql_error(mysql));
+    // The escaping mode comes from the server's global sql_mode when the
+    // session starts; nothing the program runs on this session changes it.
+    m_session.noBackslashEscapes = (mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) != 0;
+    m_session.characterSet = QString::fromLatin1(mysql_character_set_name(mysql));
+    m_session.autocommit = (mysql->server_status & SERVER_STATUS_AUTOCOMMIT) != 0;
+    return {};
+}
+
+QString Connection::quote(const QString& text)
+{
+    // Quoted for the session that will run it: opened first when closed, and
+    // in the mode the server reported with its last answer on this session.
+    open();
     if (auto* mysql = static_cast<MYSQL*>(nativeHandle()))
-        noBackslashEscapes = (mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) != 0;
-    return SqlQuote::literal(text, noBackslashEscapes);
+        m_session.noBackslashEscapes = (mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) != 0;
+    return SqlQuote::literal(text, m_session.noBackslashEscapes);
 }
 
 void Connection::fail(const QSqlError& error) const

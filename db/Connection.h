@@ -44,6 +44,7 @@ public:
 
     // Runs before every opening; throwing SilentCancel leaves the connection closed.
     void setBeforeConnect(std::function<void()> hook) { m_beforeConnect = std::move(hook); }
+    const std::function<void()>& beforeConnect() const { return m_beforeConnect; }
 
     bool isOpen() const;
     void open();
@@ -59,8 +60,23 @@ public:
     // Runs a statement with bound values (blobs go this way, never through SQL text).
     QSqlQuery execBound(const QString& sql, const QVariantList& values);
 
-    // The quoted literal of a text, right for the server's current escaping mode.
-    QString quote(const QString& text) const;
+    // What the program knows of its session, read (or set) when it opened.
+    struct SessionState {
+        bool noBackslashEscapes = false;
+        bool autocommit = true;
+        QString characterSet;
+    };
+    const SessionState& session() const { return m_session; }
+
+    // The quoted literal of a text for this connection's session, opening it
+    // first when closed. Build statements after any reconnect, never before.
+    QString quote(const QString& text);
+
+    // While a background session runs a statement on this connection's
+    // session, nothing else may use it: openings, closings and statements
+    // are refused with an error until it is handed back.
+    void setLent(bool lent) { m_lent = lent; }
+    bool isLent() const { return m_lent; }
 
     // The client library's handle (MYSQL*) of the open connection; null when closed.
     void* nativeHandle() const;
@@ -76,11 +92,17 @@ signals:
 
 private:
     void applyConfiguredNames();
+    // Reads the session's escaping mode, makes sure of utf8mb4 and autocommit;
+    // the problem as text when the session cannot be made so.
+    QString learnSession();
     [[noreturn]] void fail(const QSqlError& error) const;
+    void refuseWhileLent() const;
 
     QString m_name;
     Settings m_settings;
     QString m_databaseName;
     QString m_userName;
     std::function<void()> m_beforeConnect;
+    SessionState m_session;
+    bool m_lent = false;
 };

@@ -2,8 +2,10 @@
 
 #include "Connection.h"
 #include "DbError.h"
+#include "ResultReader.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cstring>
@@ -18,48 +20,6 @@ QString identifier(const QString& name)
     return QLatin1Char('`') + escaped + QLatin1Char('`');
 }
 
-// The value type the Qt driver gives a column of this server type, so that
-// values read here are the values a QSqlQuery would give.
-QMetaType::Type valueType(int mysqlType, unsigned flags)
-{
-    const bool isUnsigned = flags & UNSIGNED_FLAG;
-    switch (mysqlType) {
-    case MYSQL_TYPE_TINY:
-    case MYSQL_TYPE_SHORT:
-    case MYSQL_TYPE_LONG:
-    case MYSQL_TYPE_INT24:
-        return isUnsigned ? QMetaType::UInt : QMetaType::Int;
-    case MYSQL_TYPE_YEAR:
-        return QMetaType::Int;
-    case MYSQL_TYPE_BIT:
-    case MYSQL_TYPE_LONGLONG:
-        return isUnsigned ? QMetaType::ULongLong : QMetaType::LongLong;
-    case MYSQL_TYPE_FLOAT:
-    case MYSQL_TYPE_DOUBLE:
-    case MYSQL_TYPE_DECIMAL:
-    case MYSQL_TYPE_NEWDECIMAL:
-        return QMetaType::Double;
-    case MYSQL_TYPE_DATE:
-        return QMetaType::QDate;
-    case MYSQL_TYPE_TIME:
-        return QMetaType::QString; // beyond 24 hours, so no QTime
-    case MYSQL_TYPE_DATETIME:
-    case MYSQL_TYPE_TIMESTAMP:
-        return QMetaType::QDateTime;
-    case MYSQL_TYPE_STRING:
-    case MYSQL_TYPE_VAR_STRING:
-    case MYSQL_TYPE_BLOB:
-    case MYSQL_TYPE_TINY_BLOB:
-    case MYSQL_TYPE_MEDIUM_BLOB:
-    case MYSQL_TYPE_LONG_BLOB:
-    case MYSQL_TYPE_GEOMETRY:
-    case MYSQL_TYPE_JSON:
-        return (flags & BINARY_FLAG) ? QMetaType::QByteArray : QMetaType::QString;
-    default:
-        return QMetaType::QString;
-    }
-}
-
 bool sameValue(const QVariant& a, const QVariant& b)
 {
     if (a.isNull() || b.isNull())
@@ -70,10 +30,19 @@ bool sameValue(const QVariant& a, const QVariant& b)
 
 Dataset::Dataset(Connection* connection, const QString& name, QObject* parent)
     : QObject(parent)
-    , m_connection(connection)
+    , m_home(connection)
 {
     setObjectName(name);
-    connect(connection, &Connection::aboutToClose, this, &Dataset::close);
+    setConnection(connection);
+}
+
+void Dataset::setConnection(Connection* connection)
+{
+    if (connection == m_connection)
+        return;
+    disconnect(m_closeWatch);
+    m_connection = connection;
+    m_closeWatch = connect(connection, &Connection::aboutToClose, this, &Dataset::close);
 }
 
 void Dataset::setUpdateTarget(const QString& table, const QString& keyColumn, const QStringList& writableColumns)
@@ -100,70 +69,40 @@ void Dataset::open()
 void Dataset::fetch()
 {
     m_connection->open();
-    auto* mysql = static_cast<MYSQL*>(m_connection->nativeHandle());
+    auto* mysql = static_cast<st_mysql*>(m_connection->nativeHandle());
     if (!mysql)
         throw DbError(tr("%1: the connection is not open").arg(objectName()));
-    auto fail = [mysql]() {
-        throw DbError(QString::fromUtf8(mysql_error(mysql)));
-    };
-
-    const QByteArray statement = m_sql.toUtf8();
     Connection::notifyBusy(true);
     struct Idle {
         ~Idle() { Connection::notifyBusy(false); }
     } idle;
-    if (mysql_real_query(mysql, statement.constData(), statement.size()) != 0)
-        fail();
-    // Rows are read as they arrive and packed at once; the client library
-    // keeps no copy of the whole result.
-    MYSQL_RES* result = mysql_use_result(mysql);
-    if (!result && mysql_errno(mysql) != 0)
-        fail();
-    auto drainResults = [mysql, &fail] {
-        while (mysql_more_results(mysql)) {
-            if (mysql_next_result(mysql) > 0)
-                fail();
-            if (MYSQL_RES* more = mysql_store_result(mysql))
-                mysql_free_result(more);
-        }
-    };
-    if (!result) {
-        drainResults();
-        throw DbError(tr("The statement returned no result set."));
-    }
-
     clearRows();
-    const unsigned columns = mysql_num_fields(result);
-    const MYSQL_FIELD* described = mysql_fetch_fields(result);
-    for (unsigned c = 0; c < columns; ++c) {
-        const MYSQL_FIELD& f = described[c];
-        Field field;
-        field.name = QString::fromUtf8(f.name, int(f.name_length));
-        field.table = QString::fromUtf8(f.table, int(f.table_length));
-        field.orgTable = QString::fromUtf8(f.org_table, int(f.org_table_length));
-        field.orgName = QString::fromUtf8(f.org_name, int(f.org_name_length));
-        field.database = QString::fromUtf8(f.db, int(f.db_length));
-        field.mysqlType = f.type;
-        field.flags = f.flags;
-        field.type = valueType(f.type, f.flags);
-        m_fields << field.name;
-        m_index.insert(field.name.toLower(), int(c));
-        m_fieldInfo << field;
+    takeResult(ResultReader::read(mysql, m_sql));
+}
+
+void Dataset::takeResult(ResultSet result)
+{
+    clearRows();
+    m_fieldInfo = std::move(result.fields);
+    for (int c = 0; c < m_fieldInfo.size(); ++c) {
+        m_fields << m_fieldInfo.at(c).name;
+        m_index.insert(m_fieldInfo.at(c).name.toLower(), c);
     }
-    QList<QMetaType::Type> types;
-    for (const Field& field : std::as_const(m_fieldInfo))
-        types << field.type;
-    m_store.setColumnTypes(types);
-    while (MYSQL_ROW row = mysql_fetch_row(result))
-        m_store.append(row, mysql_fetch_lengths(result));
-    const bool broken = mysql_errno(mysql) != 0;
-    const QString error = broken ? QString::fromUtf8(mysql_error(mysql)) : QString();
-    mysql_free_result(result);
-    if (broken) {
-        clearRows();
-        throw DbError(error);
-    }
-    drainResults();
+    m_store = std::move(result.rows);
+}
+
+void Dataset::adoptResult(ResultSet result, Connection* owner)
+{
+    close();
+    if (owner)
+        setConnection(owner);
+    takeResult(std::move(result));
+    m_open = true;
+    m_state = State::Browse;
+    m_pending.clear();
+    m_current = m_store.isEmpty() ? -1 : 0;
+    emit opened();
+    emit afterScroll();
 }
 
 void Dataset::clearRows()
@@ -193,6 +132,8 @@ int Dataset::execSql()
 
 void Dataset::close()
 {
+    // Closed, the dataset belongs to its own connection again.
+    const auto backHome = qScopeGuard([this] { setConnection(m_home); });
     if (!m_open)
         return;
     emit aboutToClose();

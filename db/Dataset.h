@@ -8,6 +8,7 @@
 
 #include "CellText.h"
 #include "PackedRows.h"
+#include "ResultSet.h"
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +30,9 @@ public:
     Dataset(Connection* connection, const QString& name, QObject* parent = nullptr);
 
     Connection* connection() const { return m_connection; }
+    // Runs the next opening (or command) on another connection; the dataset
+    // keeps it, and edits of its rows go there, until it is closed.
+    void setConnection(Connection* connection);
 
     void setSql(const QString& sql) { m_sql = sql; }
     QString sql() const { return m_sql; }
@@ -39,6 +43,10 @@ public:
 
     // Opens the statement (the connection first, when closed) and fetches every row.
     void open();
+    // Takes rows read elsewhere (on a background session) as the result of its
+    // statement: closes, then holds them as open() would have.
+    // With a connection, edits of the rows go there (as after setConnection()).
+    void adoptResult(ResultSet result, Connection* owner = nullptr);
     // Runs the statement as a command, without a result; returns the affected rows.
     int execSql();
     void close();
@@ -119,16 +127,7 @@ signals:
 
 private:
     enum class State { Browse, Edit, Insert };
-    struct Field {
-        QString name;
-        QString table;    // the table (or its alias) as named in the statement
-        QString orgTable; // the table itself; empty for a computed column
-        QString orgName;
-        QString database;
-        int mysqlType = 0;
-        unsigned flags = 0;
-        QMetaType::Type type = QMetaType::QString;
-    };
+    using Field = ResultField;
     // Where in-place edits go and how a row is found there.
     struct Target {
         QString table;            // ready for SQL text
@@ -141,6 +140,7 @@ private:
     void storeRow();
     void setCurrent(int row);
     void fetch();
+    void takeResult(ResultSet result);
     void clearRows();
     Target resolveTarget() const;
     std::optional<Target> sourceTarget() const;
@@ -150,7 +150,9 @@ private:
     QString columnName(const Target& target, int column) const;
     void appendLocalRow(const QHash<int, QVariant>& values);
 
-    Connection* m_connection;
+    Connection* m_home;
+    Connection* m_connection = nullptr;
+    QMetaObject::Connection m_closeWatch;
     QString m_sql;
     QString m_table;
     QString m_keyColumn;

@@ -30,7 +30,10 @@ QString SqlQuote::literal(const QString& text, bool noBackslashEscapes)
             out += QLatin1String("\\\\");
             break;
         case '\'':
-            out += QLatin1String("\\'");
+            // Doubled rather than escaped: should the session turn out to
+            // take backslashes literally, the value changes but its literal
+            // still ends where it should.
+            out += QLatin1String("''");
             break;
         case '"':
             out += QLatin1String("\\\"");

@@ -6,8 +6,9 @@
 // goes through here: it is always bound as a parameter.
 class SqlQuote {
 public:
-    // Single-quoted literal. With backslash escapes on (the server's default)
-    // quotes, backslashes, NUL, CR, LF and Ctrl-Z are escaped with a backslash;
-    // under NO_BACKSLASH_ESCAPES only the single quote is doubled.
+    // Single-quoted literal. The single quote is doubled in both modes. With
+    // backslash escapes on (the server's default) backslashes, double quotes,
+    // NUL, CR, LF and Ctrl-Z are escaped with a backslash; under
+    // NO_BACKSLASH_ESCAPES nothing else is touched.
     static QString literal(const QString& text, bool noBackslashEscapes = false);
 };

@@ -1,8 +1,12 @@
 #include "CommandPath.h"
 
+#include "BackgroundSession.h"
 #include "CentralData.h"
+#include "Connection.h"
 #include "Dataset.h"
 #include "DbError.h"
+#include "ErrorRecovery.h"
+#include "ResultReader.h"
 
 #include <QPlainTextEdit>
 
@@ -47,40 +51,131 @@ QString requireStatement(const QString& sql)
 }
 } // namespace
 
-void CommandPath::open()
+void CommandPath::open(std::function<void()> afterOpened)
 {
     const QString sql = requireStatement(statement());
-    m_data->reconnect();
+    Connection* console = m_data->consoleConnection;
     Dataset* query = m_data->ZQuery1;
-    query->close();
-    query->setSql(sql);
-    query->open();
+    // The rows shown stay until the new ones are in, or for good when the
+    // statement is cancelled: they are held apart while the session is renewed.
+    const bool consoleRows = query->isOpen() && query->connection() == console;
+    if (consoleRows)
+        query->setConnection(m_data->ZConnection2);
+    try {
+        m_data->reconnectConsole();
+    } catch (...) {
+        query->close();
+        throw;
+    }
+    emit statusChanged(QString());
+    m_data->consoleSession->run(
+        this, {},
+        [sql](st_mysql* session, std::atomic<qint64>& rows) {
+            return std::any(std::make_shared<ResultSet>(ResultReader::read(session, sql, &rows)));
+        },
+        [this, sql, consoleRows, afterOpened](const BackgroundSession::Outcome& outcome) {
+            Connection* console = m_data->consoleConnection;
+            Dataset* query = m_data->ZQuery1;
+            if (outcome.cancelled) {
+                if (consoleRows && query->isOpen())
+                    query->setConnection(console);
+                emit statusChanged(tr("Comando cancelado."));
+                return;
+            }
+            ErrorRecovery::guard(m_box, [&] {
+                if (!outcome.ok) {
+                    query->close();
+                    throw DbError(outcome.error);
+                }
+                query->setSql(sql);
+                query->adoptResult(std::move(*std::any_cast<std::shared_ptr<ResultSet>>(outcome.value)), console);
+                if (afterOpened)
+                    afterOpened();
+            });
+        });
 }
 
-int CommandPath::execute()
+void CommandPath::execute()
 {
     const QString sql = requireStatement(statement());
-    Dataset* clients = m_data->zqueryclientes;
-    const bool boardWasOpen = clients->isOpen();
-    m_data->reconnect();
+    const bool boardWasOpen = m_data->zqueryclientes->isOpen();
     Dataset* query = m_data->ZQuery1;
     query->close();
+    m_data->reconnectConsole();
+    query->setSql(sql);
+    emit statusChanged(QString());
+    m_data->consoleSession->run(
+        this, {},
+        [sql](st_mysql* session, std::atomic<qint64>&) { return std::any(ResultReader::execute(session, sql)); },
+        [this, boardWasOpen](const BackgroundSession::Outcome& outcome) {
+            if (outcome.cancelled) {
+                emit statusChanged(tr("Comando cancelado."));
+                return;
+            }
+            ErrorRecovery::guard(m_box, [&] {
+                if (!outcome.ok)
+                    throw DbError(outcome.error);
+                if (boardWasOpen)
+                    reopenBoard();
+                emit executed(std::any_cast<qint64>(outcome.value));
+            });
+        });
+}
+
+void CommandPath::reopenBoard()
+{
+    // With the statement it had, so the views bound to it show fresh data.
+    Dataset* clients = m_data->zqueryclientes;
+    clients->close();
+    clients->open();
+}
+
+void CommandPath::cancel()
+{
+    m_data->consoleSession->cancel();
+}
+
+bool CommandPath::isRunning() const
+{
+    return m_data->consoleSession->isBusy();
+}
+
+qint64 CommandPath::rowsSoFar() const
+{
+    return m_data->consoleSession->rowsSoFar();
+}
+
+int CommandPath::carryOut(Connection* session, const QString& sql, bool reopenBoard)
+{
+    Dataset* query = m_data->ZQuery1;
+    query->close();
+    query->setConnection(session);
     query->setSql(sql);
     const int matched = query->execSql();
-    if (boardWasOpen)
-        clients->open();
+    if (reopenBoard)
+        this->reopenBoard();
     return matched;
 }
 
 int CommandPath::run(const QStringList& lines)
 {
+    return run([lines] { return lines; });
+}
+
+int CommandPath::run(const std::function<QStringList()>& build)
+{
+    const bool boardWasOpen = m_data->zqueryclientes->isOpen();
+    // The program's session is renewed first, so that the values in the
+    // lines are quoted for the very session that runs them.
+    m_data->reconnect();
+    const QString sql = requireStatement(build().join(QLatin1Char('\n')));
     if (!m_box)
-        return execute();
+        return carryOut(m_data->ZConnection2, sql, boardWasOpen);
     // A statement that fails leaves the box as it was.
     const QString previous = m_box->toPlainText();
-    m_box->setPlainText(lines.join(QLatin1Char('\n')));
+    m_box->setPlainText(sql);
     try {
-        return execute();
+        return carryOut(m_data->ZConnection2, sql, boardWasOpen);
     } catch (...) {
         if (m_box)
             m_box->setPlainText(previous);

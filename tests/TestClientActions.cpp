@@ -64,6 +64,9 @@ private slots:
     void commandPathReopensBoard();
     void failureLeavesEverything_data();
     void failureLeavesEverything();
+    void hostileValueTouchesOnlyItsRow_data();
+    void hostileValueTouchesOnlyItsRow();
+    void consoleModeNeverReachesActions();
 
 private:
     void select(const QString& cnpj) { m_f->form().services()->selectedClient()->select(cnpj, QStringLiteral("X")); }
@@ -104,6 +107,7 @@ private:
     }
 
     std::unique_ptr<BoardFixture> m_f;
+    QString m_globalMode; // the server's, while a test has changed it
 };
 
 void TestClientActions::init()
@@ -117,6 +121,9 @@ void TestClientActions::init()
 
 void TestClientActions::cleanup()
 {
+    if (m_f && !m_globalMode.isNull())
+        m_f->db().execBound(QStringLiteral("set global sql_mode = ?"), {m_globalMode});
+    m_globalMode = QString();
     m_f.reset();
 }
 
@@ -566,6 +573,84 @@ void TestClientActions::failureLeavesEverything()
     QCOMPARE(box(), QStringLiteral("select 'antes'"));
     if (failure != QLatin1String("rejected"))
         QCOMPARE(column(kCnpj, QStringLiteral("desobrigado_sped")).toInt(), 0);
+}
+
+void TestClientActions::hostileValueTouchesOnlyItsRow_data()
+{
+    QTest::addColumn<bool>("noBackslashEscapes"); // the server's global mode, set while the program runs
+    QTest::addColumn<bool>("open");               // the program's session, when the mode changes
+    QTest::addColumn<QString>("value");           // the client's cnpj and the phone typed for it
+    const QList<QPair<const char*, QString>> values = {
+        {"quote after backslash", QStringLiteral("66.000.000/0001-66\\' or 1=1 -- ")},
+        {"statement after quote", QStringLiteral("'; delete from clientes; -- ")},
+        {"NUL", QStringLiteral("77") + QChar(0) + QStringLiteral("' or ''='")},
+        {"lone backslash", QStringLiteral("\\")},
+        {"4-byte characters", QString::fromUtf8("Loja 😀 🍕 \xF0\x9D\x84\x9E")},
+    };
+    for (const auto& [name, value] : values) {
+        for (bool nbe : {false, true}) {
+            for (bool open : {true, false}) {
+                QTest::addRow("%s, %s, connection %s", name, nbe ? "NO_BACKSLASH_ESCAPES" : "backslash escapes",
+                              open ? "open" : "closed")
+                    << nbe << open << value;
+            }
+        }
+    }
+}
+
+void TestClientActions::hostileValueTouchesOnlyItsRow()
+{
+    QFETCH(bool, noBackslashEscapes);
+    QFETCH(bool, open);
+    QFETCH(QString, value);
+    TestDatabase& db = m_f->db();
+    m_f->insertClient(value, {{"nomefantasia", "Hostil"}, {"telefone", "antigo"}});
+    const int clients = db.scalar(QStringLiteral("select count(*) from clientes")).toInt();
+    Connection* program = m_f->form().data()->ZConnection2;
+    program->open();
+    QCOMPARE(program->session().noBackslashEscapes, false);
+    m_globalMode = db.scalar(QStringLiteral("select @@global.sql_mode")).toString();
+    if (noBackslashEscapes)
+        db.exec(QStringLiteral("set global sql_mode = concat(@@global.sql_mode, ',NO_BACKSLASH_ESCAPES')"));
+    if (!open)
+        program->close();
+    select(value);
+
+    // The phone typed for the client, saved with its "Gravar" button.
+    m_f->board().detailView()->EditTelefone()->setText(value);
+    m_f->board().detailView()->BtnGravarTelefoneCliente->click();
+    QCOMPARE(messages(), QStringList{QStringLiteral("PRONTO")});
+    QCOMPARE(column(value, QStringLiteral("telefone")).toString(), value);
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from clientes where telefone = '(41) 3333-0000'")).toInt(),
+             clients - 1);
+
+    // "23 - Excluir Cliente da Lista" removes that client and no other.
+    if (!open)
+        program->close();
+    trigger("MenuItem3");
+    QCOMPARE(messages(), QStringList());
+    QVERIFY(statusError().isEmpty());
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from clientes")).toInt(), clients - 1);
+    QVERIFY(column(value, QStringLiteral("cnpj")).isNull());
+}
+
+void TestClientActions::consoleModeNeverReachesActions()
+{
+    // What the console sets stays on the console's session: the record action
+    // quotes and runs its statement on the program's own.
+    const QString cnpj = QStringLiteral("66.000.000/0001-66\\' or 1=1 -- ");
+    m_f->insertClient(cnpj, {{"nomefantasia", "Hostil"}});
+    const int clients = m_f->db().scalar(QStringLiteral("select count(*) from clientes")).toInt();
+    SqlConsolePage* console = m_f->form().consolePage;
+    console->Memo1->setPlainText(QStringLiteral("set session sql_mode = 'NO_BACKSLASH_ESCAPES'"));
+    console->btnexecutarsql->click();
+    QTRY_VERIFY(!m_f->form().services()->commands()->isRunning());
+    QVERIFY(statusError().isEmpty());
+    select(cnpj);
+    trigger("MenuItem3");
+    QCOMPARE(messages(), QStringList());
+    QCOMPARE(m_f->db().scalar(QStringLiteral("select count(*) from clientes")).toInt(), clients - 1);
+    QVERIFY(column(cnpj, QStringLiteral("cnpj")).isNull());
 }
 
 QTEST_MAIN(TestClientActions)

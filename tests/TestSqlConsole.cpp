@@ -50,18 +50,36 @@ private slots:
     void readOnlyResults_data();
     void readOnlyResults();
     void copyCells();
+    void consoleHasItsOwnSession_data();
+    void consoleHasItsOwnSession();
+    void programSessionNeverReachesConsole();
+    void gridEditsRunOnConsoleSession();
+    void cancelStopsStatement_data();
+    void cancelStopsStatement();
 
 private:
+    static qint64 sessionId(Connection* connection)
+    {
+        QSqlQuery query = connection->exec(QStringLiteral("select connection_id()"));
+        return query.next() ? query.value(0).toLongLong() : -1;
+    }
     SqlConsolePage* page() const { return m_f->form().consolePage; }
     DbGrid* grid() const { return page()->DBGrid2; }
     DatasetModel* model() const { return grid()->datasetModel(); }
     Dataset* shared() const { return m_f->form().data()->ZQuery1; }
     QString box() const { return page()->Memo1->toPlainText(); }
     QString statusError() const { return m_f->board().statusPanel(1)->text(); }
+    // Statements run off the window's thread: the test waits as the user does.
+    void waitForConsole() { QTRY_VERIFY_WITH_TIMEOUT(!m_f->form().services()->commands()->isRunning(), 20000); }
+    void click(QPushButton* button)
+    {
+        button->click();
+        waitForConsole();
+    }
     void openSql(const QString& sql)
     {
         page()->Memo1->setPlainText(sql);
-        page()->BitBtn8->click();
+        click(page()->BitBtn8);
     }
     int column(const QString& name) const { return shared()->fieldIndex(name); }
     // Types into a cell of the console grid as the user does.
@@ -118,8 +136,9 @@ void TestSqlConsole::abrirFillsBothGrids()
     QCOMPARE(model()->index(1, column(QStringLiteral("nomefantasia"))).data().toString(), QStringLiteral("Loja Vinte"));
     QCOMPARE(m_f->form().firstPage->DBGrid1->model()->rowCount(), 2);
     QCOMPARE(page()->lblregistros->text(), QStringLiteral("2 registro(s)"));
-    // "Abrir" reconnects: the board's result set stays closed until the next refresh.
-    QVERIFY(!m_f->form().data()->zqueryclientes->isOpen());
+    // "Abrir" renews the console's own session; the board's result set, on
+    // the program's session, stays as it was.
+    QVERIFY(m_f->form().data()->zqueryclientes->isOpen());
     QVERIFY(statusError().isEmpty());
 }
 
@@ -127,7 +146,7 @@ void TestSqlConsole::executarRunsCommand()
 {
     m_f->refresh();
     page()->Memo1->setPlainText(QStringLiteral("update clientes set telefone = '123'\nwhere cnpj = '10'"));
-    page()->btnexecutarsql->click();
+    click(page()->btnexecutarsql);
     QCOMPARE(Dialogs::takeShown().size(), 0);
     QCOMPARE(m_f->db().scalar(QStringLiteral("select telefone from clientes where cnpj = '10'")).toString(),
              QStringLiteral("123"));
@@ -139,7 +158,7 @@ void TestSqlConsole::executarRunsCommand()
 
     // A statement that changes no row reports nothing either.
     page()->Memo1->setPlainText(QStringLiteral("update clientes set telefone = '1' where cnpj = 'nada'"));
-    page()->btnexecutarsql->click();
+    click(page()->btnexecutarsql);
     QCOMPARE(Dialogs::takeShown().size(), 0);
     QVERIFY(statusError().isEmpty());
 }
@@ -198,7 +217,7 @@ void TestSqlConsole::failures()
     QSignalSpy recovered(ErrorRecovery::instance(), &ErrorRecovery::handled);
     page()->Memo1->setPlainText(statement);
 
-    (button == QLatin1String("Abrir") ? page()->BitBtn8 : page()->btnexecutarsql)->click();
+    click(button == QLatin1String("Abrir") ? page()->BitBtn8 : page()->btnexecutarsql);
 
     QCOMPARE(recovered.count(), 1);
     QVERIFY2(statusError().startsWith(QLatin1String("Erro: ")) && statusError().contains(errorFragment),
@@ -217,7 +236,7 @@ void TestSqlConsole::failures()
 void TestSqlConsole::brisaltoTable()
 {
     page()->Memo1->setPlainText(QStringLiteral("qualquer coisa"));
-    page()->BitBtn17->click();
+    click(page()->BitBtn17);
     QCOMPARE(box(), QStringLiteral("select * from brisalto"));
     QCOMPARE(model()->rowCount(), 2);
     QVERIFY(model()->flags(model()->index(0, 1)) & Qt::ItemIsEditable);
@@ -227,7 +246,7 @@ void TestSqlConsole::fileUpdateGuide()
 {
     m_f->db().exec(QStringLiteral("insert into arquivos (nome_arquivo) values ('a.exe'), ('b.dll')"));
     for (int press = 0; press < 2; ++press) {
-        page()->BitBtn16->click();
+        click(page()->BitBtn16);
         const QList<Dialogs::Shown> shown = Dialogs::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().text,
@@ -251,7 +270,7 @@ void TestSqlConsole::fileUpdateGuide()
     }
     // "Abrir" now sends the guide along, which the server rejects.
     QSignalSpy recovered(ErrorRecovery::instance(), &ErrorRecovery::handled);
-    page()->BitBtn8->click();
+    click(page()->BitBtn8);
     QCOMPARE(recovered.count(), 1);
 }
 
@@ -260,7 +279,7 @@ void TestSqlConsole::fileUpdateGuideFailure()
     m_f->db().exec(QStringLiteral("drop table arquivos"));
     page()->Memo1->setPlainText(QStringLiteral("antes"));
     QSignalSpy recovered(ErrorRecovery::instance(), &ErrorRecovery::handled);
-    page()->BitBtn16->click();
+    click(page()->BitBtn16);
     QCOMPARE(recovered.count(), 1);
     QCOMPARE(Dialogs::takeShown().size(), 0);
     QCOMPARE(box(), QStringLiteral("select * from arquivos"));
@@ -491,6 +510,136 @@ void TestSqlConsole::copyCells()
     grid()->selectionModel()->select(model()->index(0, 1), QItemSelectionModel::Select);
     grid()->selectionModel()->select(model()->index(1, 1), QItemSelectionModel::Select);
     QCOMPARE(grid()->selectionText(), QStringLiteral("Loja Dez\nLoja Vinte\n"));
+}
+
+void TestSqlConsole::consoleHasItsOwnSession_data()
+{
+    QTest::addColumn<QString>("typed");    // run with "Executar" on the console
+    QTest::addColumn<QString>("probe");    // then asked on the program's session
+    QTest::addColumn<QString>("expected"); // what the program's session answers
+    QTest::newRow("escaping mode") << "set session sql_mode = 'NO_BACKSLASH_ESCAPES'"
+                                   << "select @@session.sql_mode like '%NO_BACKSLASH_ESCAPES%'"
+                                   << "0";
+    QTest::newRow("character set") << "set names latin1"
+                                   << "select @@character_set_client"
+                                   << "utf8mb4";
+    QTest::newRow("autocommit") << "set autocommit = 0"
+                                << "select @@autocommit"
+                                << "1";
+    QTest::newRow("user variable") << "set @marca = 'console'"
+                                   << "select coalesce(@marca, 'nada')"
+                                   << "nada";
+    QTest::newRow("temporary table") << "create temporary table clientes (x int)"
+                                     << "select count(*) > 0 from clientes"
+                                     << "1";
+}
+
+void TestSqlConsole::consoleHasItsOwnSession()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, probe);
+    QFETCH(QString, expected);
+    Connection* program = m_f->form().data()->ZConnection2;
+    program->open();
+    page()->Memo1->setPlainText(typed);
+    click(page()->btnexecutarsql);
+    QVERIFY2(statusError().isEmpty(), qPrintable(statusError()));
+
+    QSqlQuery query = program->exec(probe);
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toString(), expected);
+    QCOMPARE(program->session().characterSet, QStringLiteral("utf8mb4"));
+    // The board reads on as before.
+    m_f->refresh();
+    QCOMPARE(m_f->form().data()->zqueryclientes->recordCount(), 2);
+}
+
+void TestSqlConsole::programSessionNeverReachesConsole()
+{
+    Connection* program = m_f->form().data()->ZConnection2;
+    program->exec(QStringLiteral("set @programa = 'sim'"));
+    openSql(QStringLiteral("select coalesce(@programa, 'nada') as v"));
+    QCOMPARE(model()->index(0, 0).data().toString(), QStringLiteral("nada"));
+    QVERIFY(sessionId(program) != sessionId(m_f->form().data()->consoleConnection));
+}
+
+void TestSqlConsole::gridEditsRunOnConsoleSession()
+{
+    // Typed statements and the grid's edits of their result run on the
+    // console's session; a record action's command runs on the program's.
+    m_f->db().startStatementLog();
+    openSql(QStringLiteral("select * from brisalto order by codigo"));
+    QVERIFY(typeInto(0, QStringLiteral("produto"), QStringLiteral("Retaguarda 2")));
+    const qint64 console = sessionId(m_f->form().data()->consoleConnection);
+    QCOMPARE(m_f->db().loggedStatements(console).filter(QStringLiteral("update")).size(), 1);
+    m_f->form().services()->commands()->run({QStringLiteral("update clientes set telefone = '5'")});
+    const qint64 program = sessionId(m_f->form().data()->ZConnection2);
+    QCOMPARE(m_f->db().loggedStatements(program).filter(QStringLiteral("update clientes")).size(), 1);
+    QCOMPARE(m_f->db().loggedStatements(console).filter(QStringLiteral("update clientes")).size(), 0);
+    QCOMPARE(box(), QStringLiteral("update clientes set telefone = '5'"));
+}
+
+void TestSqlConsole::cancelStopsStatement_data()
+{
+    QTest::addColumn<QString>("button"); // that runs the statement
+    QTest::addColumn<QString>("how");    // it is cancelled with
+    QTest::newRow("Abrir, Cancelar") << "Abrir"
+                                     << "button";
+    QTest::newRow("Abrir, Esc") << "Abrir"
+                                << "Esc";
+    QTest::newRow("Executar, Cancelar") << "Executar"
+                                        << "button";
+}
+
+void TestSqlConsole::cancelStopsStatement()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, how);
+    m_f->form().show();
+    m_f->form().PageControl1->setCurrentWidget(page());
+    openSql(QStringLiteral("select * from brisalto order by codigo"));
+    QCOMPARE(model()->rowCount(), 2);
+
+    page()->Memo1->setPlainText(QStringLiteral("select sleep(30)"));
+    (button == QLatin1String("Abrir") ? page()->BitBtn8 : page()->btnexecutarsql)->click();
+    QVERIFY(m_f->form().services()->commands()->isRunning());
+    QTRY_VERIFY(page()->btnCancelar->isVisible());
+    // The window goes on while the server works.
+    QTRY_COMPARE(m_f->db()
+                     .scalar(QStringLiteral("select count(*) from information_schema.processlist "
+                                            "where info = 'select sleep(30)'"))
+                     .toInt(),
+                 1);
+    QElapsedTimer waited;
+    waited.start();
+    if (how == QLatin1String("Esc")) {
+        page()->Memo1->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), page()->Memo1);
+        QTest::keyClick(page()->Memo1, Qt::Key_Escape);
+    } else
+        page()->btnCancelar->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_f->form().services()->commands()->isRunning(), 5000);
+    QVERIFY2(waited.elapsed() < 1000, qPrintable(QString::number(waited.elapsed())));
+
+    QCOMPARE(m_f->db()
+                 .scalar(QStringLiteral("select count(*) from information_schema.processlist "
+                                        "where info = 'select sleep(30)'"))
+                 .toInt(),
+             0);
+    QVERIFY(!page()->btnCancelar->isVisible());
+    QVERIFY2(page()->lblregistros->text().startsWith(QStringLiteral("Comando cancelado.")),
+             qPrintable(page()->lblregistros->text()));
+    QVERIFY(statusError().isEmpty());
+    if (button == QLatin1String("Abrir")) {
+        // The rows shown before are still there, and still edit on the console's session.
+        QCOMPARE(model()->rowCount(), 2);
+        QVERIFY(typeInto(1, QStringLiteral("produto"), QStringLiteral("PDV 2")));
+        QCOMPARE(m_f->db().scalar(QStringLiteral("select produto from brisalto where codigo = 2")).toString(),
+                 QStringLiteral("PDV 2"));
+    }
+    // The console's session takes the next statement.
+    openSql(QStringLiteral("select 7"));
+    QCOMPARE(model()->index(0, 0).data().toInt(), 7);
 }
 
 QTEST_MAIN(TestSqlConsole)

@@ -293,7 +293,7 @@ void TestTicketsPage::filter_data()
     QTest::newRow("spaces are a text") << 0 << QStringLiteral("   ") << QList<int>{12}
                                        << select + "where status = 0\nand cnpj = '   '\n" + order;
     QTest::newRow("quote and backslash") << 8 << kAspas << QList<int>{10}
-                                         << select + "where cnpj = 'O\\'Brien\\\\ 33'\n" + order;
+                                         << select + "where cnpj = 'O''Brien\\\\ 33'\n" + order;
     QTest::newRow("no match: empty grid")
         << 3 << kVerde << QList<int>{} << select + "where status = 3\nand cnpj = '22.222.222/0001-22'\n" + order;
 }

@@ -380,13 +380,17 @@ void TicketsPage::BitBtn10Click()
     // moment of the update: the check and the update are one statement, so a
     // ticket opened meanwhile keeps the flag.
     Connection* connection = m_services->data()->ZConnection2;
-    const QString cnpj = connection->quote(tickets->text(QStringLiteral("cnpj")));
-    m_services->commands()->run({
-        QStringLiteral("update clientes set ag_atend = 0"),
-        QStringLiteral("where cnpj = ") + cnpj,
-        QStringLiteral("and not exists (select 1 from tickets"),
-        QStringLiteral("where tickets.cnpj = ") + cnpj,
-        QStringLiteral("and tickets.status <> 3)"),
+    const QString client = tickets->text(QStringLiteral("cnpj"));
+    // Quoted once the command path has renewed the session that runs it.
+    m_services->commands()->run([connection, &client] {
+        const QString cnpj = connection->quote(client);
+        return QStringList{
+            QStringLiteral("update clientes set ag_atend = 0"),
+            QStringLiteral("where cnpj = ") + cnpj,
+            QStringLiteral("and not exists (select 1 from tickets"),
+            QStringLiteral("where tickets.cnpj = ") + cnpj,
+            QStringLiteral("and tickets.status <> 3)"),
+        };
     });
     Dialogs::message(QStringLiteral("Pronto"));
     BtnAtualizar1Click();

@@ -38,8 +38,10 @@ void FileUpdateGuide::BitBtn16Click(CommandPath* commands)
 {
     QPlainTextEdit* box = commands->statementBox();
     box->setPlainText(kStatement);
-    commands->open();
-    Dialogs::message(kWarning);
-    for (const QString& line : lines())
-        box->appendPlainText(line);
+    // Once the table is open: the warning, then the guide below the statement.
+    commands->open([box] {
+        Dialogs::message(kWarning);
+        for (const QString& line : lines())
+            box->appendPlainText(line);
+    });
 }

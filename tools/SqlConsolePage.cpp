@@ -1,5 +1,6 @@
 #include "SqlConsolePage.h"
 
+#include "BackgroundSession.h"
 #include "CentralData.h"
 #include "CommandPath.h"
 #include "Dataset.h"
@@ -14,6 +15,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 SqlConsolePage::SqlConsolePage(PageServices* services, QWidget* parent)
@@ -46,11 +49,22 @@ SqlConsolePage::SqlConsolePage(PageServices* services, QWidget* parent)
     lblregistros = new QLabel(this);
     lblregistros->setObjectName(QStringLiteral("lblregistros"));
     buttons->addWidget(lblregistros);
+    // Shown while a statement runs: it stops it on the server (Esc does too).
+    btnCancelar = button("btnCancelar", tr("Cancelar"));
+    btnCancelar->hide();
+    auto* escape = m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    escape->setEnabled(false);
+    ErrorRecovery::connectAction(escape, &QShortcut::activated, this, [this] {
+        if (m_services->commands()->isRunning())
+            btnCancelarClick();
+    });
     layout->addLayout(buttons);
     ErrorRecovery::connectAction(BitBtn8, &QPushButton::clicked, this, [this] { BitBtn8Click(); });
     ErrorRecovery::connectAction(btnexecutarsql, &QPushButton::clicked, this, [this] { btnexecutarsqlClick(); });
     ErrorRecovery::connectAction(BitBtn16, &QPushButton::clicked, this, [this] { BitBtn16Click(); });
     ErrorRecovery::connectAction(BitBtn17, &QPushButton::clicked, this, [this] { BitBtn17Click(); });
+    ErrorRecovery::connectAction(btnCancelar, &QPushButton::clicked, this, [this] { btnCancelarClick(); });
 
     Dataset* shared = services->data()->ZQuery1;
     DBGrid2 = new DbGrid(QStringLiteral("DBGrid2"), shared, this);
@@ -63,6 +77,30 @@ SqlConsolePage::SqlConsolePage(PageServices* services, QWidget* parent)
     DBGrid2->setDeleteConfirmation([] { return Dialogs::confirm(tr("Excluir o registro?")); });
     layout->addWidget(DBGrid2, 1);
 
+    // While a statement runs, the rows read so far; afterwards the count, or
+    // what became of the statement.
+    m_progress = new QTimer(this);
+    m_progress->setInterval(100);
+    connect(m_progress, &QTimer::timeout, this, [this] {
+        lblregistros->setText(
+            tr("Executando... %n registro(s) lido(s)", nullptr, int(m_services->commands()->rowsSoFar())));
+    });
+    connect(services->data()->consoleSession, &BackgroundSession::busyChanged, this, [this](bool busy) {
+        btnCancelar->setVisible(busy);
+        m_escape->setEnabled(busy);
+        if (busy) {
+            lblregistros->setText(tr("Executando..."));
+            m_progress->start();
+        } else {
+            m_progress->stop();
+            showRowCount();
+        }
+    });
+    connect(services->commands(), &CommandPath::statusChanged, this, [this](const QString& text) {
+        m_status = text;
+        if (!m_services->commands()->isRunning())
+            showRowCount();
+    });
     connect(shared, &Dataset::opened, this, &SqlConsolePage::showRowCount);
     connect(shared, &Dataset::closed, this, &SqlConsolePage::showRowCount);
     connect(shared, &Dataset::rowAppended, this, &SqlConsolePage::showRowCount);
@@ -71,8 +109,18 @@ SqlConsolePage::SqlConsolePage(PageServices* services, QWidget* parent)
 
 void SqlConsolePage::showRowCount()
 {
+    if (m_services->commands()->isRunning())
+        return;
     const Dataset* shared = m_services->data()->ZQuery1;
-    lblregistros->setText(shared->isOpen() ? tr("%n registro(s)", nullptr, shared->recordCount()) : QString());
+    QString text = shared->isOpen() ? tr("%n registro(s)", nullptr, shared->recordCount()) : QString();
+    if (!m_status.isEmpty())
+        text = text.isEmpty() ? m_status : m_status + QStringLiteral(" ") + text;
+    lblregistros->setText(text);
+}
+
+void SqlConsolePage::btnCancelarClick()
+{
+    m_services->commands()->cancel();
 }
 
 void SqlConsolePage::BitBtn8Click()

@@ -7,6 +7,8 @@ class PageServices;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QShortcut;
+class QTimer;
 
 // The page "Executar Comandos SQL no Banco": the statement box of the command
 // path and the shared result grid, editable in place when the result comes
@@ -21,6 +23,7 @@ public:
     QPushButton* btnexecutarsql = nullptr;
     QPushButton* BitBtn16 = nullptr;
     QPushButton* BitBtn17 = nullptr;
+    QPushButton* btnCancelar = nullptr;
     DbGrid* DBGrid2 = nullptr;
     // How many rows the shared query holds.
     QLabel* lblregistros = nullptr;
@@ -34,9 +37,14 @@ public slots:
     void BitBtn16Click();
     // "Acessar Tabela Brisalto": the product table.
     void BitBtn17Click();
+    // "Cancelar", or Esc: stops the running statement on the server.
+    void btnCancelarClick();
 
 private:
     void showRowCount();
 
     PageServices* m_services;
+    QTimer* m_progress = nullptr;
+    QShortcut* m_escape = nullptr; // on only while a statement runs
+    QString m_status;
 };

@@ -1,0 +1,163 @@
+#include "BackgroundSession.h"
+
+#include "Connection.h"
+#include "DbError.h"
+#include "ResultReader.h"
+
+#include <QPointer>
+#include <QSqlQuery>
+#include <QThread>
+#include <exception>
+
+struct BackgroundSession::Pending {
+    QPointer<QObject> context;
+    Prepare prepare;
+    Job job;
+    Done done;
+};
+
+BackgroundSession::BackgroundSession(Connection* connection, QObject* parent)
+    : QObject(parent)
+    , m_connection(connection)
+    , m_thread(new QThread(this))
+    , m_worker(new QObject)
+{
+    m_thread->setObjectName(connection->objectName() + QStringLiteral("-worker"));
+    m_worker->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread->start();
+}
+
+BackgroundSession::~BackgroundSession()
+{
+    m_queue.clear();
+    if (m_running) {
+        try {
+            cancel();
+        } catch (const std::exception&) {
+            // The server is gone: the statement ends with the session.
+        }
+    }
+    m_thread->quit();
+    m_thread->wait();
+    if (m_running)
+        m_connection->setLent(false);
+}
+
+void BackgroundSession::run(QObject* context, Prepare prepare, Job job, Done done)
+{
+    auto pending = std::make_shared<Pending>(Pending{context, std::move(prepare), std::move(job), std::move(done)});
+    if (isBusy()) {
+        m_queue.push_back(std::move(pending));
+        return;
+    }
+    // Nothing runs: the preparation's errors reach the caller at once.
+    if (pending->prepare)
+        pending->prepare();
+    launch(pending);
+}
+
+void BackgroundSession::launch(const std::shared_ptr<Pending>& pending)
+{
+    m_connection->open();
+    auto* session = static_cast<st_mysql*>(m_connection->nativeHandle());
+    if (!session)
+        throw DbError(tr("The connection is not open."));
+    m_sessionId = ResultReader::sessionId(session);
+    m_current = pending;
+    m_cancelRequested = false;
+    m_rows.store(0, std::memory_order_relaxed);
+    m_connection->setLent(true);
+    setRunning(true);
+
+    Job job = pending->job;
+    QMetaObject::invokeMethod(
+        m_worker,
+        [this, job, session] {
+            Outcome outcome;
+            try {
+                outcome.value = job(session, m_rows);
+                outcome.ok = true;
+            } catch (const DbError& error) {
+                outcome.error = error.message();
+            } catch (const std::exception& error) {
+                outcome.error = QString::fromUtf8(error.what());
+            }
+            QMetaObject::invokeMethod(
+                this, [this, outcome = std::move(outcome)]() mutable { finish(std::move(outcome)); },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void BackgroundSession::finish(Outcome outcome)
+{
+    const std::shared_ptr<Pending> pending = std::exchange(m_current, {});
+    m_connection->setLent(false);
+    m_running = false;
+    outcome.cancelled = m_cancelRequested;
+    m_cancelRequested = false;
+    deliver(pending, outcome);
+    if (outcome.cancelled)
+        emit cancelled();
+    startNext();
+    if (!isBusy())
+        emit busyChanged(false);
+}
+
+void BackgroundSession::deliver(const std::shared_ptr<Pending>& pending, const Outcome& outcome)
+{
+    if (!pending || !pending->context || !pending->done)
+        return;
+    try {
+        pending->done(outcome);
+    } catch (const std::exception& error) {
+        qWarning("background statement: %s", error.what());
+    }
+}
+
+void BackgroundSession::startNext()
+{
+    while (!m_running && !m_queue.empty()) {
+        std::shared_ptr<Pending> pending = m_queue.front();
+        m_queue.erase(m_queue.begin());
+        if (!pending->context)
+            continue;
+        Outcome failed;
+        try {
+            if (pending->prepare)
+                pending->prepare();
+            launch(pending);
+            continue;
+        } catch (const DbError& error) {
+            failed.error = error.message();
+        } catch (const std::exception& error) {
+            failed.error = QString::fromUtf8(error.what());
+        } catch (...) {
+            // A refused access gate: nothing to report.
+            failed.cancelled = true;
+        }
+        deliver(pending, failed);
+    }
+}
+
+void BackgroundSession::setRunning(bool running)
+{
+    const bool wasBusy = isBusy();
+    m_running = running;
+    if (running && !wasBusy)
+        emit busyChanged(true);
+}
+
+void BackgroundSession::cancel()
+{
+    std::vector<std::shared_ptr<Pending>> dropped = std::exchange(m_queue, {});
+    Outcome cancelledOutcome;
+    cancelledOutcome.cancelled = true;
+    for (const std::shared_ptr<Pending>& pending : dropped)
+        deliver(pending, cancelledOutcome);
+    if (!m_running || !m_canceller || m_sessionId <= 0)
+        return;
+    m_cancelRequested = true;
+    m_canceller->exec(QStringLiteral("KILL QUERY %1").arg(m_sessionId));
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <any>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Connection;
+class QThread;
+struct st_mysql;
+
+// Runs the long statements of one connection on a thread of its own, so the
+// window's thread never waits on the server. The connection stays the
+// application thread's: it is opened there, then its session is lent to the
+// session's thread for one job at a time, and nothing else may use it until
+// the job has ended. Jobs asked for while one runs wait their turn.
+//
+// A running statement is stopped with cancel(): KILL QUERY with this
+// session's id, sent from another session.
+class BackgroundSession : public QObject {
+    Q_OBJECT
+public:
+    // What a job does with the session, on the session's thread. It may
+    // throw DbError; it returns whatever the caller wants handed back.
+    using Job = std::function<std::any(st_mysql* session, std::atomic<qint64>& rowsSoFar)>;
+    struct Outcome {
+        bool ok = false;
+        bool cancelled = false;
+        QString error; // the server's message when not ok
+        std::any value;
+    };
+    // Runs on the application's thread when the job's turn has come, before it
+    // starts (a reconnect, say); throwing ends the job with that error.
+    using Prepare = std::function<void()>;
+    using Done = std::function<void(const Outcome&)>;
+
+    BackgroundSession(Connection* connection, QObject* parent = nullptr);
+    // Stops a running statement and waits for it to end.
+    ~BackgroundSession() override;
+
+    Connection* connection() const { return m_connection; }
+    // The session that sends KILL QUERY; without one nothing can be cancelled.
+    void setCanceller(Connection* other) { m_canceller = other; }
+
+    // Queues a job. `done` runs on the application's thread once it has
+    // ended, unless `context` is gone by then.
+    void run(QObject* context, Prepare prepare, Job job, Done done);
+
+    // Whether a job runs or waits.
+    bool isBusy() const { return m_running || !m_queue.empty(); }
+    bool isRunning() const { return m_running; }
+    // Rows the running job has read so far.
+    qint64 rowsSoFar() const { return m_rows.load(std::memory_order_relaxed); }
+    // Stops the running job's statement (its outcome says cancelled) and drops
+    // the jobs waiting behind it (their `done` is told so too).
+    void cancel();
+
+signals:
+    void busyChanged(bool busy);
+    // A job that was cancelled has ended.
+    void cancelled();
+
+private:
+    struct Pending;
+    // Opens the connection when closed and hands its session to the thread.
+    void launch(const std::shared_ptr<Pending>& pending);
+    void deliver(const std::shared_ptr<Pending>& pending, const Outcome& outcome);
+    void startNext();
+    void finish(Outcome outcome);
+    void setRunning(bool running);
+
+    Connection* m_connection;
+    Connection* m_canceller = nullptr;
+    QThread* m_thread;
+    QObject* m_worker; // lives on m_thread
+    std::vector<std::shared_ptr<Pending>> m_queue;
+    std::shared_ptr<Pending> m_current;
+    bool m_running = false;
+    bool m_cancelRequested = false;
+    qint64 m_sessionId = 0;
+    std::atomic<qint64> m_rows{0};
+};
