@@ -140,7 +140,7 @@ void TestAccessLog::statement_data()
         << false << QString() << QStringList{TFrmAcessos::kSelect, "where", range, order};
     QTest::newRow("specific, quote in cnpj")
         << true << QStringLiteral("11'1")
-        << QStringList{TFrmAcessos::kSelect, "where", "acessos.cnpj = '11\\'1'", "and", range, order};
+        << QStringList{TFrmAcessos::kSelect, "where", "acessos.cnpj = '11''1'", "and", range, order};
 }
 
 void TestAccessLog::statement()

@@ -4,6 +4,7 @@
 // titles) and each data field is announced by its caption.
 #include "BoardFixture.h"
 #include "BoardPage.h"
+#include "CommandPath.h"
 #include "Dataset.h"
 #include "DbGrid.h"
 #include "DetailView.h"
@@ -11,6 +12,7 @@
 #include "FirstPage.h"
 #include "MessagesPage.h"
 #include "MonitorPage.h"
+#include "PageServices.h"
 #include "SqlConsolePage.h"
 #include "TForm1.h"
 #include "TFrmAcessos.h"
@@ -203,6 +205,9 @@ DbGrid* TestAccessibility::loadGrid(const QString& name)
     } else if (name == QLatin1String("console")) {
         form.consolePage->Memo1->setPlainText(QStringLiteral("select nomefantasia, cnpj, cidade from clientes"));
         form.consolePage->BitBtn8->click();
+        // The console reads off the window's thread.
+        if (!QTest::qWaitFor([&form] { return !form.services()->commands()->isRunning(); }, 10000))
+            return nullptr;
         grid = form.consolePage->DBGrid2;
     } else if (name == QLatin1String("monitor")) {
         m_f->refresh();

@@ -618,7 +618,7 @@ void TestClientActions::hostileValueTouchesOnlyItsRow()
 
     // The phone typed for the client, saved with its "Gravar" button.
     m_f->board().detailView()->EditTelefone()->setText(value);
-    m_f->board().detailView()->BtnGravarTelefoneCliente->click();
+    m_f->board().detailView()->findChild<QPushButton*>(QStringLiteral("BtnGravarTelefoneCliente"))->click();
     QCOMPARE(messages(), QStringList{QStringLiteral("PRONTO")});
     QCOMPARE(column(value, QStringLiteral("telefone")).toString(), value);
     QCOMPARE(db.scalar(QStringLiteral("select count(*) from clientes where telefone = '(41) 3333-0000'")).toInt(),
