@@ -29,6 +29,7 @@
 #include "TForm1.h"
 
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QSqlDriver>
@@ -131,19 +132,14 @@ int main(int argc, char* argv[])
     malloc_trim(0);
     const double residentBefore = residentMb();
     const qint64 sentBefore = bytesSent(direct);
-    // The console does not report the end of an opening yet: it is over when
-    // the press returns.
-    bool finished = false;
-    const Waited opened = runAndWait(
-        [&] {
-            page->BitBtn8Click();
-            finished = true;
-        },
-        [&] { return finished; },
-        [&] {
-            page->DBGrid2->viewport()->repaint();
-            QCoreApplication::processEvents();
-        });
+    // The console reads off the window's thread: the opening is over when
+    // its statement no longer runs.
+    CommandPath* commands = form.services()->commands();
+    const Waited opened = runAndWait([&] { page->BitBtn8Click(); }, [&] { return !commands->isRunning(); },
+                                     [&] {
+                                         page->DBGrid2->viewport()->repaint();
+                                         QCoreApplication::processEvents();
+                                     });
     const double open = opened.ms;
     // The counter query's own answer is counted once; the reading before it
     // is not part of the difference.
@@ -165,6 +161,25 @@ int main(int argc, char* argv[])
                .arg(resident, 0, 'f', 0)
                .arg(sent / (1024.0 * 1024.0), 0, 'f', 0)
                .arg(opened.stallMs, 0, 'f', 0)
+        << Qt::endl;
+
+    // A statement typed by mistake, stopped with "Cancelar" once the server runs it.
+    const QString sleeping = QStringLiteral("select sleep(30)");
+    const QString runningNow =
+        QStringLiteral("select count(*) from information_schema.processlist where info = '%1'").arg(sleeping);
+    page->Memo1->setPlainText(sleeping);
+    page->BitBtn8Click();
+    QElapsedTimer started;
+    started.start();
+    while (scalar(direct, runningNow).toInt() == 0 && started.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const Waited cancelled =
+        runAndWait([&] { page->btnCancelarClick(); }, [&] { return !commands->isRunning(); }, {}, 60000);
+    const int leftRunning = scalar(direct, runningNow).toInt();
+    out << QStringLiteral("cancel statement=sleep(30) cancel_ms=%1 left_running=%2 stall_ms=%3")
+               .arg(cancelled.ms, 0, 'f', 0)
+               .arg(leftRunning)
+               .arg(cancelled.stallMs, 0, 'f', 0)
         << Qt::endl;
     return 0;
 }
