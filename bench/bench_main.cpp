@@ -74,18 +74,13 @@ double fetchMs(QSqlDatabase& db)
 Waited refresh(TForm1& form)
 {
     Dialogs::queueAnswer(true, QString::number(ClientEvaluator::kDefaultMinimumVersion));
-    // The refresh does not report its end yet: it is over when the click returns.
-    bool finished = false;
-    return runAndWait(
-        [&] {
-            form.boardPage->BtnAtualizar->click();
-            finished = true;
-        },
-        [&] { return finished; },
-        [&] {
-            form.boardPage->boardView()->repaint();
-            QCoreApplication::processEvents();
-        });
+    // The refresh reads off the window's thread and places its boxes a slice
+    // at a time: it is over when the board says so.
+    return runAndWait([&] { form.boardPage->BtnAtualizar->click(); }, [&] { return !form.boardPage->isRefreshing(); },
+                      [&] {
+                          form.boardPage->boardView()->repaint();
+                          QCoreApplication::processEvents();
+                      });
 }
 
 // The monitor opened on the board with "Verificação de Versao e Ult. Acesso"

@@ -4,8 +4,6 @@
 
 #include <QMap>
 #include <QSet>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace {
 // Room left in every statement for its fixed text.
@@ -14,16 +12,21 @@ constexpr int kStatementReserve = 4096;
 constexpr int kTimeOffset = 3020400;
 } // namespace
 
+BoardLookups::BoardLookups(const RawSession& session)
+    : m_session(session)
+{
+}
+
 BoardLookups::BoardLookups(Connection* connection)
-    : m_connection(connection)
+    : m_session(RawSession::of(connection))
 {
 }
 
 qint64 BoardLookups::packetLimit()
 {
     if (m_packetLimit == 0) {
-        QSqlQuery query = m_connection->exec(QStringLiteral("select @@max_allowed_packet"));
-        m_packetLimit = query.next() ? query.value(0).toLongLong() : 1024 * 1024;
+        const QVariant limit = m_session.scalar(QStringLiteral("select @@max_allowed_packet"));
+        m_packetLimit = limit.isNull() ? 1024 * 1024 : limit.toLongLong();
         if (m_packetLimit <= 0)
             m_packetLimit = 1024 * 1024;
     }
@@ -54,24 +57,31 @@ bool BoardLookups::latestAccessIndexed()
 {
     // Columns that only some server versions list (an index the optimizer
     // ignores, or that it cannot see) are looked up by name.
-    QSqlQuery query = m_connection->exec(QStringLiteral("select * from information_schema.statistics\n"
-                                                        "where table_schema = database()\n"
-                                                        "and table_name = 'acessos'"));
-    const QSqlRecord record = query.record();
-    const int cName = record.indexOf(QStringLiteral("index_name"));
-    const int cPosition = record.indexOf(QStringLiteral("seq_in_index"));
-    const int cColumn = record.indexOf(QStringLiteral("column_name"));
-    const int cType = record.indexOf(QStringLiteral("index_type"));
-    const int cIgnored = record.indexOf(QStringLiteral("ignored"));
-    const int cVisible = record.indexOf(QStringLiteral("is_visible"));
-    auto is = [&](int column, QLatin1StringView text) {
-        return column >= 0 && query.value(column).toString().compare(text, Qt::CaseInsensitive) == 0;
+    const ResultSet result = m_session.read(QStringLiteral("select * from information_schema.statistics\n"
+                                                           "where table_schema = database()\n"
+                                                           "and table_name = 'acessos'"));
+    auto columnOf = [&result](QLatin1StringView name) {
+        for (int c = 0; c < result.fields.size(); ++c) {
+            if (result.fields.at(c).name.compare(name, Qt::CaseInsensitive) == 0)
+                return c;
+        }
+        return -1;
     };
+    const int cName = columnOf(QLatin1StringView("index_name"));
+    const int cPosition = columnOf(QLatin1StringView("seq_in_index"));
+    const int cColumn = columnOf(QLatin1StringView("column_name"));
+    const int cType = columnOf(QLatin1StringView("index_type"));
+    const int cIgnored = columnOf(QLatin1StringView("ignored"));
+    const int cVisible = columnOf(QLatin1StringView("is_visible"));
+    const PackedRows& rows = result.rows;
     QHash<QString, QMap<int, QString>> indexes;
     QSet<QString> unusable;
-    while (query.next()) {
-        const QString name = query.value(cName).toString();
-        indexes[name].insert(query.value(cPosition).toInt(), query.value(cColumn).toString().toLower());
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        auto is = [&](int column, QLatin1StringView text) {
+            return column >= 0 && rows.text(r, column).compare(text, Qt::CaseInsensitive) == 0;
+        };
+        const QString name = rows.text(r, cName);
+        indexes[name].insert(rows.value(r, cPosition).toInt(), rows.text(r, cColumn).toLower());
         if ((cType >= 0 && !is(cType, QLatin1StringView("BTREE"))) || is(cIgnored, QLatin1StringView("YES")) ||
             is(cVisible, QLatin1StringView("NO")))
             unusable.insert(name);
@@ -125,15 +135,19 @@ QString BoardLookups::statement(bool withLatestAccess)
 
 QHash<QString, BoardLookups::Facts> BoardLookups::lookUp(bool withLatestAccess)
 {
-    QSqlQuery query = m_connection->exec(statement(withLatestAccess));
+    const ResultSet result = m_session.read(statement(withLatestAccess));
+    const PackedRows& rows = result.rows;
     QHash<QString, Facts> facts;
-    facts.reserve(query.size() > 0 ? query.size() : 1024);
-    while (query.next()) {
+    facts.reserve(std::max(rows.rowCount(), 1024));
+    for (int r = 0; r < rows.rowCount(); ++r) {
         Facts f;
-        f.waiting = query.value(1).toInt() != 0;
-        if (withLatestAccess && !query.isNull(2))
-            f.hasAccess = parseAccess(query.value(2).toString(), f.access);
-        facts.insert(query.value(0).toString(), f);
+        f.waiting = rows.value(r, 1).toInt() != 0;
+        if (withLatestAccess) {
+            const QVariant latest = rows.value(r, 2);
+            if (!latest.isNull())
+                f.hasAccess = parseAccess(latest.toString(), f.access);
+        }
+        facts.insert(rows.text(r, 0), f);
     }
     return facts;
 }
@@ -168,12 +182,12 @@ void BoardLookups::writeBack(const QVector<WriteBack>& rows)
     QStringList accesses;
     for (const WriteBack& row : rows) {
         if (row.setRelease)
-            releases[row.release] << m_connection->quote(row.cnpj);
+            releases[row.release] << m_session.quote(row.cnpj);
         if (row.setAccessText || row.setAccessDate) {
             const bool hasDate = row.setAccessDate && !row.accessDate.isNull();
-            accesses << QStringList{m_connection->quote(row.cnpj) + QStringLiteral(" as k"),
+            accesses << QStringList{m_session.quote(row.cnpj) + QStringLiteral(" as k"),
                                     flag(row.setAccessText) + QStringLiteral(" as st"),
-                                    (row.setAccessText ? m_connection->quote(row.accessText) : QStringLiteral("null")) +
+                                    (row.setAccessText ? m_session.quote(row.accessText) : QStringLiteral("null")) +
                                         QStringLiteral(" as t"),
                                     flag(row.setAccessDate) + QStringLiteral(" as sd"),
                                     (hasDate ? dateLiteral(row.accessDate.toDate())
@@ -185,18 +199,18 @@ void BoardLookups::writeBack(const QVector<WriteBack>& rows)
 
     for (auto it = releases.cbegin(); it != releases.cend(); ++it) {
         for (const QStringList& batch : batches(it.value(), 128)) {
-            m_connection->exec(QStringLiteral("update clientes set liberado_fiscal = %1\n"
-                                              "where cnpj in (%2)")
-                                   .arg(dateLiteral(it.key()), batch.join(QLatin1Char(','))));
+            m_session.execute(QStringLiteral("update clientes set liberado_fiscal = %1\n"
+                                             "where cnpj in (%2)")
+                                  .arg(dateLiteral(it.key()), batch.join(QLatin1Char(','))));
         }
     }
 
     // Each access column is assigned only on the rows that renew it; the
     // others keep whatever the row holds at that moment.
     for (const QStringList& batch : batches(accesses, 256)) {
-        m_connection->exec(QStringLiteral("update clientes c join (\nselect %1\n) w on c.cnpj = w.k\n"
-                                          "set c.data_hora_ult_acesso = if(w.st, w.t, c.data_hora_ult_acesso),\n"
-                                          "c.data_ult_acesso = if(w.sd, w.d, c.data_ult_acesso)")
-                               .arg(batch.join(QStringLiteral("\nunion all select "))));
+        m_session.execute(QStringLiteral("update clientes c join (\nselect %1\n) w on c.cnpj = w.k\n"
+                                         "set c.data_hora_ult_acesso = if(w.st, w.t, c.data_hora_ult_acesso),\n"
+                                         "c.data_ult_acesso = if(w.sd, w.d, c.data_ult_acesso)")
+                              .arg(batch.join(QStringLiteral("\nunion all select "))));
     }
 }

@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include "RawSession.h"
+
 class Connection;
 
 // The board's database work for all clients at once: which clients wait for
@@ -41,6 +43,9 @@ public:
         Access access;
     };
 
+    // On a session, whichever thread holds it; or on a connection's open
+    // session, on the connection's thread (opening it when closed).
+    explicit BoardLookups(const RawSession& session);
     explicit BoardLookups(Connection* connection);
 
     // Each client's waiting state and, when asked, its latest access, in one
@@ -63,6 +68,6 @@ private:
     // stays below the server's packet limit.
     QList<QStringList> batches(const QStringList& pieces, int overhead);
 
-    Connection* m_connection;
+    RawSession m_session;
     qint64 m_packetLimit = 0;
 };

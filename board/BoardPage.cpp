@@ -1,6 +1,7 @@
 #include "BoardPage.h"
 
 #include "AccessGate.h"
+#include "BackgroundSession.h"
 #include "BoardComputation.h"
 #include "BoardLookups.h"
 #include "BoardView.h"
@@ -8,6 +9,7 @@
 #include "ClientEvaluator.h"
 #include "Connection.h"
 #include "Dataset.h"
+#include "DbError.h"
 #include "DetailView.h"
 #include "Dialogs.h"
 #include "ErrorRecovery.h"
@@ -15,6 +17,7 @@
 #include "PageKit.h"
 #include "PageServices.h"
 #include "PlainText.h"
+#include "RawSession.h"
 #include "ReferenceDates.h"
 #include "SelectedClient.h"
 #include "SoundPlayer.h"
@@ -34,8 +37,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
-#include <QScopedValueRollback>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -43,7 +46,7 @@ namespace {
 constexpr int kInfoWidth = 313;
 constexpr int kInfoHeight = 657;
 constexpr int kStatusHeight = 20;
-// How long the refresh works before it lets window events run.
+// How long the placing of boxes works before it lets window events run.
 constexpr int kEventSliceMs = 20;
 } // namespace
 
@@ -207,6 +210,16 @@ void BoardPage::buildControls(QWidget* column)
     layout->addWidget(BtnAtualizar);
     refreshAction = PageKit::buttonAction(BtnAtualizar, "actionAtualizar");
     ErrorRecovery::connectAction(refreshAction, &QAction::triggered, this, [this] { BtnAtualizarClick(); });
+    // Shown while a refresh reads: it stops the reading on the server (Esc does too).
+    btnCancelarAtualizacao = PageKit::button(column, "btnCancelarAtualizacao", tr("Cancelar"));
+    btnCancelarAtualizacao->hide();
+    layout->addWidget(btnCancelarAtualizacao);
+    ErrorRecovery::connectAction(btnCancelarAtualizacao, &QPushButton::clicked, this, [this] { cancelRefresh(); });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    escape->setEnabled(false);
+    ErrorRecovery::connectAction(escape, &QShortcut::activated, this, [this] { cancelRefresh(); });
+    m_cancelKey = escape;
 
     auto* radio = new QGroupBox(tr("Exibindo em:"), column);
     radio->setObjectName(QStringLiteral("RadioGroupPerfil"));
@@ -288,10 +301,12 @@ qint64 BoardPage::askMinimumVersion()
 
 void BoardPage::BtnAtualizarClick()
 {
-    // A refresh asked for while one runs (a timer tick or a key between rows) is ignored.
+    // A refresh asked for while one runs (a timer tick, a key) is skipped, not queued.
     if (m_refreshing)
         return;
-    QScopedValueRollback guard(m_refreshing, true);
+    m_refreshing = true;
+    // Until the reading has been handed to the reader's session.
+    auto notRunning = qScopeGuard([this] { m_refreshing = false; });
     CentralData& d = *m_services->data();
 
     if (Checknfenfce->isChecked()) {
@@ -303,86 +318,151 @@ void BoardPage::BtnAtualizarClick()
     }
     const qint64 minimumVersion = askMinimumVersion();
     refreshBoard(minimumVersion);
+    notRunning.dismiss();
 }
+
+namespace {
+// What the reader's session hands back from a refresh.
+struct Refreshed {
+    ResultSet clients;
+    std::optional<BoardComputation> computation;
+    BoardComputation::Output computed;
+};
+} // namespace
 
 void BoardPage::refreshBoard(qint64 minimumVersion)
 {
     CentralData& d = *m_services->data();
-    m_counters.startRefresh();
     m_detail->Memo2->clear();
     m_services->refreshTimer()->stop();
     emit showRequested(this);
-    m_view->clear();
-    m_shown = Shown();
-
     m_services->gate().check();
-    d.ZConnection2->reconnectWithConfiguredNames();
 
-    Dataset* clients = d.zqueryclientes;
     const bool byCompanyName = comboordem->currentIndex() == 0;
-    clients->close();
-    QStringList sql{QStringLiteral("select * from clientes")};
+    QStringList lines{QStringLiteral("select * from clientes")};
     if (Checknfenfce->isChecked())
-        sql << QStringLiteral("where (desobrigado_nfe <> 1) or (desobrigado_nfce <> 1)");
-    sql << (byCompanyName ? QStringLiteral("order by estado, cidade, razaosocial")
-                          : QStringLiteral("order by estado, cidade, nomefantasia"));
-    clients->setSql(sql.join(QLatin1Char('\n')));
-    clients->open();
-    emit titleChanged(kTitlePrefix + QString::number(clients->recordCount()));
-
-    // Resolving the columns fails on a result without one of them, before any look-up.
-    const BoardComputation computation(clients->fieldNames(), clients->objectName(),
-                                       byCompanyName ? BoardComputation::NameColumn::RazaoSocial
-                                                     : BoardComputation::NameColumn::NomeFantasia);
-    const BoardComputation::Columns& columns = computation.columns();
+        lines << QStringLiteral("where (desobrigado_nfe <> 1) or (desobrigado_nfce <> 1)");
+    lines << (byCompanyName ? QStringLiteral("order by estado, cidade, razaosocial")
+                            : QStringLiteral("order by estado, cidade, nomefantasia"));
+    const QString sql = lines.join(QLatin1Char('\n'));
+    const QString source = d.zqueryclientes->objectName();
+    const auto nameColumn =
+        byCompanyName ? BoardComputation::NameColumn::RazaoSocial : BoardComputation::NameColumn::NomeFantasia;
 
     ClientEvaluator::Inputs inputs;
     inputs.movementReference = m_services->referenceDates()->movement();
     inputs.balanceReference = m_services->referenceDates()->balance();
     inputs.versionCheck = CheckUltAcesso->isChecked();
     inputs.minimumVersion = minimumVersion;
+    const QDate today = m_today();
 
-    BoardLookups lookups(d.ZConnection2);
-    BoardComputation::Input input;
-    input.facts = lookups.lookUp(inputs.versionCheck);
-    input.rows = clients->rows();
-    input.inputs = inputs;
-    input.today = m_today();
-    const BoardComputation::Output computed = computation.run(std::move(input));
-    const int rows = computed.rows.rowCount();
+    // The reading, the look-up, what the board makes of them and the
+    // write-back run on the reader's session; the boxes are placed here.
+    m_status1->clear();
+    btnCancelarAtualizacao->show();
+    m_cancelKey->setEnabled(true);
+    d.readerSession->run(
+        this, [&d] { d.reconnectReader(); },
+        [sql, source, nameColumn, inputs, today](st_mysql* handle, std::atomic<qint64>& rows) {
+            const RawSession session(handle);
+            auto refreshed = std::make_shared<Refreshed>();
+            refreshed->clients = session.read(sql);
+            rows.store(refreshed->clients.rows.rowCount());
+            QStringList names;
+            for (const ResultField& field : std::as_const(refreshed->clients.fields))
+                names << field.name;
+            // Resolving the columns fails on a result without one of them, before any look-up.
+            refreshed->computation.emplace(names, source, nameColumn);
+            BoardLookups lookups(session);
+            BoardComputation::Input input;
+            input.facts = lookups.lookUp(inputs.versionCheck);
+            input.rows = refreshed->clients.rows;
+            input.inputs = inputs;
+            input.today = today;
+            refreshed->computed = refreshed->computation->run(std::move(input));
+            lookups.writeBack(refreshed->computed.writeBacks);
+            return std::any(std::move(refreshed));
+        },
+        [this, sql, inputs](const BackgroundSession::Outcome& outcome) {
+            btnCancelarAtualizacao->hide();
+            m_cancelKey->setEnabled(false);
+            if (outcome.cancelled) {
+                m_refreshing = false;
+                m_status1->setText(tr("Atualização cancelada."));
+                m_services->refreshTimer()->start();
+                emit refreshFinished();
+                return;
+            }
+            ErrorRecovery::guard(m_view, [&] {
+                auto unlock = qScopeGuard([this] {
+                    m_refreshing = false;
+                    emit refreshFinished();
+                });
+                if (!outcome.ok)
+                    throw DbError(outcome.error);
+                showRefreshed(sql, inputs, std::any_cast<std::shared_ptr<Refreshed>>(outcome.value));
+                unlock.dismiss();
+            });
+        });
+}
+
+void BoardPage::showRefreshed(const QString& sql, const ClientEvaluator::Inputs& inputs,
+                              const std::shared_ptr<void>& result)
+{
+    auto refreshed = std::static_pointer_cast<Refreshed>(result);
+    Dataset* clients = m_services->data()->zqueryclientes;
+    clients->setSql(sql);
+    clients->adoptResult(std::move(refreshed->clients));
+    emit titleChanged(kTitlePrefix + QString::number(clients->recordCount()));
+    const BoardComputation::Output& computed = refreshed->computed;
     // The loaded rows take the latest accesses the board merged into its copy.
     for (const BoardComputation::LocalValue& merged : computed.merged)
         clients->setLocalValue(merged.row, merged.column, merged.value, false);
+    m_counters.startRefresh();
     m_counters.setCounts(computed.counters);
 
-    // From here on the board reads its own copy of the rows: while window
-    // events run, anything may close the result set (a reconnect) or change
+    // From here on the board reads its own copy of the rows: while the boxes
+    // are placed, anything may close the result set (a reconnect) or change
     // its rows. The copy also makes the hints, with the fiscal release as read.
+    m_view->clear();
+    m_shown = Shown();
     m_shown.rows = computed.rows;
-    m_shown.computation.emplace(computation);
+    m_shown.computation = refreshed->computation;
     m_shown.inputs = inputs;
     m_shown.waiting = computed.waiting;
-    const PackedRows& shown = m_shown.rows;
-    bool resultChanged = false;
-    const auto changed = [&resultChanged] {
-        resultChanged = true;
+
+    m_placing = Placing();
+    m_placing.result = refreshed;
+    const auto changed = [this] {
+        m_placing.resultChanged = true;
     };
-    const QMetaObject::Connection watches[] = {
+    m_placing.watches = {
         connect(clients, &Dataset::aboutToClose, this, changed),
         connect(clients, &Dataset::rowAboutToBeAppended, this, changed),
         connect(clients, &Dataset::rowAboutToBeRemoved, this, changed),
     };
-    const auto unwatch = qScopeGuard([&watches] {
-        for (const QMetaObject::Connection& watch : watches)
-            disconnect(watch);
-    });
+    m_layout.start(BoardProfile::forIndex(profileIndex()));
+    placeBoxes();
+}
 
-    const BoardProfile& startProfile = BoardProfile::forIndex(profileIndex());
-    m_layout.start(startProfile);
+void BoardPage::placeBoxes()
+{
+    // Boxes are placed a slice at a time; between slices the window's events
+    // run from its own loop, so the board paints early and the window stays
+    // responsive.
+    const auto refreshed = std::static_pointer_cast<Refreshed>(m_placing.result);
+    const BoardComputation::Output& computed = refreshed->computed;
+    const BoardComputation::Columns& columns = refreshed->computation->columns();
+    const PackedRows& shown = m_shown.rows;
+    const int rows = shown.rowCount();
     QElapsedTimer slice;
     slice.start();
-
-    for (int r = 0; r < rows; ++r) {
+    for (int& r = m_placing.next; r < rows; ++r) {
+        if (r > 0 && slice.elapsed() >= kEventSliceMs) {
+            m_view->flush();
+            QTimer::singleShot(0, this, [this] { ErrorRecovery::guard(m_view, [this] { placeBoxes(); }); });
+            return;
+        }
         const int profileNow = profileIndex();
         const BoardProfile& profile = BoardProfile::forIndex(profileNow);
         const QString cidade = shown.text(r, columns.cidade);
@@ -405,28 +485,30 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
         box.background = result.background;
         box.profile = profileNow;
         m_view->addItem(box);
-
-        // Window events run after the first box and then every slice, so the
-        // board paints early and the window stays responsive.
-        if (r == 0 || slice.elapsed() >= kEventSliceMs) {
-            m_view->flush();
-            QCoreApplication::processEvents();
-            slice.restart();
-        }
     }
     m_view->flush();
+    for (const QMetaObject::Connection& watch : std::as_const(m_placing.watches))
+        disconnect(watch);
     // The result set learns the renewed release only if it still holds the
-    // rows the board read; the database learns it either way.
-    if (!resultChanged) {
+    // rows the board read; the database has learnt it already.
+    Dataset* clients = m_services->data()->zqueryclientes;
+    if (!m_placing.resultChanged) {
         for (const int r : computed.releasedRows)
             clients->setLocalValue(r, columns.release, computed.release, false);
         clients->rowsChanged();
         if (rows > 0)
             clients->moveTo(rows - 1);
     }
-
-    lookups.writeBack(computed.writeBacks);
+    m_placing = Placing();
+    m_refreshing = false;
     m_services->refreshTimer()->start();
+    emit refreshFinished();
+}
+
+void BoardPage::cancelRefresh()
+{
+    if (m_refreshing)
+        m_services->data()->readerSession->cancel();
 }
 
 QString BoardPage::hintOf(int row) const

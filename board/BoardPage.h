@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class BoardView;
@@ -24,6 +25,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QScrollArea;
+class QShortcut;
 class PageServices;
 class SoundPlayer;
 
@@ -78,7 +80,14 @@ public:
     QComboBox* comboordem = nullptr;
     QLabel* lbltopo1 = nullptr;
 
+    // Whether a refresh reads or places boxes; "Cancelar" and Esc stop its reading.
+    bool isRefreshing() const { return m_refreshing; }
+    void cancelRefresh();
+    QPushButton* btnCancelarAtualizacao = nullptr;
+
 signals:
+    // A refresh has ended: its boxes are placed, or it failed or was cancelled.
+    void refreshFinished();
     void titleChanged(const QString& title);
     // The refresh brings the board's page to the front.
     void showRequested(QWidget* page);
@@ -93,6 +102,8 @@ private:
     void layoutBottom();
     qint64 askMinimumVersion();
     void refreshBoard(qint64 minimumVersion);
+    void showRefreshed(const QString& sql, const ClientEvaluator::Inputs& inputs, const std::shared_ptr<void>& result);
+    void placeBoxes();
     // The hint of a box, made from the rows the last refresh read.
     QString hintOf(int row) const;
 
@@ -125,4 +136,13 @@ private:
     BoardCounters m_counters;
     BoardLayout m_layout;
     bool m_refreshing = false;
+    // The refresh whose boxes are being placed.
+    struct Placing {
+        std::shared_ptr<void> result;
+        int next = 0;
+        bool resultChanged = false;
+        QList<QMetaObject::Connection> watches;
+    };
+    Placing m_placing;
+    QShortcut* m_cancelKey = nullptr; // Esc, on while a refresh reads
 };

@@ -13,6 +13,10 @@ CentralData::CentralData(QObject* parent)
     consoleConnection = new Connection(this);
     consoleConnection->setObjectName(QStringLiteral("consoleConnection"));
     consoleSession = new BackgroundSession(consoleConnection, this);
+    readerConnection = new Connection(this);
+    readerConnection->setObjectName(QStringLiteral("readerConnection"));
+    readerSession = new BackgroundSession(readerConnection, this);
+    readerSession->setCanceller(ZConnection2);
     consoleSession->setCanceller(ZConnection2);
     ZQuery1 = new Dataset(ZConnection2, QStringLiteral("ZQuery1"), this);
     ZQueryEnviaComando = new Dataset(ZConnection2, QStringLiteral("ZQueryEnviaComando"), this);
@@ -29,6 +33,8 @@ CentralData::~CentralData()
     // The sessions' threads end before the connections they borrow close.
     delete consoleSession;
     consoleSession = nullptr;
+    delete readerSession;
+    readerSession = nullptr;
 }
 
 void CentralData::reconnect()
@@ -36,10 +42,22 @@ void CentralData::reconnect()
     ZConnection2->reconnect(profileCode);
 }
 
+namespace {
+void renew(Connection* session, const Connection* program, const QString& profileCode)
+{
+    session->close();
+    session->setSettings(program->settings());
+    session->setBeforeConnect(program->beforeConnect());
+    session->reconnect(profileCode);
+}
+} // namespace
+
 void CentralData::reconnectConsole()
 {
-    consoleConnection->close();
-    consoleConnection->setSettings(ZConnection2->settings());
-    consoleConnection->setBeforeConnect(ZConnection2->beforeConnect());
-    consoleConnection->reconnect(profileCode);
+    renew(consoleConnection, ZConnection2, profileCode);
+}
+
+void CentralData::reconnectReader()
+{
+    renew(readerConnection, ZConnection2, profileCode);
 }

@@ -22,6 +22,10 @@ public:
     // Runs the console's statements off the window's thread; a running one is
     // cancelled from the program's session.
     BackgroundSession* consoleSession = nullptr;
+    // The program's second session: its long reads (the board refresh and the
+    // pages' lists) run there, off the window's thread.
+    Connection* readerConnection = nullptr;
+    BackgroundSession* readerSession = nullptr;
     Dataset* ZQuery1 = nullptr;            // the shared query of the first page and the console
     Dataset* ZQueryEnviaComando = nullptr; // statements whose result is not shown
     Dataset* zqueryclientes = nullptr;     // the board's clients
@@ -35,4 +39,6 @@ public:
     void reconnect();
     // The same for the console's session, with the program's server settings.
     void reconnectConsole();
+    // The same for the reader's session.
+    void reconnectReader();
 };

@@ -331,6 +331,7 @@ void TestAccessGate::rightFirstEntryIsNeverAskedAgain()
     m_form->firstPage->BitBtn7->click();
     reactivateForm();
     m_form->boardPage->BtnAtualizar->click();
+    QTRY_VERIFY(!m_form->boardPage->isRefreshing());
     m_form->firstPage->BitBtn7->click();
 
     COMPARE_DIALOGS(Dialogs::takeShown(), {Dialogs::Kind::Message, QStringLiteral("Conexão OK"), QString()},

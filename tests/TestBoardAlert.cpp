@@ -408,6 +408,7 @@ void TestBoardAlert::automaticRefresh()
     QCOMPARE(f.form().PageControl1->currentWidget() == &f.board(), page == 3);
     f.form().Timer1->stop();
     f.board().Timer1Timer();
+    QTRY_VERIFY(!f.board().isRefreshing());
 
     QCOMPARE(f.board().boardView()->boxCount(), refreshes ? 2 : 1);
     QVERIFY(f.form().titleText().endsWith(refreshes ? QStringLiteral(": 2") : QStringLiteral(": 1")));

@@ -451,7 +451,7 @@ void TestBoardRefresh::lookUpReadsEachTableOnceWithoutIndexes()
     QCOMPARE(f.board().boardView()->boxCount(), clients);
     QVERIFY(f.board().counters().waiting > 0);
     // One look-up per client would read clients x rows of acessos and tickets.
-    const qint64 read = TestDatabase::rowsRead(f.form().data()->ZConnection2);
+    const qint64 read = TestDatabase::rowsRead(f.form().data()->readerConnection);
     const qint64 bound = 10 * (clients + accesses + tickets);
     QVERIFY2(read > 0 && read < bound, qPrintable(QStringLiteral("%1 rows read, bound %2").arg(read).arg(bound)));
 }
@@ -493,11 +493,12 @@ void TestBoardRefresh::refusedGatePausesAutoRefresh()
     QCOMPARE(shown.at(0).text, QStringLiteral("Senha inválida"));
     QCOMPARE(shown.at(1).kind, Dialogs::Kind::Password);
     QCOMPARE(shown.at(1).preset, BoardFixture::kPassword);
-    // Refused silently: nothing reported, the automatic refresh paused, the connection closed.
+    // Refused silently: nothing reported, the automatic refresh paused, the
+    // connection closed, and the board keeps the boxes it showed.
     QVERIFY(!f.form().Timer1->isActive());
     QVERIFY(f.board().statusPanel(1)->text().isEmpty());
     QVERIFY(!f.form().data()->ZConnection2->isOpen());
-    QCOMPARE(f.board().boardView()->boxCount(), 0);
+    QCOMPARE(f.board().boardView()->boxCount(), 1);
 
     Dialogs::queueAnswer(true, QStringLiteral("OUTRASENHA"));
     f.refresh();
@@ -514,29 +515,30 @@ void TestBoardRefresh::serverGoneMidRefresh()
                                "select concat('C', seq), concat('R', seq), concat('F', seq), concat('Cidade ', seq "
                                "div 40), 'PR', '2024-02-29', null, null, null, null, 0, 1, 1, 1 from seq_1_to_6000"));
     f.board().CheckAuto->setChecked(true);
-    QObject::connect(
-        &f.board(), &BoardPage::titleChanged, &f.board(),
-        [&] {
-            QSqlQuery id = f.form().data()->ZConnection2->exec(QStringLiteral("select connection_id()"));
-            QVERIFY(id.next());
-            const qint64 connectionId = id.value(0).toLongLong();
-            // Runs at the first moment the refresh lets events run, in the middle of its rows.
-            QTimer::singleShot(0, &f.board(),
-                               [&f, connectionId] { f.db().exec(QStringLiteral("kill %1").arg(connectionId)); });
-        },
-        Qt::SingleShotConnection);
-    f.refresh();
+    // Another writer holds the table: the refresh's reading waits on the
+    // server, and its session is lost right there.
+    f.db().exec(QStringLiteral("lock tables clientes write"));
+    f.board().BtnAtualizar->click();
+    QVERIFY(f.board().isRefreshing());
+    const QString waiting = QStringLiteral("select id from information_schema.processlist "
+                                           "where info like 'select * from clientes%'");
+    QTRY_VERIFY(f.db().scalar(waiting).isValid());
+    f.db().exec(QStringLiteral("kill %1").arg(f.db().scalar(waiting).toLongLong()));
+    f.db().exec(QStringLiteral("unlock tables"));
+    QTRY_VERIFY(!f.board().isRefreshing());
     QVERIFY2(f.board().statusPanel(1)->text().startsWith(QStringLiteral("Erro: ")),
              qPrintable(f.board().statusPanel(1)->text()));
     QVERIFY(f.board().statusPanel(1)->text().size() > 6);
-    QCOMPARE(f.board().boardView()->boxCount(), 6000);
+    QCOMPARE(f.board().boardView()->boxCount(), 0);
     QVERIFY(f.form().Timer1->isActive());
-    QVERIFY(f.db().scalar("select count(*) from clientes where liberado_fiscal is not null").toInt() == 0);
+    QCOMPARE(f.db().scalar("select count(*) from clientes where liberado_fiscal is not null").toInt(), 0);
 
     // The next automatic tick reconnects and completes.
     f.board().statusPanel(1)->clear();
     f.board().Timer1Timer();
+    QTRY_VERIFY(!f.board().isRefreshing());
     QVERIFY(f.board().statusPanel(1)->text().isEmpty());
+    QCOMPARE(f.board().boardView()->boxCount(), 6000);
     QCOMPARE(f.db().scalar("select count(*) from clientes where liberado_fiscal = '2024-04-08'").toInt(), 6000);
 }
 
@@ -545,15 +547,21 @@ void TestBoardRefresh::nestedRefreshIgnored()
     BoardFixture f(QStringLiteral("refresh_nested"));
     f.db().exec(QStringLiteral("insert into clientes (cnpj, cidade, estado) select concat('N', seq), 'Curitiba', 'PR' "
                                "from seq_1_to_4000"));
-    int nested = 0;
+    int titles = 0;
     QObject::connect(&f.board(), &BoardPage::titleChanged, &f.board(), [&] {
-        QTimer::singleShot(0, &f.board(), [&] {
-            ++nested;
-            f.board().BtnAtualizar->click(); // ignored while the refresh runs
-        });
+        ++titles;
+        f.board().BtnAtualizar->click(); // ignored while the boxes are placed
     });
-    f.refresh();
-    QCOMPARE(nested, 1);
+    f.board().BtnAtualizar->click();
+    // A tick while the refresh reads is skipped, not queued behind it.
+    f.board().BtnAtualizar->click();
+    f.form().Timer1->stop();
+    f.board().CheckAuto->setChecked(true);
+    f.board().Timer1Timer();
+    QTRY_VERIFY(!f.board().isRefreshing());
+    QTest::qWait(100);
+    QVERIFY(!f.board().isRefreshing());
+    QCOMPARE(titles, 1);
     QCOMPARE(f.board().boardView()->boxCount(), 4000);
     QCOMPARE(f.board().counters().movementDue + f.board().counters().ok, 4000);
 }
@@ -599,6 +607,9 @@ void TestBoardRefresh::reconnectDuringRefresh()
                 } else if (action == QLatin1String("tickets")) {
                     f.form().ticketsPage->refreshAction->trigger();
                 } else {
+                    // Another desk has changed those rows since the board wrote them.
+                    f.db().exec(QStringLiteral("update clientes set liberado_fiscal = '2000-01-01' "
+                                               "where cnpj >= 'R02991'"));
                     result->close();
                     result->setSql(QStringLiteral("select * from clientes order by cnpj desc limit 10"));
                     result->open();
@@ -622,7 +633,9 @@ void TestBoardRefresh::reconnectDuringRefresh()
     const QStringList hint = f.board().boardView()->hint(f.boxOf(QStringLiteral("R03000"))).split('\n');
     QCOMPARE(hint.value(1), QStringLiteral("Loja 3000"));
     QVERIFY(hint.contains(QStringLiteral("Versão: 2024.1")));
-    QCOMPARE(f.db().scalar("select count(*) from clientes where liberado_fiscal = '2024-04-08'").toInt(), clients);
+    const bool reopen = action == QLatin1String("reopen");
+    QCOMPARE(f.db().scalar("select count(*) from clientes where liberado_fiscal = '2024-04-08'").toInt(),
+             reopen ? clients - 10 : clients);
     QCOMPARE(f.db().scalar("select data_hora_ult_acesso from clientes where cnpj = 'R03000'").toString(),
              QStringLiteral("14/03/2024 - 08:00:00"));
     QVERIFY(f.form().Timer1->isActive());
@@ -630,7 +643,8 @@ void TestBoardRefresh::reconnectDuringRefresh()
         // The other rows keep their values: the renewed release was for the rows the board read.
         QCOMPARE(result->recordCount(), 10);
         for (int r = 0; r < 10; ++r)
-            QVERIFY(result->value(r, result->fieldIndex(QStringLiteral("liberado_fiscal"))).isNull());
+            QCOMPARE(result->value(r, result->fieldIndex(QStringLiteral("liberado_fiscal"))).toDate(),
+                     QDate(2000, 1, 1));
     }
 }
 

@@ -302,6 +302,7 @@ void TestMainWindow::clock()
     showUnlocked();
     if (clients >= 0) {
         m_form->boardPage->BtnAtualizar->click();
+        QTRY_VERIFY(!m_form->boardPage->isRefreshing());
         QCOMPARE(m_form->boardPage->statusPanel(1)->text(), QString());
     }
 

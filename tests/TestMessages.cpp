@@ -112,8 +112,9 @@ void TestMessages::loadShowsEveryClient()
     QCOMPARE(recipients(f).sql(), QStringLiteral("select * from clientes"));
     QCOMPARE(recipients(f).recordCount(), 4);
     QCOMPARE(page(f).EditMsgDestino->text(), recipients(f).text(QStringLiteral("cnpj")));
-    // The reconnect closed the board's query.
-    QVERIFY(!f.form().data()->zqueryclientes->isOpen());
+    // The board read its rows on the reader's session: the program's
+    // reconnect leaves them shown.
+    QVERIFY(f.form().data()->zqueryclientes->isOpen());
 
     // The grid's seven columns, titled with their field names.
     const QAbstractItemModel* model = page(f).recipients->model();

@@ -111,6 +111,7 @@ private slots:
     void typedTextThatDoesNotFit();
     void unsavedChangesAreStored_data();
     void unsavedChangesAreStored();
+    void boardRefreshLeavesEditing();
     void refusedChangesStayTyped();
     void createFromBoard_data();
     void createFromBoard();
@@ -640,7 +641,6 @@ void TestTicketsPage::unsavedChangesAreStored_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("refresh") << "F8";
     QTest::newRow("moving to another ticket") << "move";
-    QTest::newRow("board refresh reconnects") << "F6";
     QTest::newRow("console command reconnects") << "command";
 }
 
@@ -660,8 +660,6 @@ void TestTicketsPage::unsavedChangesAreStored()
         m_f->form().FormKeyDown(Qt::Key_F8);
     else if (how == QLatin1String("move"))
         selectRow(1);
-    else if (how == QLatin1String("F6"))
-        m_f->form().FormKeyDown(Qt::Key_F6);
     else
         m_f->form().services()->commands()->run({QStringLiteral("update clientes set telefone = '1'")});
     QCOMPARE(column(1, "nome_solicitante").toString(), QStringLiteral("Carlos"));
@@ -669,6 +667,22 @@ void TestTicketsPage::unsavedChangesAreStored()
     QCOMPARE(column(1, "status").toInt(), 1);
     QCOMPARE(column(2, "nome_solicitante").toString(), QStringLiteral("Maria"));
     QVERIFY(!page()->hasUnsavedChanges());
+}
+
+void TestTicketsPage::boardRefreshLeavesEditing()
+{
+    // The board reads on a session of its own: the ticket being typed into
+    // stays as it is, neither stored nor dropped.
+    insertTicket(1, kAzul, 1);
+    load(8);
+    typeInto(page()->DBEdit5, QStringLiteral("Carlos"));
+    m_f->form().FormKeyDown(Qt::Key_F6);
+    QTRY_VERIFY(!m_f->board().isRefreshing());
+    QVERIFY(m_f->board().statusPanel(1)->text().isEmpty());
+    QVERIFY(tickets()->isOpen());
+    QVERIFY(page()->hasUnsavedChanges());
+    QCOMPARE(page()->DBEdit5->text(), QStringLiteral("Carlos"));
+    QVERIFY(column(1, "nome_solicitante").toString() != QStringLiteral("Carlos"));
 }
 
 void TestTicketsPage::refusedChangesStayTyped()

@@ -110,6 +110,9 @@ bool BoardFixture::showBoard()
 void BoardFixture::refresh()
 {
     m_form->boardPage->BtnAtualizar->click();
+    // The refresh reads off the window's thread and places its boxes a slice
+    // at a time: it is over when the board says so.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->boardPage->isRefreshing(), 60000);
 }
 
 int BoardFixture::boxOf(const QString& cnpj) const
