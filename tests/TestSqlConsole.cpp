@@ -3,8 +3,10 @@
 // failures that end in the error recovery, and the result grid: values as the
 // Qt driver reads them, in-place editing of a result from one table (with and
 // without a primary key), read-only joins and computed columns, Ctrl+C.
+#include "BackgroundSession.h"
 #include "BoardFixture.h"
 #include "BoardPage.h"
+#include "BoardView.h"
 #include "CentralData.h"
 #include "CommandPath.h"
 #include "Connection.h"
@@ -18,6 +20,7 @@
 #include "PageServices.h"
 #include "SqlConsolePage.h"
 #include "TForm1.h"
+#include "TicketsPage.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -54,6 +57,7 @@ private slots:
     void consoleHasItsOwnSession();
     void programSessionNeverReachesConsole();
     void gridEditsRunOnConsoleSession();
+    void fewSessionsThatRecover();
     void cancelStopsStatement_data();
     void cancelStopsStatement();
 
@@ -577,6 +581,54 @@ void TestSqlConsole::gridEditsRunOnConsoleSession()
     QCOMPARE(m_f->db().loggedStatements(program).filter(QStringLiteral("update clientes")).size(), 1);
     QCOMPARE(m_f->db().loggedStatements(console).filter(QStringLiteral("update clientes")).size(), 0);
     QCOMPARE(box(), QStringLiteral("update clientes set telefone = '5'"));
+}
+
+void TestSqlConsole::fewSessionsThatRecover()
+{
+    // The monitor's sessions on the server, the test's own left out.
+    const QString mine = QStringLiteral("select count(*) from information_schema.processlist "
+                                        "where db = database() and id <> connection_id()");
+    auto sessions = [&] {
+        return m_f->db().scalar(mine).toInt();
+    };
+    TForm1& form = m_f->form();
+    m_f->refresh();
+    form.ticketsPage->setFilterPosition(8);
+    form.ticketsPage->BtnAtualizar1->click();
+    form.firstPage->BitBtn6->click();
+    QTRY_VERIFY(!form.data()->readerSession->isBusy());
+    QVERIFY2(statusError().isEmpty(), qPrintable(statusError()));
+    QVERIFY2(sessions() <= 2, qPrintable(QString::number(sessions())));
+    openSql(QStringLiteral("select * from brisalto"));
+    QVERIFY2(sessions() <= 3, qPrintable(QString::number(sessions())));
+
+    // Refresh after refresh, the server counts the same connections.
+    const QString connected = QStringLiteral("select variable_value from information_schema.global_status "
+                                             "where variable_name = 'Threads_connected'");
+    m_f->refresh();
+    const int first = m_f->db().scalar(connected).toInt();
+    for (int i = 0; i < 200; ++i)
+        m_f->refresh();
+    QCOMPARE(m_f->db().scalar(connected).toInt(), first);
+
+    // Every session lost at once: each recovers at its next use.
+    QSqlQuery ids = m_f->db().exec(QStringLiteral("select id from information_schema.processlist "
+                                                  "where db = database() and id <> connection_id()"));
+    QList<qint64> lost;
+    while (ids.next())
+        lost << ids.value(0).toLongLong();
+    QVERIFY(lost.size() >= 2);
+    for (qint64 id : std::as_const(lost))
+        m_f->db().exec(QStringLiteral("kill %1").arg(id));
+    m_f->refresh();
+    QVERIFY2(statusError().isEmpty(), qPrintable(statusError()));
+    QCOMPARE(m_f->board().boardView()->boxCount(), 2);
+    openSql(QStringLiteral("select * from clientes"));
+    QVERIFY2(statusError().isEmpty(), qPrintable(statusError()));
+    QCOMPARE(model()->rowCount(), 2);
+    form.ticketsPage->BtnAtualizar1->click();
+    QVERIFY2(statusError().isEmpty(), qPrintable(statusError()));
+    QVERIFY(sessions() <= 3);
 }
 
 void TestSqlConsole::cancelStopsStatement_data()
