@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <cstring>
+#include <utility>
 
 namespace {
 int digits(const char* p, int count)
@@ -108,6 +109,28 @@ PackedRows& PackedRows::operator=(const PackedRows& other)
         m_blockNext = nullptr;
         m_local = other.m_local;
         m_touched = other.m_touched;
+    }
+    return *this;
+}
+
+PackedRows::PackedRows(PackedRows&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+PackedRows& PackedRows::operator=(PackedRows&& other) noexcept
+{
+    if (this != &other) {
+        m_types = std::move(other.m_types);
+        m_rows = std::move(other.m_rows);
+        m_blocks = std::move(other.m_blocks);
+        m_blockFree = std::exchange(other.m_blockFree, 0);
+        m_blockNext = std::exchange(other.m_blockNext, nullptr);
+        m_local = std::move(other.m_local);
+        m_touched = std::move(other.m_touched);
+        other.m_rows.clear();
+        other.m_blocks.clear();
+        other.m_touched.clear();
     }
     return *this;
 }

@@ -17,6 +17,9 @@ public:
     PackedRows() = default;
     PackedRows(const PackedRows& other);
     PackedRows& operator=(const PackedRows& other);
+    // A moved-from value is empty; the moved-to one may go on filling its last block.
+    PackedRows(PackedRows&& other) noexcept;
+    PackedRows& operator=(PackedRows&& other) noexcept;
 
     // The value type of each column; set before the first row.
     void setColumnTypes(const QList<QMetaType::Type>& types) { m_types = types; }
