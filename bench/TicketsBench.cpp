@@ -47,19 +47,14 @@ double fetchMs(QSqlDatabase& db, int expectedRows, bool forwardOnly)
 
 Waited openList(TForm1& form, int expectedRows)
 {
-    // The list does not report the end of its refresh yet: it is over when
-    // the action returns.
-    bool finished = false;
-    const Waited waited = runAndWait(
-        [&] {
-            form.ticketsPage->refreshAction->trigger();
-            finished = true;
-        },
-        [&] { return finished; },
-        [&] {
-            form.ticketsPage->DBGrid4->repaint();
-            QCoreApplication::processEvents();
-        });
+    // The list is read off the window's thread: it is over when the page no
+    // longer waits for it.
+    const Waited waited =
+        runAndWait([&] { form.ticketsPage->refreshAction->trigger(); }, [&] { return !form.ticketsPage->isLoading(); },
+                   [&] {
+                       form.ticketsPage->DBGrid4->repaint();
+                       QCoreApplication::processEvents();
+                   });
     if (form.data()->zquerytickets->recordCount() != expectedRows)
         qFatal("the list holds %d rows, expected %d", form.data()->zquerytickets->recordCount(), expectedRows);
     if (form.ticketsPage->DBEdit2->text().isEmpty())

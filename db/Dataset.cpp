@@ -93,6 +93,7 @@ void Dataset::takeResult(ResultSet result)
 
 void Dataset::adoptResult(ResultSet result, Connection* owner)
 {
+    emit beforeOpen();
     close();
     if (owner)
         setConnection(owner);

@@ -216,6 +216,8 @@ DbGrid* TestAccessibility::loadGrid(const QString& name)
         form.PageControl1->setCurrentWidget(form.ticketsPage);
         form.ticketsPage->setFilterPosition(8);
         form.ticketsPage->BtnAtualizar1->click();
+        if (!QTest::qWaitFor([&form] { return !form.ticketsPage->isLoading(); }, 10000))
+            return nullptr;
         grid = form.ticketsPage->DBGrid4;
     } else if (name == QLatin1String("messages")) {
         form.messagesPage->BitBtn11->click();

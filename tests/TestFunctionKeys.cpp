@@ -114,6 +114,7 @@ void TestFunctionKeys::openTicketList()
     form.PageControl1->setCurrentWidget(form.ticketsPage);
     form.ticketsPage->setFilterPosition(8);
     form.ticketsPage->BtnAtualizar1Click();
+    QTRY_VERIFY(!form.ticketsPage->isLoading());
     QCOMPARE(form.data()->zquerytickets->recordCount(), 2);
 }
 
@@ -246,6 +247,7 @@ void TestFunctionKeys::actsOncePerPress()
 
     QTest::keyClick(target, Qt::Key(key));
     QTest::qWait(100); // a second delivery would have come by now
+    QTRY_VERIFY(!form.ticketsPage->isLoading());
 
     QCOMPARE(closer.texts, boxes);
     QCOMPARE(this->ticketUpdates(), ticketUpdates);

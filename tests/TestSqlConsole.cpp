@@ -595,6 +595,7 @@ void TestSqlConsole::fewSessionsThatRecover()
     m_f->refresh();
     form.ticketsPage->setFilterPosition(8);
     form.ticketsPage->BtnAtualizar1->click();
+    QTRY_VERIFY(!form.ticketsPage->isLoading());
     form.firstPage->BitBtn6->click();
     QTRY_VERIFY(!form.data()->readerSession->isBusy());
     QVERIFY2(statusError().isEmpty(), qPrintable(statusError()));
@@ -627,6 +628,7 @@ void TestSqlConsole::fewSessionsThatRecover()
     QVERIFY2(statusError().isEmpty(), qPrintable(statusError()));
     QCOMPARE(model()->rowCount(), 2);
     form.ticketsPage->BtnAtualizar1->click();
+    QTRY_VERIFY(!form.ticketsPage->isLoading());
     QVERIFY2(statusError().isEmpty(), qPrintable(statusError()));
     QVERIFY(sessions() <= 3);
 }

@@ -111,7 +111,8 @@ private slots:
     void typedTextThatDoesNotFit();
     void unsavedChangesAreStored_data();
     void unsavedChangesAreStored();
-    void boardRefreshLeavesEditing();
+    void otherWorkLeavesEditing_data();
+    void otherWorkLeavesEditing();
     void refusedChangesStayTyped();
     void createFromBoard_data();
     void createFromBoard();
@@ -129,6 +130,8 @@ private:
     int agAtend(const QString& cnpj);
     // The ticket page in front, the filter set, the list loaded.
     void load(int position, const QString& cnpj = {});
+    // The list is read off the window's thread: wait as the user does.
+    void waitForList() { QTRY_VERIFY_WITH_TIMEOUT(!page()->isLoading(), 20000); }
     // The list's column that shows the field.
     static int listColumn(const QString& field);
     QList<int> listedCodes();
@@ -182,6 +185,7 @@ void TestTicketsPage::load(int position, const QString& cnpj)
     page()->setFilterPosition(position);
     page()->editcnpjfiltro->setText(cnpj);
     page()->BtnAtualizar1->click();
+    waitForList();
     Dialogs::takeShown();
 }
 
@@ -375,6 +379,7 @@ void TestTicketsPage::statusFollowsOnlyOnThePage()
     page()->setFilterPosition(8);
     page()->ComboBox1->setCurrentIndex(6);
     m_f->form().FormKeyDown(Qt::Key_F8);
+    waitForList();
     QCOMPARE(listedCodes(), QList<int>({1, 2, 3}));
     QCOMPARE(page()->ComboBox1->currentIndex(), 6);
     // On the page, each move sets it; an empty status leaves it where it was.
@@ -494,6 +499,7 @@ void TestTicketsPage::closePaths()
     const QDate today = QDate::currentDate();
 
     page()->BitBtn10->click();
+    waitForList();
 
     QCOMPARE(messages(), QStringList{QStringLiteral("Pronto")});
     QCOMPARE(column(1, "status").toInt(), 3);
@@ -551,6 +557,7 @@ void TestTicketsPage::functionKeysFromAnotherPage()
     insertTicket(1, kAzul, 0, 1, QStringLiteral("Resolvido"));
     m_f->form().PageControl1->setCurrentWidget(&m_f->board());
     pressKey(&m_f->form(), Qt::Key_F8);
+    waitForList();
     QCOMPARE(listedCodes(), QList<int>{1});
     QCOMPARE(m_f->form().PageControl1->currentWidget(), &m_f->board());
 
@@ -641,7 +648,6 @@ void TestTicketsPage::unsavedChangesAreStored_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("refresh") << "F8";
     QTest::newRow("moving to another ticket") << "move";
-    QTest::newRow("console command reconnects") << "command";
 }
 
 // What was typed and not yet saved is never dropped in silence: whatever
@@ -658,10 +664,9 @@ void TestTicketsPage::unsavedChangesAreStored()
     QVERIFY(page()->hasUnsavedChanges());
     if (how == QLatin1String("F8"))
         m_f->form().FormKeyDown(Qt::Key_F8);
-    else if (how == QLatin1String("move"))
-        selectRow(1);
     else
-        m_f->form().services()->commands()->run({QStringLiteral("update clientes set telefone = '1'")});
+        selectRow(1);
+    waitForList();
     QCOMPARE(column(1, "nome_solicitante").toString(), QStringLiteral("Carlos"));
     QCOMPARE(column(1, "id_suporte").toInt(), 5);
     QCOMPARE(column(1, "status").toInt(), 1);
@@ -669,14 +674,26 @@ void TestTicketsPage::unsavedChangesAreStored()
     QVERIFY(!page()->hasUnsavedChanges());
 }
 
-void TestTicketsPage::boardRefreshLeavesEditing()
+void TestTicketsPage::otherWorkLeavesEditing_data()
 {
-    // The board reads on a session of its own: the ticket being typed into
-    // stays as it is, neither stored nor dropped.
+    QTest::addColumn<QString>("how");
+    QTest::newRow("board refresh") << "F6";
+    QTest::newRow("record action's command") << "command";
+}
+
+void TestTicketsPage::otherWorkLeavesEditing()
+{
+    // The list holds its rows apart from any session: what the board or a
+    // record action does on theirs leaves the ticket being typed into as it
+    // is, neither stored nor dropped.
+    QFETCH(QString, how);
     insertTicket(1, kAzul, 1);
     load(8);
     typeInto(page()->DBEdit5, QStringLiteral("Carlos"));
-    m_f->form().FormKeyDown(Qt::Key_F6);
+    if (how == QLatin1String("F6"))
+        m_f->form().FormKeyDown(Qt::Key_F6);
+    else
+        m_f->form().services()->commands()->run({QStringLiteral("update clientes set telefone = '1'")});
     QTRY_VERIFY(!m_f->board().isRefreshing());
     QVERIFY(m_f->board().statusPanel(1)->text().isEmpty());
     QVERIFY(tickets()->isOpen());
@@ -693,6 +710,7 @@ void TestTicketsPage::refusedChangesStayTyped()
     typeInto(page()->DBEdit9, QStringLiteral("dois"));
     // Neither the refresh nor a move drops the text: both are refused.
     page()->BtnAtualizar1->click();
+    waitForList();
     QCOMPARE(messages().size(), 1);
     QCOMPARE(tickets()->recNo(), 0);
     QCOMPARE(page()->DBEdit9->text(), QStringLiteral("dois"));
@@ -837,6 +855,7 @@ void TestTicketsPage::racingClose()
         go = true;
         page()->BitBtn10->click();
         installation.join();
+        waitForList();
         QVERIFY(ok.load());
         QCOMPARE(messages(), QStringList{QStringLiteral("Pronto")});
         QCOMPARE(column(1, "status").toInt(), 3);

@@ -1,5 +1,11 @@
 #include "TicketsPage.h"
 
+#include "BackgroundSession.h"
+#include "DbError.h"
+#include "RawSession.h"
+#include "ResultReader.h"
+#include "WaitBar.h"
+
 #include "CentralData.h"
 #include "CommandPath.h"
 #include "Connection.h"
@@ -30,6 +36,11 @@
 #include <QTime>
 
 namespace {
+// The ticket list as the reader's session read it.
+struct ReadList {
+    QString sql;
+    ResultSet result;
+};
 // Room for a group box's caption above its contents.
 constexpr int kCaption = 16;
 
@@ -116,6 +127,9 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     DBGrid4 = new DbGrid(QStringLiteral("DBGrid4"), tickets, list);
     DBGrid4->setGeometry(8, 8 + kCaption, 816, 476);
     listColumns = new TicketListColumns(DBGrid4);
+    // Below the list: while it is read, the rows so far and "Cancelar".
+    m_wait = new WaitBar(services->data()->readerSession, this);
+    m_wait->setGeometry(16, 656, 816, 26);
     DBGrid4->installEventFilter(this);
     DBGrid4->viewport()->installEventFilter(this);
 
@@ -332,15 +346,41 @@ void TicketsPage::BtnAtualizar1Click()
     // read again, as when moving to another ticket; a refusal keeps it typed.
     storeUnsavedChanges();
     CentralData* data = m_services->data();
-    data->reconnect();
-    Dataset* tickets = data->zquerytickets;
-    tickets->close();
-    Connection* connection = data->ZConnection2;
-    tickets->setSql(
-        TicketFilter::statementLines(filterPosition(), editcnpjfiltro->text(), [connection](const QString& text) {
-            return connection->quote(text);
-        }).join(QLatin1Char('\n')));
-    tickets->open();
+    const int position = filterPosition();
+    const QString cnpj = editcnpjfiltro->text();
+    // The list is read on the reader's session, its statement built there so
+    // that the typed CNPJ is quoted for that very session; the rows shown stay
+    // until the new ones are in.
+    data->readerSession->run(
+        this, [data] { data->reconnectReader(); },
+        [position, cnpj](st_mysql* handle, std::atomic<qint64>& rows) {
+            const RawSession session(handle);
+            const QString sql = TicketFilter::statementLines(position, cnpj, [&session](const QString& text) {
+                                    return session.quote(text);
+                                }).join(QLatin1Char('\n'));
+            return std::any(std::make_shared<ReadList>(ReadList{sql, ResultReader::read(handle, sql, &rows)}));
+        },
+        [this](const BackgroundSession::Outcome& outcome) {
+            m_wait->ended(outcome.cancelled);
+            if (outcome.cancelled)
+                return;
+            ErrorRecovery::guard(DBGrid4, [&] {
+                Dataset* tickets = m_services->data()->zquerytickets;
+                if (!outcome.ok) {
+                    tickets->close();
+                    throw DbError(outcome.error);
+                }
+                const auto read = std::any_cast<std::shared_ptr<ReadList>>(outcome.value);
+                tickets->setSql(read->sql);
+                tickets->adoptResult(std::move(read->result));
+            });
+        });
+    m_wait->started();
+}
+
+bool TicketsPage::isLoading() const
+{
+    return m_wait->isWaiting();
 }
 
 void TicketsPage::BitBtn9Click()

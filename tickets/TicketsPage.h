@@ -15,6 +15,7 @@ class QPlainTextEdit;
 class QPushButton;
 class TicketFieldBinding;
 class TicketListColumns;
+class WaitBar;
 
 // The page "Tikets de Atendimento": the ticket list with its filter, and the
 // editor of the ticket that is current in the list.
@@ -62,6 +63,10 @@ public:
     int filterPosition() const;
     void setFilterPosition(int position);
 
+    // Whether the list is being read.
+    bool isLoading() const;
+    WaitBar* waitBar() const { return m_wait; }
+
     // Whether the agent has typed into the editor something not yet stored.
     bool hasUnsavedChanges() const;
 
@@ -94,6 +99,7 @@ private:
     void storeBeforeListCloses();
 
     PageServices* m_services;
+    WaitBar* m_wait = nullptr;
     QList<TicketFieldBinding*> m_bindings;
     bool m_pressRefused = false;
 };

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+
+class BackgroundSession;
+class QLabel;
+class QPushButton;
+class QShortcut;
+class QTimer;
+
+// A page's line for its statements that run off the window's thread: while
+// one of them runs it says so, with the rows read so far, and offers
+// "Cancelar" (Esc on the page does the same); afterwards it says when the
+// statement was cancelled. Several pages may share a session: the bar shows
+// only the statements its page started.
+class WaitBar : public QWidget {
+    Q_OBJECT
+public:
+    WaitBar(BackgroundSession* session, QWidget* page);
+
+    // The page has started a statement on the session.
+    void started();
+    // The page's statement has ended; cancelled or not.
+    void ended(bool cancelled);
+    bool isWaiting() const { return m_waiting; }
+
+    QPushButton* cancelButton() const { return m_cancel; }
+    QLabel* statusLabel() const { return m_text; }
+
+private:
+    void showProgress();
+
+    BackgroundSession* m_session;
+    QLabel* m_text;
+    QPushButton* m_cancel;
+    QShortcut* m_escape;
+    QTimer* m_progress;
+    bool m_waiting = false;
+};
