@@ -96,6 +96,7 @@ ResultSet ResultReader::read(st_mysql* session, const QString& sql, std::atomic<
         field.database = QString::fromUtf8(f.db, int(f.db_length));
         field.mysqlType = f.type;
         field.flags = f.flags;
+        field.primaryKey = (f.flags & PRI_KEY_FLAG) != 0;
         field.type = valueType(f.type, f.flags);
         types << field.type;
         set.fields << field;

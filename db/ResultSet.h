@@ -15,6 +15,7 @@ struct ResultField {
     QString database;
     int mysqlType = 0;
     unsigned flags = 0;
+    bool primaryKey = false; // part of its table's primary key
     QMetaType::Type type = QMetaType::QString;
 };
 

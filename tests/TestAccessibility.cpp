@@ -201,6 +201,8 @@ DbGrid* TestAccessibility::loadGrid(const QString& name)
     DbGrid* grid = nullptr;
     if (name == QLatin1String("first")) {
         form.firstPage->BitBtn6->click();
+        if (!QTest::qWaitFor([&form] { return !form.firstPage->isLoading(); }, 10000))
+            return nullptr;
         grid = form.firstPage->DBGrid1;
     } else if (name == QLatin1String("console")) {
         form.consolePage->Memo1->setPlainText(QStringLiteral("select nomefantasia, cnpj, cidade from clientes"));

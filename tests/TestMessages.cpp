@@ -503,6 +503,7 @@ void TestMessages::showMessagesGivesAttachmentSizes()
     f.db().exec(QStringLiteral("insert into mensagem (id_msg, cnpj) values (3, '789')"));
 
     f.form().firstPage->BitBtn6->click();
+    QTRY_VERIFY(!f.form().firstPage->isLoading());
     QVERIFY2(statusText(f).isEmpty(), qPrintable(statusText(f)));
     Dataset* shared = f.form().data()->ZQuery1;
     QCOMPARE(shared->fieldNames(), QStringList({"id_msg", "cnpj", "mensagem", "leu", "tipo", "nomeanexo", "anexo",
@@ -526,6 +527,7 @@ void TestMessages::showMessagesGateRefuses()
     BoardFixture f(QStringLiteral("msg_show_gate"));
     f.db().exec(QStringLiteral("insert into mensagem (id_msg, cnpj) values (1, '123')"));
     f.form().firstPage->BitBtn6->click();
+    QTRY_VERIFY(!f.form().firstPage->isLoading());
     QCOMPARE(f.form().data()->ZQuery1->recordCount(), 1);
     QSqlQuery id = f.form().data()->ZConnection2->exec(QStringLiteral("select connection_id()"));
     QVERIFY(id.next());
@@ -538,6 +540,7 @@ void TestMessages::showMessagesGateRefuses()
     Dialogs::takeShown();
     Dialogs::queueAnswer(true, QStringLiteral("ERRADA"));
     f.form().firstPage->BitBtn6->click();
+    QTRY_VERIFY(!f.form().firstPage->isLoading());
 
     const QList<Dialogs::Shown> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 2);

@@ -1,17 +1,23 @@
 #include "FirstPage.h"
 
 #include "AccessGate.h"
+#include "BackgroundSession.h"
 #include "CentralData.h"
 #include "Connection.h"
 #include "Dataset.h"
+#include "DbError.h"
 #include "DbGrid.h"
 #include "Dialogs.h"
 #include "ErrorRecovery.h"
 #include "MessageList.h"
 #include "PageKit.h"
 #include "PageServices.h"
+#include "RawSession.h"
+#include "ResultReader.h"
+#include "WaitBar.h"
 
 #include <QGroupBox>
+#include <QHash>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -36,6 +42,9 @@ FirstPage::FirstPage(PageServices* services, QWidget* parent)
     BitBtn6 = button("BitBtn6", tr("Mostrar Mensagens"), 16);
     Button2 = button("Button2", tr("Aumentar Timeuot"), 46);
     BitBtn7 = button("BitBtn7", tr("Testar Conexão"), 120);
+    // While the messages are read: the rows so far and "Cancelar".
+    m_wait = new WaitBar(services->data()->readerSession, this);
+    m_wait->setGeometry(816, 160, 186, 52);
     ErrorRecovery::connectAction(BitBtn6, &QPushButton::clicked, this, [this] { BitBtn6Click(); });
     ErrorRecovery::connectAction(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     ErrorRecovery::connectAction(BitBtn7, &QPushButton::clicked, this, [this] { BitBtn7Click(); });
@@ -46,15 +55,97 @@ FirstPage::FirstPage(PageServices* services, QWidget* parent)
     PanelBrisalto->hide();
 }
 
+namespace {
+// The message rows as the reader's session read them, and how to size them.
+struct MessageRows {
+    MessageList::Plan plan;
+    ResultSet rows;
+};
+} // namespace
+
 void FirstPage::BitBtn6Click()
 {
     m_services->gate().check();
     CentralData* data = m_services->data();
-    data->reconnect();
-    Dataset* query = data->ZQuery1;
-    query->close();
-    query->setSql(MessageList::statement(data->ZConnection2));
-    query->open();
+    // The rows come first, read on the reader's session; the attached files'
+    // sizes follow in a second reading, which the server answers slowly.
+    data->readerSession->run(
+        this, [data] { data->reconnectReader(); },
+        [](st_mysql* handle, std::atomic<qint64>& rows) {
+            const RawSession session(handle);
+            auto read = std::make_shared<MessageRows>();
+            read->plan = MessageList::plan(session.read(MessageList::kColumnsProbe).fields);
+            read->rows = ResultReader::read(handle, read->plan.rows, &rows);
+            return std::any(read);
+        },
+        [this](const BackgroundSession::Outcome& outcome) {
+            if (outcome.cancelled || !outcome.ok)
+                m_wait->ended(outcome.cancelled);
+            if (outcome.cancelled)
+                return;
+            ErrorRecovery::guard(DBGrid1, [&] {
+                Dataset* query = m_services->data()->ZQuery1;
+                if (!outcome.ok) {
+                    query->close();
+                    throw DbError(outcome.error);
+                }
+                const auto read = std::any_cast<std::shared_ptr<MessageRows>>(outcome.value);
+                query->close();
+                query->setSql(read->plan.statement);
+                query->adoptResult(std::move(read->rows));
+                if (read->plan.sizes.isEmpty()) {
+                    m_wait->ended(false);
+                    return;
+                }
+                readSizes(read->plan);
+            });
+        });
+    m_wait->started();
+}
+
+void FirstPage::readSizes(const MessageList::Plan& plan)
+{
+    const QString sizes = plan.sizes;
+    m_services->data()->readerSession->run(
+        this, {},
+        [sizes](st_mysql* handle, std::atomic<qint64>& rows) {
+            return std::any(std::make_shared<ResultSet>(ResultReader::read(handle, sizes, &rows)));
+        },
+        [this, plan](const BackgroundSession::Outcome& outcome) {
+            m_wait->ended(outcome.cancelled);
+            if (outcome.cancelled)
+                return;
+            ErrorRecovery::guard(DBGrid1, [&] {
+                if (!outcome.ok)
+                    throw DbError(outcome.error);
+                Dataset* query = m_services->data()->ZQuery1;
+                // The listing may have been replaced meanwhile: sizes go only
+                // to the rows they were read for.
+                const int key = query->fieldIndex(plan.keyColumn);
+                if (!query->isOpen() || query->sql() != plan.statement || key < 0)
+                    return;
+                QHash<QString, int> rowOf;
+                for (int r = 0; r < query->recordCount(); ++r)
+                    rowOf.insert(query->text(r, key), r);
+                const ResultSet& sized = **std::any_cast<std::shared_ptr<ResultSet>>(&outcome.value);
+                QList<int> columns;
+                for (const QString& name : plan.sized)
+                    columns << query->fieldIndex(name);
+                for (int r = 0; r < sized.rows.rowCount(); ++r) {
+                    const auto row = rowOf.constFind(sized.rows.text(r, 0));
+                    if (row == rowOf.cend())
+                        continue;
+                    for (int c = 0; c < columns.size(); ++c)
+                        query->setLocalValue(*row, columns.at(c), sized.rows.value(r, c + 1), false);
+                }
+                query->rowsChanged();
+            });
+        });
+}
+
+bool FirstPage::isLoading() const
+{
+    return m_wait->isWaiting();
 }
 
 void FirstPage::Button2Click()

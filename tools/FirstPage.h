@@ -1,8 +1,11 @@
 #pragma once
 
+#include "MessageList.h"
+
 #include <QWidget>
 
 class DbGrid;
+class WaitBar;
 class PageServices;
 class QPushButton;
 
@@ -26,6 +29,13 @@ public slots:
     // "Testar Conexão": reconnects and says so.
     void BitBtn7Click();
 
+public:
+    // Whether the messages (or their sizes) are still being read.
+    bool isLoading() const;
+
 private:
+    void readSizes(const MessageList::Plan& plan);
+
     PageServices* m_services;
+    WaitBar* m_wait = nullptr;
 };

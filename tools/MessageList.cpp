@@ -1,10 +1,8 @@
 #include "MessageList.h"
 
 #include "Connection.h"
+#include "RawSession.h"
 
-#include <QSqlField>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStringList>
 
 namespace {
@@ -25,17 +23,39 @@ QString MessageList::sizeColumn(const QString& column)
         .arg(name);
 }
 
+MessageList::Plan MessageList::plan(const QList<ResultField>& columns)
+{
+    Plan plan;
+    QStringList whole;
+    QStringList rows;
+    QStringList sizes;
+    for (const ResultField& field : columns) {
+        if (field.primaryKey && plan.keyColumn.isEmpty())
+            plan.keyColumn = field.name;
+        if (field.type == QMetaType::QByteArray) {
+            whole << sizeColumn(field.name);
+            rows << QStringLiteral("cast(null as char) as ") + identifier(field.name);
+            sizes << sizeColumn(field.name);
+            plan.sized << field.name;
+        } else {
+            whole << identifier(field.name);
+            rows << identifier(field.name);
+        }
+    }
+    const QString from = QStringLiteral("\nfrom mensagem");
+    plan.statement = QStringLiteral("select ") + whole.join(QStringLiteral(", ")) + from;
+    if (plan.sized.isEmpty() || plan.keyColumn.isEmpty()) {
+        plan.rows = plan.statement;
+        plan.sized.clear();
+        return plan;
+    }
+    plan.rows = QStringLiteral("select ") + rows.join(QStringLiteral(", ")) + from;
+    plan.sizes = QStringLiteral("select ") + identifier(plan.keyColumn) + QStringLiteral(", ") +
+                 sizes.join(QStringLiteral(", ")) + from;
+    return plan;
+}
+
 QString MessageList::statement(Connection* connection)
 {
-    QSqlQuery probe = connection->exec(kColumnsProbe);
-    const QSqlRecord record = probe.record();
-    QStringList columns;
-    for (int c = 0; c < record.count(); ++c) {
-        const QSqlField field = record.field(c);
-        if (field.metaType().id() == QMetaType::QByteArray)
-            columns << sizeColumn(field.name());
-        else
-            columns << identifier(field.name());
-    }
-    return QStringLiteral("select ") + columns.join(QStringLiteral(", ")) + QStringLiteral("\nfrom mensagem");
+    return plan(RawSession::of(connection).read(kColumnsProbe).fields).statement;
 }
