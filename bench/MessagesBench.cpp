@@ -242,19 +242,13 @@ int main(int argc, char* argv[])
         const double fetch = medianOfThree([&] { return readAllMs(direct, sql); });
         QList<double> stalls;
         const double open = medianOfThree([&] {
-            // The window does not report the end of a listing yet: it is over
-            // when the press returns.
-            bool finished = false;
-            const Waited waited = runAndWait(
-                [&] {
-                    window->BitBtn1->click();
-                    finished = true;
-                },
-                [&] { return finished; },
-                [&] {
-                    window->repaint();
-                    QCoreApplication::processEvents();
-                });
+            // The listing is read off the window's thread: it is over when
+            // the window no longer waits for it.
+            const Waited waited = runAndWait([&] { window->BitBtn1->click(); }, [&] { return !window->isLoading(); },
+                                             [&] {
+                                                 window->repaint();
+                                                 QCoreApplication::processEvents();
+                                             });
             stalls << waited.stallMs;
             return waited.ms;
         });

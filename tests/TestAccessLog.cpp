@@ -66,6 +66,7 @@ void listWith(BoardFixture& f, bool specific, const QString& selected)
     window(f).DateEdit1->setDate(QDate(2024, 3, 1));
     window(f).DateEdit2->setDate(QDate(2024, 3, 31));
     window(f).BitBtn1->click();
+    QTRY_VERIFY(!window(f).isLoading());
 }
 } // namespace
 
@@ -79,7 +80,7 @@ private slots:
     void statement();
     void listingOrderRangeAndJoin();
     void quotedCnpjMatchesExactly();
-    void listingClosesOtherQueries();
+    void listingLeavesOtherQueries();
     void monitorButtonShowsWithoutListing();
     void menuItemListsThenShows();
     void gateRefuses();
@@ -109,6 +110,7 @@ void TestAccessLog::windowAsCreated()
     // The grid's nine columns: titles, order and widths.
     f.form().services()->selectedClient()->select(QString(), QString());
     w.BitBtn1->click();
+    QTRY_VERIFY(!w.isLoading());
     const QAbstractItemModel* model = w.DBGrid3->model();
     QStringList titles;
     for (int c = 0; c < model->columnCount(); ++c)
@@ -196,6 +198,7 @@ void TestAccessLog::listingOrderRangeAndJoin()
     window(f).DateEdit1->setDate(QDate(2024, 4, 1));
     window(f).DateEdit2->setDate(QDate(2024, 3, 1));
     window(f).BitBtn1->click();
+    QTRY_VERIFY(!window(f).isLoading());
     QVERIFY(window(f).query()->isOpen());
     QCOMPARE(listing(f), QStringList());
 }
@@ -210,7 +213,7 @@ void TestAccessLog::quotedCnpjMatchesExactly()
     QCOMPARE(listing(f), QStringList({"|12'3|05/03/2024|10:00:00|A"}));
 }
 
-void TestAccessLog::listingClosesOtherQueries()
+void TestAccessLog::listingLeavesOtherQueries()
 {
     BoardFixture f(QStringLiteral("acc_closes"));
     f.insertClient(QStringLiteral("111"));
@@ -221,8 +224,10 @@ void TestAccessLog::listingClosesOtherQueries()
     data->ZQuery1->open();
     listWith(f, false, QString());
     QVERIFY(window(f).query()->isOpen());
-    QVERIFY(!data->zqueryclientes->isOpen());
-    QVERIFY(!data->ZQuery1->isOpen());
+    // The listing is read on a session of its own: the board's rows and the
+    // shared query stay as they were.
+    QVERIFY(data->zqueryclientes->isOpen());
+    QVERIFY(data->ZQuery1->isOpen());
 }
 
 void TestAccessLog::monitorButtonShowsWithoutListing()
@@ -240,6 +245,7 @@ void TestAccessLog::monitorButtonShowsWithoutListing()
     // Once listed, the button shows the last listing and does not list again.
     window(f).radiocliTodos->setChecked(true);
     window(f).BitBtn1->click();
+    QTRY_VERIFY(!window(f).isLoading());
     QCOMPARE(listing(f).size(), 1);
     access(f, QStringLiteral("222"), QDate::currentDate(), QStringLiteral("11:00:00"), QStringLiteral("B"));
     f.form().monitorPage->BitBtn3->click();
@@ -254,6 +260,7 @@ void TestAccessLog::menuItemListsThenShows()
     access(f, QStringLiteral("222"), QDate::currentDate(), QStringLiteral("11:00:00"), QStringLiteral("B"));
     f.form().services()->selectedClient()->select(QStringLiteral("222"), QStringLiteral("Dois"));
     ErrorRecovery::guard(&window(f), [&f] { window(f).MostrarAcessos1Click(); });
+    QTRY_VERIFY(!window(f).isLoading());
     QVERIFY2(statusText(f).isEmpty(), qPrintable(statusText(f)));
     QCOMPARE(listing(f).size(), 1);
     QVERIFY(listing(f).at(0).contains(QStringLiteral("|222|")));
@@ -279,6 +286,7 @@ void TestAccessLog::gateRefuses()
     Dialogs::takeShown();
     Dialogs::queueAnswer(false);
     ErrorRecovery::guard(&window(f), [&f] { window(f).MostrarAcessos1Click(); });
+    QTRY_VERIFY(!window(f).isLoading());
 
     const QList<Dialogs::Shown> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 2);
@@ -300,6 +308,7 @@ void TestAccessLog::failingListing()
     QCOMPARE(listing(f).size(), 1);
     f.db().exec(QStringLiteral("alter table acessos change nome_pc computador varchar(100)"));
     ErrorRecovery::guard(&window(f), [&f] { window(f).MostrarAcessos1Click(); });
+    QTRY_VERIFY(!window(f).isLoading());
     QVERIFY2(statusText(f).startsWith(QStringLiteral("Erro: ")), qPrintable(statusText(f)));
     QCOMPARE(listing(f), QStringList());
     QVERIFY(Dialogs::takeShown().isEmpty());

@@ -229,6 +229,8 @@ DbGrid* TestAccessibility::loadGrid(const QString& name)
         form.FrmAcessos->DateEdit1->setDate(QDate(2024, 3, 1));
         form.FrmAcessos->DateEdit2->setDate(QDate(2024, 3, 31));
         form.FrmAcessos->BitBtn1->click();
+        if (!QTest::qWaitFor([&form] { return !form.FrmAcessos->isLoading(); }, 10000))
+            return nullptr;
         grid = form.FrmAcessos->DBGrid3;
     }
     Dialogs::takeShown();

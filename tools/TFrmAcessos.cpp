@@ -1,5 +1,11 @@
 #include "TFrmAcessos.h"
 
+#include "BackgroundSession.h"
+#include "DbError.h"
+#include "RawSession.h"
+#include "ResultReader.h"
+#include "WaitBar.h"
+
 #include "AccessGate.h"
 #include "CentralData.h"
 #include "Connection.h"
@@ -96,6 +102,9 @@ TFrmAcessos::TFrmAcessos(PageServices* services, const QDate& today, QWidget* pa
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(choices);
     layout->addWidget(DBGrid3, 1);
+    // While the listing is read: the rows so far and "Cancelar".
+    m_wait = new WaitBar(services->data()->readerSession, this);
+    layout->addWidget(m_wait);
 
     ErrorRecovery::connectAction(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     FormCreate(today);
@@ -110,30 +119,82 @@ void TFrmAcessos::FormCreate(const QDate& today)
 
 QStringList TFrmAcessos::statementLines(const QString& selectedCnpj) const
 {
+    Connection* program = m_services->data()->ZConnection2;
+    return statementLines(selectedCnpj, radiocliEspecifico->isChecked(), DateEdit1->date(), DateEdit2->date(),
+                          [program](const QString& text) { return program->quote(text); });
+}
+
+QStringList TFrmAcessos::statementLines(const QString& selectedCnpj, bool specificClient, const QDate& from,
+                                        const QDate& to, const std::function<QString(const QString&)>& quote)
+{
     QStringList lines{kSelect};
     bool where = false;
-    if (!selectedCnpj.isEmpty() && radiocliEspecifico->isChecked()) {
+    if (!selectedCnpj.isEmpty() && specificClient) {
         lines << QStringLiteral("where");
-        lines << QStringLiteral("acessos.cnpj = ") + m_services->data()->ZConnection2->quote(selectedCnpj);
+        lines << QStringLiteral("acessos.cnpj = ") + quote(selectedCnpj);
         where = true;
     }
     lines << (where ? QStringLiteral("and") : QStringLiteral("where"));
-    lines << QStringLiteral("data between ") + Helpers::datetosql(DateEdit1->date()) + QStringLiteral(" and ") +
-                 Helpers::datetosql(DateEdit2->date());
+    lines << QStringLiteral("data between ") + Helpers::datetosql(from) + QStringLiteral(" and ") +
+                 Helpers::datetosql(to);
     lines << kOrder;
     return lines;
 }
 
+namespace {
+// The listing as the reader's session read it.
+struct Listing {
+    QString sql;
+    ResultSet rows;
+};
+} // namespace
+
 void TFrmAcessos::BitBtn1Click()
 {
+    list({});
+}
+
+void TFrmAcessos::list(const std::function<void()>& then)
+{
     m_services->gate().check();
-    // Closed and opened again as it is, without the connection profile.
-    Connection* connection = m_services->data()->ZConnection2;
-    connection->close();
-    connection->open();
-    m_query->close();
-    m_query->setSql(statementLines(m_services->selectedClient()->cnpj()).join(QLatin1Char('\n')));
-    m_query->open();
+    CentralData* data = m_services->data();
+    const QString cnpj = m_services->selectedClient()->cnpj();
+    const bool specific = radiocliEspecifico->isChecked();
+    const QDate from = DateEdit1->date();
+    const QDate to = DateEdit2->date();
+    // Read on the reader's session, renewed first, with the CNPJ quoted for
+    // it; the rows shown stay until the new ones are in.
+    data->readerSession->run(
+        this, [data] { data->reconnectReader(); },
+        [cnpj, specific, from, to](st_mysql* handle, std::atomic<qint64>& rows) {
+            const RawSession session(handle);
+            const QString sql = statementLines(cnpj, specific, from, to, [&session](const QString& text) {
+                                    return session.quote(text);
+                                }).join(QLatin1Char('\n'));
+            return std::any(std::make_shared<Listing>(Listing{sql, ResultReader::read(handle, sql, &rows)}));
+        },
+        [this, then](const BackgroundSession::Outcome& outcome) {
+            m_wait->ended(outcome.cancelled);
+            if (outcome.cancelled)
+                return;
+            ErrorRecovery::guard(DBGrid3, [&] {
+                if (!outcome.ok) {
+                    m_query->close();
+                    throw DbError(outcome.error);
+                }
+                const auto listing = std::any_cast<std::shared_ptr<Listing>>(outcome.value);
+                m_query->setSql(listing->sql);
+                m_query->adoptResult(std::move(listing->rows));
+                if (then)
+                    then();
+            });
+        });
+    m_wait->started();
+}
+
+bool TFrmAcessos::isLoading() const
+{
+    return m_wait->isWaiting();
 }
 
 void TFrmAcessos::showAccesses()
@@ -143,6 +204,6 @@ void TFrmAcessos::showAccesses()
 
 void TFrmAcessos::MostrarAcessos1Click()
 {
-    BitBtn1Click();
-    showAccesses();
+    // The window opens on the listing once it is in.
+    list([this] { showAccesses(); });
 }

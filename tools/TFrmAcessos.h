@@ -11,6 +11,7 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class WaitBar;
 class QRadioButton;
 
 // The access-log window "Visualizando Acessos ao Sistema": the accesses the
@@ -33,8 +34,14 @@ public:
     // Sets the two dates of the range; runs once, when the window is made.
     void FormCreate(const QDate& today);
 
-    // The statement's lines for the window's current choices and the client.
+    // The statement's lines for the window's current choices and the client,
+    // its CNPJ quoted for the program's session.
     QStringList statementLines(const QString& selectedCnpj) const;
+    // The same for given choices, quoted for whichever session runs it.
+    static QStringList statementLines(const QString& selectedCnpj, bool specificClient, const QDate& from,
+                                      const QDate& to, const std::function<QString(const QString&)>& quote);
+    // Whether the listing is being read.
+    bool isLoading() const;
 
     Dataset* query() const { return m_query; }
 
@@ -59,5 +66,9 @@ public slots:
 
 private:
     PageServices* m_services;
+    // Reads the listing; `then` runs once its rows are shown.
+    void list(const std::function<void()>& then);
+
+    WaitBar* m_wait = nullptr;
     Dataset* m_query;
 };
