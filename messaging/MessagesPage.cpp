@@ -1,5 +1,10 @@
 #include "MessagesPage.h"
 
+#include "BackgroundSession.h"
+#include "DbError.h"
+#include "ResultReader.h"
+#include "WaitBar.h"
+
 #include "CentralData.h"
 #include "Dataset.h"
 #include "DbGrid.h"
@@ -64,6 +69,9 @@ MessagesPage::MessagesPage(PageServices* services, QWidget* parent)
     listButtons->addWidget(BitBtn12);
     listButtons->addWidget(BitBtn14);
     listButtons->addStretch(1);
+    // While the list is read: the rows so far and "Cancelar".
+    m_wait = new WaitBar(services->data()->readerSession, this);
+    listButtons->addWidget(m_wait, 1);
     listLayout->addLayout(listButtons);
     recipients = new DbGrid(QStringLiteral("DBGrid5"), list, listGroup);
     recipients->setColumns({{QStringLiteral("sel_msg"), QStringLiteral("sel_msg"), 60},
@@ -135,23 +143,47 @@ MessagesPage::~MessagesPage() = default;
 
 void MessagesPage::BitBtn11Click()
 {
-    m_services->data()->reconnect();
-    Dataset* list = m_services->data()->zqueryclientes1;
-    list->close();
-    list->setSql(kListSql);
-    list->open();
+    loadRecipients({});
 }
 
 void MessagesPage::markAll(int mark)
 {
-    m_services->data()->reconnect();
-    Dataset* list = m_services->data()->zqueryclientes1;
-    list->close();
-    list->setSql(mark == 1 ? QStringLiteral("update clientes set sel_msg = 1")
-                           : QStringLiteral("update clientes set sel_msg = 0"));
-    list->execSql();
-    list->setSql(kListSql);
-    list->open();
+    loadRecipients(mark == 1 ? QStringLiteral("update clientes set sel_msg = 1")
+                             : QStringLiteral("update clientes set sel_msg = 0"));
+}
+
+void MessagesPage::loadRecipients(const QString& command)
+{
+    // The command (a marking) and the list run on the reader's session; the
+    // rows shown stay until the new ones are in.
+    CentralData* data = m_services->data();
+    data->readerSession->run(
+        this, [data] { data->reconnectReader(); },
+        [command](st_mysql* handle, std::atomic<qint64>& rows) {
+            if (!command.isEmpty())
+                ResultReader::execute(handle, command);
+            return std::any(std::make_shared<ResultSet>(ResultReader::read(handle, kListSql, &rows)));
+        },
+        [this](const BackgroundSession::Outcome& outcome) {
+            m_wait->ended(outcome.cancelled);
+            if (outcome.cancelled)
+                return;
+            ErrorRecovery::guard(recipients, [&] {
+                Dataset* list = m_services->data()->zqueryclientes1;
+                if (!outcome.ok) {
+                    list->close();
+                    throw DbError(outcome.error);
+                }
+                list->setSql(kListSql);
+                list->adoptResult(std::move(**std::any_cast<std::shared_ptr<ResultSet>>(&outcome.value)));
+            });
+        });
+    m_wait->started();
+}
+
+bool MessagesPage::isLoading() const
+{
+    return m_wait->isWaiting();
 }
 
 void MessagesPage::BitBtn12Click()

@@ -9,6 +9,7 @@ class PageServices;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class WaitBar;
 
 // The page "Envio de Mensagens para os Clientes": the list of every client,
 // marked all at once and searched by trade name, whose current row fills the
@@ -55,9 +56,16 @@ public slots:
     // "Enviar Mensagem": stores the message and notes it in the history.
     void btnenviarmsgClick();
 
+public:
+    // Whether the list is being read.
+    bool isLoading() const;
+
 private:
     void markAll(int mark);
+    // Runs the command, when there is one, then reads the list again.
+    void loadRecipients(const QString& command);
 
     PageServices* m_services;
+    WaitBar* m_wait = nullptr;
     std::unique_ptr<MessageDispatch> m_dispatch;
 };

@@ -223,6 +223,8 @@ DbGrid* TestAccessibility::loadGrid(const QString& name)
         grid = form.ticketsPage->DBGrid4;
     } else if (name == QLatin1String("messages")) {
         form.messagesPage->BitBtn11->click();
+        if (!QTest::qWaitFor([&form] { return !form.messagesPage->isLoading(); }, 10000))
+            return nullptr;
         grid = form.messagesPage->recipients;
     } else if (name == QLatin1String("accesslog")) {
         form.FrmAcessos->radiocliTodos->setChecked(true);

@@ -108,6 +108,7 @@ void TestMessages::loadShowsEveryClient()
     f.refresh();
     QVERIFY(f.form().data()->zqueryclientes->isOpen());
     page(f).BitBtn11->click();
+    QTRY_VERIFY(!page(f).isLoading());
     QVERIFY(statusText(f).isEmpty());
     QCOMPARE(recipients(f).sql(), QStringLiteral("select * from clientes"));
     QCOMPARE(recipients(f).recordCount(), 4);
@@ -130,6 +131,7 @@ void TestMessages::loadEmptyTableKeepsDestination()
     BoardFixture f(QStringLiteral("msg_empty"));
     page(f).EditMsgDestino->setText(QStringLiteral("digitado"));
     page(f).BitBtn11->click();
+    QTRY_VERIFY(!page(f).isLoading());
     QVERIFY(recipients(f).isOpen());
     QCOMPARE(recipients(f).recordCount(), 0);
     QCOMPARE(page(f).EditMsgDestino->text(), QStringLiteral("digitado"));
@@ -155,6 +157,7 @@ void TestMessages::search()
     BoardFixture f(QStringLiteral("msg_search"));
     makeRecipients(f);
     page(f).BitBtn11->click();
+    QTRY_VERIFY(!page(f).isLoading());
     // Start from the last row, so that a match on the first one shows as a move.
     recipients(f).moveTo(3);
     page(f).LabeledEdit11->setText(QStringLiteral("nada assim"));
@@ -188,6 +191,7 @@ void TestMessages::destinationFollowsCurrentRow()
     BoardFixture f(QStringLiteral("msg_follow"));
     makeRecipients(f);
     page(f).BitBtn11->click();
+    QTRY_VERIFY(!page(f).isLoading());
     page(f).EditMsgDestino->setText(QStringLiteral("99.999.999/0001-99"));
     // A click on another row of the grid.
     DbGrid* grid = page(f).recipients;
@@ -203,10 +207,12 @@ void TestMessages::marksCoverClientsNotInList()
     f.db().exec(QStringLiteral("update clientes set sel_msg = null where cnpj = '1'"));
     f.db().exec(QStringLiteral("update clientes set sel_msg = 2 where cnpj = '2'"));
     page(f).BitBtn11->click();
+    QTRY_VERIFY(!page(f).isLoading());
     // A client that arrives after the list was loaded.
     f.insertClient(QStringLiteral("5"), {{QStringLiteral("sel_msg"), 7}});
 
     page(f).BitBtn12->click();
+    QTRY_VERIFY(!page(f).isLoading());
     QVERIFY(statusText(f).isEmpty());
     QCOMPARE(f.db().scalar("select count(*) from clientes where sel_msg = 1").toInt(), 5);
     QCOMPARE(recipients(f).recordCount(), 5);
@@ -217,6 +223,7 @@ void TestMessages::marksCoverClientsNotInList()
 
     f.insertClient(QStringLiteral("6"), {{QStringLiteral("sel_msg"), 1}});
     page(f).BitBtn14->click();
+    QTRY_VERIFY(!page(f).isLoading());
     QCOMPARE(f.db().scalar("select count(*) from clientes where sel_msg = 0").toInt(), 6);
     QCOMPARE(f.db().scalar("select count(*) from clientes where sel_msg is null or sel_msg <> 0").toInt(), 0);
     QCOMPARE(recipients(f).recordCount(), 6);
