@@ -82,8 +82,9 @@ SqlConsolePage::SqlConsolePage(PageServices* services, QWidget* parent)
     m_progress = new QTimer(this);
     m_progress->setInterval(100);
     connect(m_progress, &QTimer::timeout, this, [this] {
-        lblregistros->setText(
-            tr("Executando... %n registro(s) lido(s)", nullptr, int(m_services->commands()->rowsSoFar())));
+        const qint64 rows = m_services->commands()->rowsSoFar();
+        lblregistros->setText(rows > 0 ? tr("Executando... %n registro(s) lido(s)", nullptr, int(rows))
+                                       : tr("Executando..."));
     });
     connect(services->data()->consoleSession, &BackgroundSession::busyChanged, this, [this](bool busy) {
         btnCancelar->setVisible(busy);
