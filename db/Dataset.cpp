@@ -58,6 +58,11 @@ void Dataset::open()
         return;
     emit beforeOpen();
     fetch();
+    becomeOpen();
+}
+
+void Dataset::becomeOpen()
+{
     m_open = true;
     m_state = State::Browse;
     m_pending.clear();
@@ -98,12 +103,7 @@ void Dataset::adoptResult(ResultSet result, Connection* owner)
     if (owner)
         setConnection(owner);
     takeResult(std::move(result));
-    m_open = true;
-    m_state = State::Browse;
-    m_pending.clear();
-    m_current = m_store.isEmpty() ? -1 : 0;
-    emit opened();
-    emit afterScroll();
+    becomeOpen();
 }
 
 void Dataset::clearRows()

@@ -141,6 +141,8 @@ private:
     void setCurrent(int row);
     void fetch();
     void takeResult(ResultSet result);
+    // Holds the rows taken as an open result, on its first row.
+    void becomeOpen();
     void clearRows();
     Target resolveTarget() const;
     std::optional<Target> sourceTarget() const;

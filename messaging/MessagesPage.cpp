@@ -165,15 +165,10 @@ void MessagesPage::loadRecipients(const QString& command)
             return std::any(std::make_shared<ResultSet>(ResultReader::read(handle, kListSql, &rows)));
         },
         [this](const BackgroundSession::Outcome& outcome) {
-            m_wait->ended(outcome.cancelled);
-            if (outcome.cancelled)
+            Dataset* list = m_services->data()->zqueryclientes1;
+            if (!m_wait->finish(outcome, list))
                 return;
             ErrorRecovery::guard(recipients, [&] {
-                Dataset* list = m_services->data()->zqueryclientes1;
-                if (!outcome.ok) {
-                    list->close();
-                    throw DbError(outcome.error);
-                }
                 list->setSql(kListSql);
                 list->adoptResult(std::move(**std::any_cast<std::shared_ptr<ResultSet>>(&outcome.value)));
             });

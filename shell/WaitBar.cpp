@@ -1,6 +1,7 @@
 #include "WaitBar.h"
 
-#include "BackgroundSession.h"
+#include "Dataset.h"
+#include "DbError.h"
 #include "ErrorRecovery.h"
 
 #include <QHBoxLayout>
@@ -56,6 +57,21 @@ void WaitBar::ended(bool cancelled)
     m_cancel->hide();
     m_escape->setEnabled(false);
     m_text->setText(cancelled ? tr("Comando cancelado.") : QString());
+}
+
+bool WaitBar::finish(const BackgroundSession::Outcome& outcome, Dataset* dataset)
+{
+    ended(outcome.cancelled);
+    if (outcome.cancelled)
+        return false;
+    if (outcome.ok)
+        return true;
+    ErrorRecovery::guard(parentWidget(), [&] {
+        if (dataset)
+            dataset->close();
+        throw DbError(outcome.error);
+    });
+    return false;
 }
 
 void WaitBar::showProgress()

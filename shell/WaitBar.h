@@ -1,8 +1,10 @@
 #pragma once
 
+#include "BackgroundSession.h"
+
 #include <QWidget>
 
-class BackgroundSession;
+class Dataset;
 class QLabel;
 class QPushButton;
 class QShortcut;
@@ -22,6 +24,10 @@ public:
     void started();
     // The page's statement has ended; cancelled or not.
     void ended(bool cancelled);
+    // Ends the wait on a reading's outcome; true when it brought rows to
+    // show. A cancelled reading only says so; a failed one closes the
+    // dataset it was for (when given) and goes to the error recovery.
+    bool finish(const BackgroundSession::Outcome& outcome, Dataset* dataset = nullptr);
     bool isWaiting() const { return m_waiting; }
 
     QPushButton* cancelButton() const { return m_cancel; }

@@ -361,15 +361,10 @@ void TicketsPage::BtnAtualizar1Click()
             return std::any(std::make_shared<ReadList>(ReadList{sql, ResultReader::read(handle, sql, &rows)}));
         },
         [this](const BackgroundSession::Outcome& outcome) {
-            m_wait->ended(outcome.cancelled);
-            if (outcome.cancelled)
+            Dataset* tickets = m_services->data()->zquerytickets;
+            if (!m_wait->finish(outcome, tickets))
                 return;
             ErrorRecovery::guard(DBGrid4, [&] {
-                Dataset* tickets = m_services->data()->zquerytickets;
-                if (!outcome.ok) {
-                    tickets->close();
-                    throw DbError(outcome.error);
-                }
                 const auto read = std::any_cast<std::shared_ptr<ReadList>>(outcome.value);
                 tickets->setSql(read->sql);
                 tickets->adoptResult(std::move(read->result));

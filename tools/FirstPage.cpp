@@ -112,12 +112,9 @@ void FirstPage::readSizes(const MessageList::Plan& plan)
             return std::any(std::make_shared<ResultSet>(ResultReader::read(handle, sizes, &rows)));
         },
         [this, plan](const BackgroundSession::Outcome& outcome) {
-            m_wait->ended(outcome.cancelled);
-            if (outcome.cancelled)
+            if (!m_wait->finish(outcome))
                 return;
             ErrorRecovery::guard(DBGrid1, [&] {
-                if (!outcome.ok)
-                    throw DbError(outcome.error);
                 Dataset* query = m_services->data()->ZQuery1;
                 // The listing may have been replaced meanwhile: sizes go only
                 // to the rows they were read for.

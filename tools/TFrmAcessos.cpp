@@ -174,14 +174,9 @@ void TFrmAcessos::list(const std::function<void()>& then)
             return std::any(std::make_shared<Listing>(Listing{sql, ResultReader::read(handle, sql, &rows)}));
         },
         [this, then](const BackgroundSession::Outcome& outcome) {
-            m_wait->ended(outcome.cancelled);
-            if (outcome.cancelled)
+            if (!m_wait->finish(outcome, m_query))
                 return;
             ErrorRecovery::guard(DBGrid3, [&] {
-                if (!outcome.ok) {
-                    m_query->close();
-                    throw DbError(outcome.error);
-                }
                 const auto listing = std::any_cast<std::shared_ptr<Listing>>(outcome.value);
                 m_query->setSql(listing->sql);
                 m_query->adoptResult(std::move(listing->rows));
