@@ -358,7 +358,9 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
 
     // The reading, the look-up, what the board makes of them and the
     // write-back run on the reader's session; the boxes are placed here.
-    m_status1->clear();
+    // The panel keeps the last error; only a cancel's own word goes.
+    if (m_status1->text() == cancelledText())
+        m_status1->clear();
     btnCancelarAtualizacao->show();
     m_cancelKey->setEnabled(true);
     d.readerSession->run(
@@ -388,7 +390,7 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
             m_cancelKey->setEnabled(false);
             if (outcome.cancelled) {
                 m_refreshing = false;
-                m_status1->setText(tr("Atualização cancelada."));
+                m_status1->setText(cancelledText());
                 m_services->refreshTimer()->start();
                 emit refreshFinished();
                 return;

@@ -83,6 +83,8 @@ public:
     // Whether a refresh reads or places boxes; "Cancelar" and Esc stop its reading.
     bool isRefreshing() const { return m_refreshing; }
     void cancelRefresh();
+    // What the error panel says after a refresh was cancelled.
+    static QString cancelledText() { return tr("Atualização cancelada."); }
     QPushButton* btnCancelarAtualizacao = nullptr;
 
 signals:

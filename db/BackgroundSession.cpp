@@ -98,8 +98,6 @@ void BackgroundSession::finish(Outcome outcome)
     outcome.cancelled = m_cancelRequested;
     m_cancelRequested = false;
     deliver(pending, outcome);
-    if (outcome.cancelled)
-        emit cancelled();
     startNext();
     if (!isBusy())
         emit busyChanged(false);

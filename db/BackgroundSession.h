@@ -41,7 +41,6 @@ public:
     // Stops a running statement and waits for it to end.
     ~BackgroundSession() override;
 
-    Connection* connection() const { return m_connection; }
     // The session that sends KILL QUERY; without one nothing can be cancelled.
     void setCanceller(Connection* other) { m_canceller = other; }
 
@@ -51,7 +50,6 @@ public:
 
     // Whether a job runs or waits.
     bool isBusy() const { return m_running || !m_queue.empty(); }
-    bool isRunning() const { return m_running; }
     // Rows the running job has read so far.
     qint64 rowsSoFar() const { return m_rows.load(std::memory_order_relaxed); }
     // Stops the running job's statement (its outcome says cancelled) and drops
@@ -60,8 +58,6 @@ public:
 
 signals:
     void busyChanged(bool busy);
-    // A job that was cancelled has ended.
-    void cancelled();
 
 private:
     struct Pending;

@@ -45,7 +45,6 @@ void CentralData::reconnect()
 namespace {
 void renew(Connection* session, const Connection* program, const QString& profileCode)
 {
-    session->close();
     session->setSettings(program->settings());
     session->setBeforeConnect(program->beforeConnect());
     session->reconnect(profileCode);

@@ -76,7 +76,6 @@ public:
     // session, nothing else may use it: openings, closings and statements
     // are refused with an error until it is handed back.
     void setLent(bool lent) { m_lent = lent; }
-    bool isLent() const { return m_lent; }
 
     // The client library's handle (MYSQL*) of the open connection; null when closed.
     void* nativeHandle() const;

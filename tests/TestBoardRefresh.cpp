@@ -45,6 +45,7 @@ private slots:
     void minimumVersionNotInteger();
     void refusedGatePausesAutoRefresh();
     void serverGoneMidRefresh();
+    void cancelKeepsBoxes();
     void nestedRefreshIgnored();
     void reconnectDuringRefresh_data();
     void reconnectDuringRefresh();
@@ -540,6 +541,33 @@ void TestBoardRefresh::serverGoneMidRefresh()
     QVERIFY(f.board().statusPanel(1)->text().isEmpty());
     QCOMPARE(f.board().boardView()->boxCount(), 6000);
     QCOMPARE(f.db().scalar("select count(*) from clientes where liberado_fiscal = '2024-04-08'").toInt(), 6000);
+}
+
+void TestBoardRefresh::cancelKeepsBoxes()
+{
+    BoardFixture f(QStringLiteral("refresh_cancel"));
+    f.insertClient(QStringLiteral("1"));
+    f.refresh();
+    QCOMPARE(f.board().boardView()->boxCount(), 1);
+    f.insertClient(QStringLiteral("2"));
+    // Another writer holds the table: the reading waits until it is cancelled.
+    f.db().exec(QStringLiteral("lock tables clientes write"));
+    f.board().BtnAtualizar->click();
+    const QString waiting = QStringLiteral("select count(*) from information_schema.processlist "
+                                           "where info like 'select * from clientes%'");
+    QTRY_COMPARE(f.db().scalar(waiting).toInt(), 1);
+    QVERIFY(!f.board().btnCancelarAtualizacao->isHidden());
+    f.board().btnCancelarAtualizacao->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.board().isRefreshing(), 1000);
+    f.db().exec(QStringLiteral("unlock tables"));
+    QCOMPARE(f.db().scalar(waiting).toInt(), 0);
+    QCOMPARE(f.board().statusPanel(1)->text(), BoardPage::cancelledText());
+    QCOMPARE(f.board().boardView()->boxCount(), 1);
+    QVERIFY(f.form().Timer1->isActive());
+    // The next refresh reads both clients.
+    f.refresh();
+    QVERIFY(f.board().statusPanel(1)->text().isEmpty());
+    QCOMPARE(f.board().boardView()->boxCount(), 2);
 }
 
 void TestBoardRefresh::nestedRefreshIgnored()
