@@ -80,14 +80,18 @@ BoardComputation::Output BoardComputation::run(Input input) const
         const QVariant oldText = rows.value(r, c.accessText);
         if (oldText.isNull() || oldText.toString() != text) {
             setLocal(r, c.accessText, text);
-            writeBackFor(r).setAccessText = true;
-            writeBackFor(r).accessText = text;
+            BoardLookups::WriteBack& renewed = writeBackFor(r);
+            renewed.setAccessText = true;
+            renewed.accessText = text;
+            renewed.accessTextRead = oldText;
         }
         const QVariant oldDate = rows.value(r, c.accessDate);
         if (oldDate.isNull() != date.isNull() || (!date.isNull() && oldDate.toDate() != date.toDate())) {
             setLocal(r, c.accessDate, date);
-            writeBackFor(r).setAccessDate = true;
-            writeBackFor(r).accessDate = date;
+            BoardLookups::WriteBack& renewed = writeBackFor(r);
+            renewed.setAccessDate = true;
+            renewed.accessDate = date;
+            renewed.accessDateRead = oldDate;
         }
     }
 
@@ -102,8 +106,10 @@ BoardComputation::Output BoardComputation::run(Input input) const
             const QVariant old = rows.value(r, c.release);
             if (old.isNull() || old.toDate() != out.release) {
                 out.releasedRows << r;
-                writeBackFor(r).setRelease = true;
-                writeBackFor(r).release = out.release;
+                BoardLookups::WriteBack& renewed = writeBackFor(r);
+                renewed.setRelease = true;
+                renewed.release = out.release;
+                renewed.releaseRead = old;
             }
         }
         if (!result.movementDue && !result.toUnload)

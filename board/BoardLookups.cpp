@@ -173,44 +173,54 @@ void BoardLookups::writeBack(const QVector<WriteBack>& rows)
     auto flag = [](bool b) {
         return b ? QStringLiteral("1") : QStringLiteral("0");
     };
-    auto dateLiteral = [](const QDate& d) {
-        return QStringLiteral("cast('%1' as date)").arg(d.toString(QStringLiteral("yyyy-MM-dd")));
+    auto date = [](const QVariant& d) {
+        return d.isNull() || !d.toDate().isValid()
+                   ? QStringLiteral("cast(null as date)")
+                   : QStringLiteral("cast('%1' as date)").arg(d.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+    };
+    auto text = [this](const QVariant& t) {
+        return t.isNull() ? QStringLiteral("null") : m_session.quote(t.toString());
     };
 
     // The fiscal release is one date for all the rows that renew it.
     QMap<QDate, QStringList> releases;
     QStringList accesses;
     for (const WriteBack& row : rows) {
-        if (row.setRelease)
-            releases[row.release] << m_session.quote(row.cnpj);
+        if (row.setRelease) {
+            releases[row.release] << m_session.quote(row.cnpj) + QStringLiteral(" as k, ") + date(row.releaseRead) +
+                                         QStringLiteral(" as r");
+        }
         if (row.setAccessText || row.setAccessDate) {
-            const bool hasDate = row.setAccessDate && !row.accessDate.isNull();
             accesses << QStringList{m_session.quote(row.cnpj) + QStringLiteral(" as k"),
                                     flag(row.setAccessText) + QStringLiteral(" as st"),
-                                    (row.setAccessText ? m_session.quote(row.accessText) : QStringLiteral("null")) +
+                                    text(row.setAccessText ? QVariant(row.accessText) : QVariant()) +
                                         QStringLiteral(" as t"),
+                                    text(row.accessTextRead) + QStringLiteral(" as rt"),
                                     flag(row.setAccessDate) + QStringLiteral(" as sd"),
-                                    (hasDate ? dateLiteral(row.accessDate.toDate())
-                                             : QStringLiteral("cast(null as date)")) +
-                                        QStringLiteral(" as d")}
+                                    date(row.setAccessDate ? row.accessDate : QVariant()) + QStringLiteral(" as d"),
+                                    date(row.accessDateRead) + QStringLiteral(" as rd")}
                             .join(QStringLiteral(", "));
         }
     }
 
+    const QString unionAll = QStringLiteral("\nunion all select ");
     for (auto it = releases.cbegin(); it != releases.cend(); ++it) {
-        for (const QStringList& batch : batches(it.value(), 128)) {
-            m_session.execute(QStringLiteral("update clientes set liberado_fiscal = %1\n"
-                                             "where cnpj in (%2)")
-                                  .arg(dateLiteral(it.key()), batch.join(QLatin1Char(','))));
+        for (const QStringList& batch : batches(it.value(), 256)) {
+            m_session.execute(QStringLiteral("update clientes c join (\nselect %1\n) w on c.cnpj = w.k\n"
+                                             "set c.liberado_fiscal = %2\n"
+                                             "where c.liberado_fiscal <=> w.r")
+                                  .arg(batch.join(unionAll), date(it.key())));
         }
     }
 
-    // Each access column is assigned only on the rows that renew it; the
-    // others keep whatever the row holds at that moment.
-    for (const QStringList& batch : batches(accesses, 256)) {
-        m_session.execute(QStringLiteral("update clientes c join (\nselect %1\n) w on c.cnpj = w.k\n"
-                                         "set c.data_hora_ult_acesso = if(w.st, w.t, c.data_hora_ult_acesso),\n"
-                                         "c.data_ult_acesso = if(w.sd, w.d, c.data_ult_acesso)")
-                              .arg(batch.join(QStringLiteral("\nunion all select "))));
+    // Each access column is assigned only on the rows that renew it and
+    // still hold what was read; the others keep whatever they hold then.
+    for (const QStringList& batch : batches(accesses, 384)) {
+        m_session.execute(
+            QStringLiteral("update clientes c join (\nselect %1\n) w on c.cnpj = w.k\n"
+                           "set c.data_hora_ult_acesso = if(w.st and c.data_hora_ult_acesso <=> w.rt, w.t, "
+                           "c.data_hora_ult_acesso),\n"
+                           "c.data_ult_acesso = if(w.sd and c.data_ult_acesso <=> w.rd, w.d, c.data_ult_acesso)")
+                .arg(batch.join(unionAll)));
     }
 }

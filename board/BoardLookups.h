@@ -25,15 +25,20 @@ public:
         QVariant versao;
     };
 
-    // One client row's renewed columns; only those flagged are written.
+    // One client row's renewed columns; only those flagged are written, and
+    // each only where it still holds the value read (another writer's change
+    // since then stays).
     struct WriteBack {
         QString cnpj; // as read
         bool setAccessText = false;
         QString accessText;
+        QVariant accessTextRead;
         bool setAccessDate = false;
         QVariant accessDate;
+        QVariant accessDateRead;
         bool setRelease = false;
         QDate release;
+        QVariant releaseRead;
     };
 
     // What the look-up learned of one client.
@@ -57,6 +62,7 @@ public:
     QHash<QString, Facts> lookUp(bool withLatestAccess);
     // The statement lookUp() sends.
     QString statement(bool withLatestAccess);
+    // The renewed columns of every row, a few statements in all.
     void writeBack(const QVector<WriteBack>& rows);
 
 private:

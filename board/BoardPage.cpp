@@ -20,6 +20,7 @@
 #include "RawSession.h"
 #include "ReferenceDates.h"
 #include "SelectedClient.h"
+#include "SilentCancel.h"
 #include "SoundPlayer.h"
 
 #include <QAction>
@@ -328,6 +329,28 @@ struct Refreshed {
     std::optional<BoardComputation> computation;
     BoardComputation::Output computed;
 };
+
+// The two readings of a refresh, which run at once: the clients on the
+// reader's session, the look-up on the program's.
+struct Readings {
+    std::shared_ptr<Refreshed> refreshed;
+    QHash<QString, BoardLookups::Facts> facts;
+    int pending = 2;
+    bool cancelled = false;
+    QString error;
+
+    // Takes one reading's outcome; true once both are in.
+    bool take(const BackgroundSession::Outcome& outcome, const std::function<void(const std::any&)>& keep)
+    {
+        if (outcome.cancelled)
+            cancelled = true;
+        else if (!outcome.ok && error.isEmpty())
+            error = outcome.error;
+        else if (outcome.ok)
+            keep(outcome.value);
+        return --pending == 0;
+    }
+};
 } // namespace
 
 void BoardPage::refreshBoard(qint64 minimumVersion)
@@ -356,56 +379,129 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
     inputs.minimumVersion = minimumVersion;
     const QDate today = m_today();
 
-    // The reading, the look-up, what the board makes of them and the
-    // write-back run on the reader's session; the boxes are placed here.
-    // The panel keeps the last error; only a cancel's own word goes.
+    // The clients are read on the reader's session while the look-up runs on
+    // the program's; what the board makes of both is worked out on the
+    // reader's, and only the boxes are placed here. The panel keeps the last
+    // error; only a cancel's own word goes.
     if (m_status1->text() == cancelledText())
         m_status1->clear();
     btnCancelarAtualizacao->show();
     m_cancelKey->setEnabled(true);
+    auto readings = std::make_shared<Readings>();
+    const auto bothRead = [this, readings, sql, inputs, today] {
+        ErrorRecovery::guard(m_view, [&] { computeRefreshed(readings, sql, inputs, today); });
+    };
     d.readerSession->run(
         this, [&d] { d.reconnectReader(); },
-        [sql, source, nameColumn, inputs, today](st_mysql* handle, std::atomic<qint64>& rows) {
-            const RawSession session(handle);
+        [sql, source, nameColumn](st_mysql* handle, std::atomic<qint64>& rows) {
             auto refreshed = std::make_shared<Refreshed>();
-            refreshed->clients = session.read(sql);
+            refreshed->clients = RawSession(handle).read(sql);
             rows.store(refreshed->clients.rows.rowCount());
             QStringList names;
             for (const ResultField& field : std::as_const(refreshed->clients.fields))
                 names << field.name;
-            // Resolving the columns fails on a result without one of them, before any look-up.
+            // Resolving the columns fails on a result without one of them.
             refreshed->computation.emplace(names, source, nameColumn);
-            BoardLookups lookups(session);
+            return std::any(std::move(refreshed));
+        },
+        [readings, bothRead](const BackgroundSession::Outcome& outcome) {
+            if (readings->take(outcome, [&](const std::any& value) {
+                    readings->refreshed = std::any_cast<std::shared_ptr<Refreshed>>(value);
+                }))
+                bothRead();
+        });
+    const bool versionCheck = inputs.versionCheck;
+    const auto lookUp = [versionCheck](st_mysql* handle, std::atomic<qint64>&) {
+        return std::any(BoardLookups(RawSession(handle)).lookUp(versionCheck));
+    };
+    const auto lookedUp = [readings, bothRead](const BackgroundSession::Outcome& outcome) {
+        if (readings->take(outcome, [&](const std::any& value) {
+                readings->facts = std::any_cast<QHash<QString, BoardLookups::Facts>>(value);
+            }))
+            bothRead();
+    };
+    try {
+        d.programSession->run(
+            this, [&d] { d.ZConnection2->openAlive(); }, lookUp, lookedUp);
+    } catch (const SilentCancel&) {
+        BackgroundSession::Outcome refused;
+        refused.cancelled = true;
+        lookedUp(refused);
+    } catch (const std::exception& error) {
+        BackgroundSession::Outcome failed;
+        failed.error = QString::fromUtf8(error.what());
+        lookedUp(failed);
+    }
+}
+
+void BoardPage::computeRefreshed(const std::shared_ptr<void>& both, const QString& sql,
+                                 const ClientEvaluator::Inputs& inputs, const QDate& today)
+{
+    const auto readings = std::static_pointer_cast<Readings>(both);
+    auto unlock = qScopeGuard([this] { endRefresh(); });
+    if (readings->cancelled) {
+        m_status1->setText(cancelledText());
+        return;
+    }
+    if (!readings->error.isEmpty())
+        throw DbError(readings->error);
+
+    CentralData& d = *m_services->data();
+    d.readerSession->run(
+        this, {},
+        [readings, inputs, today](st_mysql*, std::atomic<qint64>&) {
+            std::shared_ptr<Refreshed> refreshed = readings->refreshed;
             BoardComputation::Input input;
-            input.facts = lookups.lookUp(inputs.versionCheck);
+            input.facts = std::move(readings->facts);
             input.rows = refreshed->clients.rows;
             input.inputs = inputs;
             input.today = today;
             refreshed->computed = refreshed->computation->run(std::move(input));
-            lookups.writeBack(refreshed->computed.writeBacks);
             return std::any(std::move(refreshed));
         },
         [this, sql, inputs](const BackgroundSession::Outcome& outcome) {
-            btnCancelarAtualizacao->hide();
-            m_cancelKey->setEnabled(false);
-            if (outcome.cancelled) {
-                m_refreshing = false;
-                m_status1->setText(cancelledText());
-                m_services->refreshTimer()->start();
-                emit refreshFinished();
-                return;
-            }
             ErrorRecovery::guard(m_view, [&] {
-                auto unlock = qScopeGuard([this] {
-                    m_refreshing = false;
-                    emit refreshFinished();
-                });
+                auto unlock = qScopeGuard([this] { endRefresh(); });
+                if (outcome.cancelled) {
+                    m_status1->setText(cancelledText());
+                    return;
+                }
                 if (!outcome.ok)
                     throw DbError(outcome.error);
-                showRefreshed(sql, inputs, std::any_cast<std::shared_ptr<Refreshed>>(outcome.value));
+                const auto refreshed = std::any_cast<std::shared_ptr<Refreshed>>(outcome.value);
+                writeBack(refreshed->computed.writeBacks);
+                showRefreshed(sql, inputs, refreshed);
                 unlock.dismiss();
             });
         });
+    unlock.dismiss();
+}
+
+void BoardPage::writeBack(const QVector<BoardLookups::WriteBack>& rows)
+{
+    if (rows.isEmpty())
+        return;
+    // The columns the board renews are written while its boxes are placed;
+    // the next reading of the clients waits for them on the same session.
+    m_services->data()->readerSession->run(
+        this, {},
+        [rows](st_mysql* handle, std::atomic<qint64>&) {
+            BoardLookups(RawSession(handle)).writeBack(rows);
+            return std::any();
+        },
+        [this](const BackgroundSession::Outcome& outcome) {
+            if (!outcome.ok && !outcome.cancelled)
+                ErrorRecovery::guard(m_view, [&] { throw DbError(outcome.error); });
+        });
+}
+
+void BoardPage::endRefresh()
+{
+    btnCancelarAtualizacao->hide();
+    m_cancelKey->setEnabled(false);
+    m_refreshing = false;
+    m_services->refreshTimer()->start();
+    emit refreshFinished();
 }
 
 void BoardPage::showRefreshed(const QString& sql, const ClientEvaluator::Inputs& inputs,
@@ -502,15 +598,16 @@ void BoardPage::placeBoxes()
             clients->moveTo(rows - 1);
     }
     m_placing = Placing();
-    m_refreshing = false;
-    m_services->refreshTimer()->start();
-    emit refreshFinished();
+    endRefresh();
 }
 
 void BoardPage::cancelRefresh()
 {
-    if (m_refreshing)
-        m_services->data()->readerSession->cancel();
+    if (!m_refreshing)
+        return;
+    CentralData& d = *m_services->data();
+    d.programSession->cancel();
+    d.readerSession->cancel();
 }
 
 QString BoardPage::hintOf(int row) const

@@ -104,7 +104,14 @@ private:
     void layoutBottom();
     qint64 askMinimumVersion();
     void refreshBoard(qint64 minimumVersion);
+    // Both readings are in: what the board makes of them, on the reader's session.
+    void computeRefreshed(const std::shared_ptr<void>& readings, const QString& sql,
+                          const ClientEvaluator::Inputs& inputs, const QDate& today);
     void showRefreshed(const QString& sql, const ClientEvaluator::Inputs& inputs, const std::shared_ptr<void>& result);
+    // Queues the renewed columns' writing on the reader's session.
+    void writeBack(const QVector<BoardLookups::WriteBack>& rows);
+    // The refresh is over, whichever way: the cancel controls go, the timer runs again.
+    void endRefresh();
     void placeBoxes();
     // The hint of a box, made from the rows the last refresh read.
     QString hintOf(int row) const;

@@ -67,7 +67,11 @@ void BackgroundSession::launch(const std::shared_ptr<Pending>& pending)
     m_current = pending;
     m_cancelRequested = false;
     m_rows.store(0, std::memory_order_relaxed);
-    m_connection->setLent(true);
+    {
+        const std::lock_guard lock(m_jobMutex);
+        m_jobRunning = true;
+    }
+    m_connection->setLent(true, [this] { awaitJobEnd(); });
     setRunning(true);
 
     Job job = pending->job;
@@ -83,11 +87,22 @@ void BackgroundSession::launch(const std::shared_ptr<Pending>& pending)
             } catch (const std::exception& error) {
                 outcome.error = QString::fromUtf8(error.what());
             }
+            {
+                const std::lock_guard lock(m_jobMutex);
+                m_jobRunning = false;
+            }
+            m_jobEnded.notify_all();
             QMetaObject::invokeMethod(
                 this, [this, outcome = std::move(outcome)]() mutable { finish(std::move(outcome)); },
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
+}
+
+void BackgroundSession::awaitJobEnd()
+{
+    std::unique_lock lock(m_jobMutex);
+    m_jobEnded.wait(lock, [this] { return !m_jobRunning; });
 }
 
 void BackgroundSession::finish(Outcome outcome)
@@ -157,5 +172,5 @@ void BackgroundSession::cancel()
     if (!m_running || !m_canceller || m_sessionId <= 0)
         return;
     m_cancelRequested = true;
-    m_canceller->exec(QStringLiteral("KILL QUERY %1").arg(m_sessionId));
+    m_canceller->killQuery(m_sessionId);
 }

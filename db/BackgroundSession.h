@@ -4,8 +4,10 @@
 #include <QString>
 #include <any>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class Connection;
@@ -16,7 +18,9 @@ struct st_mysql;
 // window's thread never waits on the server. The connection stays the
 // application thread's: it is opened there, then its session is lent to the
 // session's thread for one job at a time, and nothing else may use it until
-// the job has ended. Jobs asked for while one runs wait their turn.
+// the job has ended. Jobs asked for while one runs wait their turn. Should
+// the application's thread need the connection meanwhile, it waits for the
+// running job to end and has it back at once.
 //
 // A running statement is stopped with cancel(): KILL QUERY with this
 // session's id, sent from another session.
@@ -67,6 +71,8 @@ private:
     void startNext();
     void finish(Outcome outcome);
     void setRunning(bool running);
+    // Blocks until the worker has ended its job (it no longer touches the session).
+    void awaitJobEnd();
 
     Connection* m_connection;
     Connection* m_canceller = nullptr;
@@ -78,4 +84,7 @@ private:
     bool m_cancelRequested = false;
     qint64 m_sessionId = 0;
     std::atomic<qint64> m_rows{0};
+    std::mutex m_jobMutex;
+    std::condition_variable m_jobEnded;
+    bool m_jobRunning = false; // guarded by m_jobMutex
 };

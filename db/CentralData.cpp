@@ -18,6 +18,8 @@ CentralData::CentralData(QObject* parent)
     readerSession = new BackgroundSession(readerConnection, this);
     readerSession->setCanceller(ZConnection2);
     consoleSession->setCanceller(ZConnection2);
+    programSession = new BackgroundSession(ZConnection2, this);
+    programSession->setCanceller(readerConnection);
     ZQuery1 = new Dataset(ZConnection2, QStringLiteral("ZQuery1"), this);
     ZQueryEnviaComando = new Dataset(ZConnection2, QStringLiteral("ZQueryEnviaComando"), this);
     zqueryclientes = new Dataset(ZConnection2, QStringLiteral("zqueryclientes"), this);
@@ -35,6 +37,8 @@ CentralData::~CentralData()
     consoleSession = nullptr;
     delete readerSession;
     readerSession = nullptr;
+    delete programSession;
+    programSession = nullptr;
 }
 
 void CentralData::reconnect()

@@ -15,6 +15,10 @@ public:
     ~CentralData() override;
 
     Connection* ZConnection2 = nullptr; // the program's own session
+    // Lends the program's session to a thread of its own for a statement
+    // that runs beside the reader's (the board's look-up); the window's
+    // thread waits for it only when it needs the session meanwhile.
+    BackgroundSession* programSession = nullptr;
     // The SQL console's session: what the user types runs here, so nothing
     // it sets (modes, variables, temporary tables) reaches the program's
     // statements. Opened the first time the console runs something.

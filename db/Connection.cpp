@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <mysql.h>
+#include <utility>
 
 namespace {
 QAtomicInt g_connectionSerial;
@@ -85,15 +86,61 @@ bool Connection::isOpen() const
     return database().isOpen();
 }
 
-void Connection::refuseWhileLent() const
+void Connection::setLent(bool lent, std::function<void()> reclaim)
 {
-    if (m_lent)
+    m_lent = lent;
+    m_reclaim = lent ? std::move(reclaim) : std::function<void()>();
+}
+
+void Connection::reclaimOrRefuse()
+{
+    if (!m_lent)
+        return;
+    if (!m_reclaim)
         throw DbError(tr("Aguarde: um comando ainda está em execução nesta conexão."));
+    // The borrower's statement ends first; the session is ours again after.
+    const std::function<void()> reclaim = std::exchange(m_reclaim, {});
+    BusyScope busy;
+    reclaim();
+    m_lent = false;
+}
+
+void Connection::killQuery(qint64 sessionId)
+{
+    const QString kill = QStringLiteral("KILL QUERY %1").arg(sessionId);
+    if (!m_lent && isOpen()) {
+        exec(kill);
+        return;
+    }
+    // A session of its own for the one statement, with this connection's
+    // server and names; the access gate was passed when the borrower opened.
+    const QString name = m_name + QStringLiteral("-kill");
+    QSqlError error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+        db.setHostName(m_settings.host);
+        db.setPort(m_settings.port > 0 ? m_settings.port : 3306);
+        db.setDatabaseName(m_databaseName);
+        db.setUserName(m_userName);
+        db.setPassword(m_settings.password);
+        db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (!query.exec(kill))
+                error = query.lastError();
+        } else {
+            error = db.lastError();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (error.isValid())
+        fail(error);
 }
 
 void Connection::open()
 {
-    refuseWhileLent();
+    reclaimOrRefuse();
     if (isOpen())
         return;
     if (m_beforeConnect)
@@ -127,9 +174,17 @@ void Connection::open()
     emit opened();
 }
 
+void Connection::openAlive()
+{
+    reclaimOrRefuse();
+    if (auto* mysql = static_cast<MYSQL*>(nativeHandle()); mysql && mysql_ping(mysql) != 0)
+        close();
+    open();
+}
+
 void Connection::close()
 {
-    refuseWhileLent();
+    reclaimOrRefuse();
     if (!isOpen())
         return;
     emit aboutToClose();

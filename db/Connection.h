@@ -48,6 +48,9 @@ public:
 
     bool isOpen() const;
     void open();
+    // Opens the connection, or opens it anew when the server no longer
+    // answers on its session (a ping, no statement).
+    void openAlive();
     void close();
 
     // Close, apply the connection profile ("01": the configured names), open.
@@ -73,9 +76,17 @@ public:
     QString quote(const QString& text);
 
     // While a background session runs a statement on this connection's
-    // session, nothing else may use it: openings, closings and statements
-    // are refused with an error until it is handed back.
-    void setLent(bool lent) { m_lent = lent; }
+    // session, nothing else may use it. An opening, closing or statement
+    // asked for meanwhile waits for `reclaim` to hand the session back (it
+    // returns once the borrower's statement has ended); without one it is
+    // refused with an error.
+    void setLent(bool lent, std::function<void()> reclaim = {});
+    bool isLent() const { return m_lent; }
+
+    // Stops the statement that the session `sessionId` runs (KILL QUERY),
+    // from this connection's session, or from one opened for that alone when
+    // this one is lent or cannot open.
+    void killQuery(qint64 sessionId);
 
     // The client library's handle (MYSQL*) of the open connection; null when closed.
     void* nativeHandle() const;
@@ -95,7 +106,8 @@ private:
     // the problem as text when the session cannot be made so.
     QString learnSession();
     [[noreturn]] void fail(const QSqlError& error) const;
-    void refuseWhileLent() const;
+    // Waits for a lent session to come back, or refuses.
+    void reclaimOrRefuse();
 
     QString m_name;
     Settings m_settings;
@@ -104,4 +116,5 @@ private:
     std::function<void()> m_beforeConnect;
     SessionState m_session;
     bool m_lent = false;
+    std::function<void()> m_reclaim;
 };

@@ -20,6 +20,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
@@ -38,6 +41,7 @@ private slots:
     void countersAndColours();
     void fiscalReleaseWriteBack();
     void latestAccessWriteBack();
+    void writeBackKeepsAnotherDesksChange();
     void quotedCnpjSelectsOwnRows();
     void statementsDoNotGrowWithClients();
     void sameBoardWithoutSecondaryIndexes();
@@ -281,6 +285,65 @@ void TestBoardRefresh::latestAccessWriteBack()
     QVERIFY2(updates.isEmpty(), qPrintable(updates.join('\n')));
 }
 
+void TestBoardRefresh::writeBackKeepsAnotherDesksChange()
+{
+    BoardFixture f(QStringLiteral("refresh_other_desk"));
+    f.insertClient(QStringLiteral("kept"), {{"liberado_fiscal", QDate(2024, 2, 8)}});
+    f.insertClient(QStringLiteral("renewed"), {{"liberado_fiscal", QDate(2024, 2, 8)}});
+    for (const char* cnpj : {"kept", "renewed"})
+        f.insertAccess(QString::fromLatin1(cnpj), QDate(2024, 3, 14), QStringLiteral("08:00:00"),
+                       QStringLiteral("2024.02.01.3"));
+    f.board().CheckUltAcesso->setChecked(true);
+    Dialogs::queueAnswer(false);
+
+    // The look-up waits for a lock on tickets while the clients have been
+    // read; meanwhile another desk writes the columns the board renews.
+    const QString lockName = QStringLiteral("other-desk-lock");
+    const QString deskName = QStringLiteral("other-desk");
+    {
+        QSqlDatabase admin = QSqlDatabase::database(f.db().connectionName(), false);
+        QSqlDatabase lock = QSqlDatabase::cloneDatabase(admin, lockName);
+        QSqlDatabase desk = QSqlDatabase::cloneDatabase(admin, deskName);
+        lock.setDatabaseName(f.db().name());
+        desk.setDatabaseName(f.db().name());
+        QVERIFY(lock.open() && desk.open());
+        QSqlQuery locking(lock);
+        QVERIFY2(locking.exec(QStringLiteral("lock tables tickets write")), qPrintable(locking.lastError().text()));
+        f.board().BtnAtualizar->click();
+        const QString waiting = QStringLiteral("select count(*) from information_schema.processlist "
+                                               "where info like 'select c.cnpj%' and state like '%lock%'");
+        QTRY_COMPARE(f.db().scalar(waiting).toInt(), 1);
+        QTRY_COMPARE(f.db()
+                         .scalar(QStringLiteral("select count(*) from information_schema.processlist "
+                                                "where info like 'select * from clientes%'"))
+                         .toInt(),
+                     0);
+        QSqlQuery other(desk);
+        QVERIFY(other.exec(QStringLiteral("update clientes set liberado_fiscal = '2030-01-01', "
+                                          "data_hora_ult_acesso = 'outra estação', data_ult_acesso = '2030-01-01' "
+                                          "where cnpj = 'kept'")));
+        QVERIFY(locking.exec(QStringLiteral("unlock tables")));
+        f.waitForRefresh();
+        lock.close();
+        desk.close();
+    }
+    QSqlDatabase::removeDatabase(lockName);
+    QSqlDatabase::removeDatabase(deskName);
+
+    QVERIFY2(f.board().statusPanel(1)->text().isEmpty(), qPrintable(f.board().statusPanel(1)->text()));
+    auto row = [&](const char* cnpj) {
+        QSqlQuery q = f.db().execBound(
+            QStringLiteral(
+                "select liberado_fiscal, data_hora_ult_acesso, data_ult_acesso from clientes where cnpj = ?"),
+            {QString::fromLatin1(cnpj)});
+        return q.next() ? QVariantList{q.value(0).toDate(), q.value(1).toString(), q.value(2).toDate()}
+                        : QVariantList();
+    };
+    QCOMPARE(row("kept"), (QVariantList{QDate(2030, 1, 1), QStringLiteral("outra estação"), QDate(2030, 1, 1)}));
+    QCOMPARE(row("renewed"),
+             (QVariantList{QDate(2024, 4, 8), QStringLiteral("14/03/2024 - 08:00:00"), QDate(2024, 3, 14)}));
+}
+
 void TestBoardRefresh::quotedCnpjSelectsOwnRows()
 {
     BoardFixture f(QStringLiteral("refresh_quotes"));
@@ -326,7 +389,9 @@ void TestBoardRefresh::statementsDoNotGrowWithClients()
         QCOMPARE(f.board().boardView()->boxCount(), clients);
     }
     QCOMPARE(counts.at(0), counts.at(1));
-    QVERIFY2(counts.at(0) <= 8, qPrintable(QString::number(counts.at(0))));
+    // The reading, the look-up, their few probes, and what opening the
+    // reader's and the program's sessions sends.
+    QVERIFY2(counts.at(0) <= 10, qPrintable(QString::number(counts.at(0))));
 }
 
 void TestBoardRefresh::seedLookUpCases(BoardFixture& f)
@@ -537,7 +602,7 @@ void TestBoardRefresh::serverGoneMidRefresh()
     // The next automatic tick reconnects and completes.
     f.board().statusPanel(1)->clear();
     f.board().Timer1Timer();
-    QTRY_VERIFY(!f.board().isRefreshing());
+    f.waitForRefresh();
     QVERIFY(f.board().statusPanel(1)->text().isEmpty());
     QCOMPARE(f.board().boardView()->boxCount(), 6000);
     QCOMPARE(f.db().scalar("select count(*) from clientes where liberado_fiscal = '2024-04-08'").toInt(), 6000);

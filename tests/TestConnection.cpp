@@ -1,14 +1,17 @@
 // The central connection: the gate before every opening, the idle time-out
 // statement, reconnecting, and the errors the server reports.
+#include "BackgroundSession.h"
 #include "CentralData.h"
 #include "Connection.h"
 #include "Dataset.h"
 #include "DatasetModel.h"
 #include "DbError.h"
 #include "DbGrid.h"
+#include "RawSession.h"
 #include "SilentCancel.h"
 #include "TestDatabase.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -16,6 +19,7 @@
 #include <QtTest>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 
 class TestConnection : public QObject {
@@ -35,6 +39,8 @@ private slots:
     void statementErrorCarriesServerText_data();
     void statementErrorCarriesServerText();
     void busyIndicatorOnlyOnApplicationThread();
+    void lentSessionComesBackToItsOwner();
+    void cancelWhileCancellerIsLent();
 
 private:
     int timeoutStatementsLogged();
@@ -377,6 +383,77 @@ void TestConnection::busyIndicatorOnlyOnApplicationThread()
     runStatements();
     QVERIFY(onApplicationThread.load() >= 4); // each statement and the fetch, on and off
     QCOMPARE(onApplicationThread.load() % 2, 0);
+}
+
+void TestConnection::lentSessionComesBackToItsOwner()
+{
+    // A statement the window's thread needs while its session is lent to a
+    // background job waits for that job and then runs on the same session.
+    Connection connection;
+    connection.setSettings(m_db->settings());
+    connection.open();
+    BackgroundSession background(&connection);
+    std::optional<BackgroundSession::Outcome> outcome;
+    background.run(
+        this, {},
+        [](st_mysql* session, std::atomic<qint64>&) {
+            return std::any(RawSession(session).scalar(QStringLiteral("select sleep(0.3) + connection_id()")));
+        },
+        [&](const BackgroundSession::Outcome& o) { outcome = o; });
+    QVERIFY(connection.isLent());
+    QElapsedTimer waited;
+    waited.start();
+    QSqlQuery query = connection.exec(QStringLiteral("select connection_id()"));
+    QVERIFY(waited.elapsed() >= 200);
+    QVERIFY(!connection.isLent());
+    QVERIFY(query.next());
+    const qint64 id = query.value(0).toLongLong();
+    QTRY_VERIFY(outcome.has_value());
+    QVERIFY2(outcome->ok, qPrintable(outcome->error));
+    QCOMPARE(std::any_cast<QVariant>(outcome->value).toLongLong(), id);
+    // Later jobs lend it again.
+    outcome.reset();
+    background.run(
+        this, {}, [](st_mysql*, std::atomic<qint64>&) { return std::any(); },
+        [&](const BackgroundSession::Outcome& o) { outcome = o; });
+    QTRY_VERIFY(outcome.has_value());
+    QVERIFY(outcome->ok);
+}
+
+void TestConnection::cancelWhileCancellerIsLent()
+{
+    // Two sessions, each lent to a job and each the other's canceller: a
+    // cancel still reaches the server, from a session opened for it alone.
+    Connection first;
+    Connection second;
+    first.setSettings(m_db->settings());
+    second.setSettings(m_db->settings());
+    BackgroundSession firstJobs(&first);
+    BackgroundSession secondJobs(&second);
+    firstJobs.setCanceller(&second);
+    secondJobs.setCanceller(&first);
+    std::optional<BackgroundSession::Outcome> firstOutcome;
+    std::optional<BackgroundSession::Outcome> secondOutcome;
+    const auto sleepLong = [](st_mysql* session, std::atomic<qint64>&) {
+        return std::any(RawSession(session).scalar(QStringLiteral("select sleep(30)")));
+    };
+    firstJobs.run(this, {}, sleepLong, [&](const BackgroundSession::Outcome& o) { firstOutcome = o; });
+    secondJobs.run(this, {}, sleepLong, [&](const BackgroundSession::Outcome& o) { secondOutcome = o; });
+    const QString sleeping = QStringLiteral("select count(*) from information_schema.processlist "
+                                            "where info = 'select sleep(30)'");
+    QTRY_COMPARE(m_db->scalar(sleeping).toInt(), 2);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    firstJobs.cancel();
+    secondJobs.cancel();
+    QTRY_VERIFY(firstOutcome.has_value() && secondOutcome.has_value());
+    QVERIFY(elapsed.elapsed() < 10000);
+    QVERIFY(firstOutcome->cancelled);
+    QVERIFY(secondOutcome->cancelled);
+    QTRY_COMPARE(m_db->scalar(sleeping).toInt(), 0);
+    // The sessions opened for the cancel are gone; each lent one is back.
+    QVERIFY(!first.isLent() && !second.isLent());
+    first.exec(QStringLiteral("select 1"));
 }
 
 QTEST_MAIN(TestConnection)

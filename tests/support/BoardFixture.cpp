@@ -1,7 +1,9 @@
 #include "BoardFixture.h"
 
+#include "BackgroundSession.h"
 #include "BoardPage.h"
 #include "BoardView.h"
+#include "CentralData.h"
 #include "Dialogs.h"
 #include "MonitorPage.h"
 #include "TForm1.h"
@@ -110,9 +112,15 @@ bool BoardFixture::showBoard()
 void BoardFixture::refresh()
 {
     m_form->boardPage->BtnAtualizar->click();
+    waitForRefresh();
+}
+
+void BoardFixture::waitForRefresh()
+{
     // The refresh reads off the window's thread and places its boxes a slice
-    // at a time: it is over when the board says so.
-    QTRY_VERIFY_WITH_TIMEOUT(!m_form->boardPage->isRefreshing(), 60000);
+    // at a time: it is over when the board says so, and the columns it
+    // renews are written once the reader's session is idle.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->boardPage->isRefreshing() && !m_form->data()->readerSession->isBusy(), 60000);
 }
 
 int BoardFixture::boxOf(const QString& cnpj) const

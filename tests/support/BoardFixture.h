@@ -40,6 +40,8 @@ public:
 
     // Presses the refresh button and returns once the refresh is over.
     void refresh();
+    // Until the refresh under way has ended and written what it renews.
+    void waitForRefresh();
     // The board item index of the client's box, -1 when absent.
     int boxOf(const QString& cnpj) const;
     QStringList boxTexts() const;

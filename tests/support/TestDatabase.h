@@ -17,6 +17,8 @@ public:
     ~TestDatabase();
 
     QString name() const { return m_name; }
+    // The administrator's connection (a QSqlDatabase name), to clone for another desk.
+    QString connectionName() const { return m_connection; }
     // Server and credentials for the monitor's connection to this database.
     Connection::Settings settings() const;
     // An INI settings file for the monitor with this database and access password.
