@@ -75,8 +75,11 @@ BoardComputation::Output BoardComputation::run(Input input) const
             date = fact.access.data;
             versao = fact.access.versao.isNull() ? QVariant(QString()) : fact.access.versao;
         }
-        // versao changes only the row in memory; it is never written back.
-        setLocal(r, c.versao, versao);
+        // versao changes only the row in memory, and only where it differs
+        // from the stored one; it is never written back.
+        const QVariant storedVersao = rows.value(r, c.versao);
+        if (storedVersao.isNull() || storedVersao.toString() != versao.toString())
+            setLocal(r, c.versao, versao);
         const QVariant oldText = rows.value(r, c.accessText);
         if (oldText.isNull() || oldText.toString() != text) {
             setLocal(r, c.accessText, text);

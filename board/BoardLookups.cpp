@@ -4,10 +4,13 @@
 
 #include <QMap>
 #include <QSet>
+#include <algorithm>
 
 namespace {
 // Room left in every statement for its fixed text.
 constexpr int kStatementReserve = 4096;
+// The largest statement the write-back builds, in bytes.
+constexpr qint64 kLargestStatement = 4 * 1024 * 1024;
 // Moves every TIME value (at least -838:59:59) above zero.
 constexpr int kTimeOffset = 3020400;
 } // namespace
@@ -33,24 +36,36 @@ qint64 BoardLookups::packetLimit()
     return m_packetLimit;
 }
 
-QList<QStringList> BoardLookups::batches(const QStringList& pieces, int overhead)
+qint64 BoardLookups::statementBudget(int overhead)
 {
-    if (pieces.isEmpty())
-        return {};
-    const qint64 budget = std::max<qint64>(4096, packetLimit() - overhead - kStatementReserve);
-    QList<QStringList> batches(1);
-    qint64 size = 0;
-    for (const QString& piece : pieces) {
-        // Text is sent as UTF-8: up to 4 bytes a character.
-        const qint64 bytes = (piece.size() + 32) * 4;
-        if (!batches.last().isEmpty() && size + bytes > budget) {
-            batches.append(QStringList());
-            size = 0;
-        }
-        batches.last() << piece;
-        size += bytes;
+    // Text is sent as UTF-8: at most 3 bytes for each UTF-16 unit. A few
+    // megabytes a statement keep the text built at any moment small.
+    return std::clamp<qint64>(packetLimit() - overhead - kStatementReserve, 4096, kLargestStatement) / 3;
+}
+
+void BoardLookups::sendInParts(const QString& head, const QList<qsizetype>& rows,
+                               const std::function<QString(qsizetype)>& piece, const QString& tail)
+{
+    // head, the rows' pieces joined by "union all select", tail; as many statements
+    // as the budget asks for, each built only when its turn comes.
+    const QString separator = QStringLiteral("\nunion all select ");
+    const qint64 budget = statementBudget(head.size() + tail.size());
+    QString sql;
+    auto send = [&] {
+        if (sql.isEmpty())
+            return;
+        m_session.execute(head + sql + tail);
+        sql.clear();
+    };
+    for (const qsizetype row : rows) {
+        const QString next = piece(row);
+        if (!sql.isEmpty() && sql.size() + separator.size() + next.size() > budget)
+            send();
+        if (!sql.isEmpty())
+            sql += separator;
+        sql += next;
     }
-    return batches;
+    send();
 }
 
 bool BoardLookups::latestAccessIndexed()
@@ -182,45 +197,45 @@ void BoardLookups::writeBack(const QVector<WriteBack>& rows)
         return t.isNull() ? QStringLiteral("null") : m_session.quote(t.toString());
     };
 
-    // The fiscal release is one date for all the rows that renew it.
-    QMap<QDate, QStringList> releases;
-    QStringList accesses;
-    for (const WriteBack& row : rows) {
-        if (row.setRelease) {
-            releases[row.release] << m_session.quote(row.cnpj) + QStringLiteral(" as k, ") + date(row.releaseRead) +
-                                         QStringLiteral(" as r");
-        }
-        if (row.setAccessText || row.setAccessDate) {
-            accesses << QStringList{m_session.quote(row.cnpj) + QStringLiteral(" as k"),
-                                    flag(row.setAccessText) + QStringLiteral(" as st"),
-                                    text(row.setAccessText ? QVariant(row.accessText) : QVariant()) +
-                                        QStringLiteral(" as t"),
-                                    text(row.accessTextRead) + QStringLiteral(" as rt"),
-                                    flag(row.setAccessDate) + QStringLiteral(" as sd"),
-                                    date(row.setAccessDate ? row.accessDate : QVariant()) + QStringLiteral(" as d"),
-                                    date(row.accessDateRead) + QStringLiteral(" as rd")}
-                            .join(QStringLiteral(", "));
-        }
+    // The fiscal release is one date for all the rows that renew it. Each
+    // row's piece is made when its statement is built.
+    QMap<QDate, QList<qsizetype>> releases;
+    QList<qsizetype> accesses;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).setRelease)
+            releases[rows.at(i).release] << i;
+        if (rows.at(i).setAccessText || rows.at(i).setAccessDate)
+            accesses << i;
     }
+    const auto releasePiece = [&](qsizetype i) {
+        const WriteBack& row = rows.at(i);
+        return m_session.quote(row.cnpj) + QStringLiteral(" as k, ") + date(row.releaseRead) + QStringLiteral(" as r");
+    };
+    const auto accessPiece = [&](qsizetype i) {
+        const WriteBack& row = rows.at(i);
+        return QStringList{m_session.quote(row.cnpj) + QStringLiteral(" as k"),
+                           flag(row.setAccessText) + QStringLiteral(" as st"),
+                           text(row.setAccessText ? QVariant(row.accessText) : QVariant()) + QStringLiteral(" as t"),
+                           text(row.accessTextRead) + QStringLiteral(" as rt"),
+                           flag(row.setAccessDate) + QStringLiteral(" as sd"),
+                           date(row.setAccessDate ? row.accessDate : QVariant()) + QStringLiteral(" as d"),
+                           date(row.accessDateRead) + QStringLiteral(" as rd")}
+            .join(QStringLiteral(", "));
+    };
 
-    const QString unionAll = QStringLiteral("\nunion all select ");
     for (auto it = releases.cbegin(); it != releases.cend(); ++it) {
-        for (const QStringList& batch : batches(it.value(), 256)) {
-            m_session.execute(QStringLiteral("update clientes c join (\nselect %1\n) w on c.cnpj = w.k\n"
-                                             "set c.liberado_fiscal = %2\n"
-                                             "where c.liberado_fiscal <=> w.r")
-                                  .arg(batch.join(unionAll), date(it.key())));
-        }
+        sendInParts(QStringLiteral("update clientes c join (\nselect "), it.value(), releasePiece,
+                    QStringLiteral("\n) w on c.cnpj = w.k\n"
+                                   "set c.liberado_fiscal = %1\n"
+                                   "where c.liberado_fiscal <=> w.r")
+                        .arg(date(it.key())));
     }
 
     // Each access column is assigned only on the rows that renew it and
     // still hold what was read; the others keep whatever they hold then.
-    for (const QStringList& batch : batches(accesses, 384)) {
-        m_session.execute(
-            QStringLiteral("update clientes c join (\nselect %1\n) w on c.cnpj = w.k\n"
-                           "set c.data_hora_ult_acesso = if(w.st and c.data_hora_ult_acesso <=> w.rt, w.t, "
-                           "c.data_hora_ult_acesso),\n"
-                           "c.data_ult_acesso = if(w.sd and c.data_ult_acesso <=> w.rd, w.d, c.data_ult_acesso)")
-                .arg(batch.join(unionAll)));
-    }
+    sendInParts(QStringLiteral("update clientes c join (\nselect "), accesses, accessPiece,
+                QStringLiteral("\n) w on c.cnpj = w.k\n"
+                               "set c.data_hora_ult_acesso = if(w.st and c.data_hora_ult_acesso <=> w.rt, w.t, "
+                               "c.data_hora_ult_acesso),\n"
+                               "c.data_ult_acesso = if(w.sd and c.data_ult_acesso <=> w.rd, w.d, c.data_ult_acesso)"));
 }

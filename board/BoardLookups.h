@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 
 #include "RawSession.h"
 
@@ -70,9 +71,11 @@ private:
     bool latestAccessIndexed();
     static bool parseAccess(const QString& key, Access& access);
     qint64 packetLimit();
-    // The pieces in groups small enough that each statement built from a group
-    // stays below the server's packet limit.
-    QList<QStringList> batches(const QStringList& pieces, int overhead);
+    // The characters a statement may hold beside `overhead`, below the
+    // server's packet limit.
+    qint64 statementBudget(int overhead);
+    void sendInParts(const QString& head, const QList<qsizetype>& rows, const std::function<QString(qsizetype)>& piece,
+                     const QString& tail);
 
     RawSession m_session;
     qint64 m_packetLimit = 0;

@@ -457,6 +457,10 @@ void BoardPage::computeRefreshed(const std::shared_ptr<void>& both, const QStrin
             input.inputs = inputs;
             input.today = today;
             refreshed->computed = refreshed->computation->run(std::move(input));
+            // The result set takes the rows with the latest accesses merged
+            // in; it shares them, and their merged values, with the board's copy.
+            refreshed->clients.rows = refreshed->computed.rows;
+            refreshed->computed.merged = {};
             return std::any(std::move(refreshed));
         },
         [this, sql, inputs](const BackgroundSession::Outcome& outcome) {
@@ -513,9 +517,6 @@ void BoardPage::showRefreshed(const QString& sql, const ClientEvaluator::Inputs&
     clients->adoptResult(std::move(refreshed->clients));
     emit titleChanged(kTitlePrefix + QString::number(clients->recordCount()));
     const BoardComputation::Output& computed = refreshed->computed;
-    // The loaded rows take the latest accesses the board merged into its copy.
-    for (const BoardComputation::LocalValue& merged : computed.merged)
-        clients->setLocalValue(merged.row, merged.column, merged.value, false);
     m_counters.startRefresh();
     m_counters.setCounts(computed.counters);
 
@@ -539,6 +540,9 @@ void BoardPage::showRefreshed(const QString& sql, const ClientEvaluator::Inputs&
         connect(clients, &Dataset::rowAboutToBeAppended, this, changed),
         connect(clients, &Dataset::rowAboutToBeRemoved, this, changed),
     };
+    // A box a row and at most as many city headers: the room not used is
+    // never touched, so it costs no memory.
+    m_view->reserve(2 * computed.rows.rowCount());
     m_layout.start(BoardProfile::forIndex(profileIndex()));
     placeBoxes();
 }

@@ -33,6 +33,8 @@ public:
     ~BoardView() override;
 
     void clear();
+    // Room for this many items, so that adding them never moves those added before.
+    void reserve(int items) { m_items.reserve(items); }
     int addItem(const Item& item);
     // Makes the hint text of an item's row.
     void setHintSource(std::function<QString(int row)> source) { m_hintSource = std::move(source); }

@@ -168,6 +168,12 @@ void TestBoardComputation::oneClient_data()
                        {"liberado_fiscal", kRelease}}
         << latest << false << true << "1 0 0 0 0" << ClientEvaluator::kGreen << none
         << QStringList{"0 versao=2024.02.01.3"} << "";
+    QTest::newRow("access and version as stored: nothing merged")
+        << QVariantMap{{"data_hora_ult_acesso", accessText},
+                       {"data_ult_acesso", QDate(2024, 3, 14)},
+                       {"versao", "2024.02.01.3"},
+                       {"liberado_fiscal", kRelease}}
+        << latest << false << true << "1 0 0 0 0" << ClientEvaluator::kGreen << none << QStringList{} << "";
     QTest::newRow("same text, other date: only the date")
         << QVariantMap{{"data_hora_ult_acesso", accessText},
                        {"data_ult_acesso", QDate(2024, 3, 1)},
