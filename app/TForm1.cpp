@@ -6,6 +6,7 @@
 #include "ClientActions.h"
 #include "Connection.h"
 #include "DetailView.h"
+#include "Dialogs.h"
 #include "ErrorRecovery.h"
 #include "FirstPage.h"
 #include "HintStyle.h"
@@ -101,8 +102,16 @@ TForm1::TForm1(const AppConfig& config, AudioLibrary* audio, QWidget* parent)
     ErrorRecovery::connectAction(clientActions, &ClientActions::showAccessesRequested, this,
                                  [this] { FrmAcessos->MostrarAcessos1Click(); });
 
-    ErrorRecovery::connectAction(Timer1, &QTimer::timeout, this, [this] { boardPage->Timer1Timer(); });
-    ErrorRecovery::connectAction(Timerval, &QTimer::timeout, this, [this] { boardPage->TimervalTimer(); });
+    // A tick that falls while a dialog is open runs once it has closed: no
+    // refresh, and no alert, from inside a dialog's event loop.
+    ErrorRecovery::connectAction(Timer1, &QTimer::timeout, this, [this] {
+        Dialogs::whenNoModal(this, QStringLiteral("Timer1"),
+                             [this] { ErrorRecovery::guard(Timer1, [this] { boardPage->Timer1Timer(); }); });
+    });
+    ErrorRecovery::connectAction(Timerval, &QTimer::timeout, this, [this] {
+        Dialogs::whenNoModal(this, QStringLiteral("Timerval"),
+                             [this] { ErrorRecovery::guard(Timerval, [this] { boardPage->TimervalTimer(); }); });
+    });
     ErrorRecovery::connectAction(TimerHora, &QTimer::timeout, this, [this] { TimerHoraTimer(); });
 
     qApp->installEventFilter(this);

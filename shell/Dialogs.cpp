@@ -8,6 +8,8 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 struct Script {
@@ -21,6 +23,42 @@ Script& script()
     static Script s;
     return s;
 }
+
+// The dialogs open now, and the actions waiting for them all to close.
+struct Modal {
+    int depth = 0;
+    struct Waiting {
+        QString key;
+        QPointer<QObject> context;
+        std::function<void()> action;
+    };
+    QList<Waiting> waiting;
+};
+
+Modal& modal()
+{
+    static Modal m;
+    return m;
+}
+
+// Marks a dialog open for as long as it lives; the last one to close hands
+// the waiting actions to the event loop that the opening step returns to.
+class ModalScope {
+public:
+    ModalScope() { ++modal().depth; }
+    ~ModalScope()
+    {
+        if (--modal().depth > 0)
+            return;
+        for (Modal::Waiting& waiting : modal().waiting) {
+            if (waiting.context)
+                QTimer::singleShot(0, waiting.context, std::move(waiting.action));
+        }
+        modal().waiting.clear();
+    }
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+};
 
 QWidget* dialogParent()
 {
@@ -48,6 +86,7 @@ void Dialogs::message(const QString& text)
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, dialogParent());
     // Messages may carry database text: shown as it is, never as markup.
     box.setTextFormat(Qt::PlainText);
+    const ModalScope open;
     box.exec();
 }
 
@@ -60,6 +99,7 @@ bool Dialogs::confirm(const QString& text)
     QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
                     QMessageBox::Yes | QMessageBox::No, dialogParent());
     box.setDefaultButton(QMessageBox::No);
+    const ModalScope open;
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -74,6 +114,7 @@ bool Dialogs::inputQuery(const QString& caption, const QString& prompt, QString&
     // The prompt is shown as it is, like a message.
     for (QLabel* label : dialog.findChildren<QLabel*>())
         label->setTextFormat(Qt::PlainText);
+    const ModalScope open;
     if (dialog.exec() != QDialog::Accepted)
         return false;
     value = dialog.textValue();
@@ -85,6 +126,7 @@ bool Dialogs::InputQuerySenha(const QString& caption, const QString& prompt, QSt
     if (script().active)
         return scriptedInput(Kind::Password, caption, prompt, value);
     PasswordPrompt dialog(caption, prompt, value);
+    const ModalScope open;
     if (dialog.exec() != QDialog::Accepted)
         return false;
     value = dialog.value();
@@ -95,6 +137,7 @@ bool Dialogs::openFileName(QString& path)
 {
     if (script().active)
         return scriptedInput(Kind::OpenFile, QString(), QString(), path);
+    const ModalScope open;
     const QString chosen = QFileDialog::getOpenFileName(dialogParent());
     if (chosen.isEmpty())
         return false;
@@ -108,7 +151,29 @@ void Dialogs::showModal(QDialog* dialog)
         script().shown.append({Kind::Window, dialog->windowTitle(), QString(), QString()});
         return;
     }
+    const ModalScope open;
     dialog->exec();
+}
+
+bool Dialogs::isModalOpen()
+{
+    return modal().depth > 0;
+}
+
+void Dialogs::whenNoModal(QObject* context, const QString& key, std::function<void()> action)
+{
+    if (modal().depth == 0) {
+        action();
+        return;
+    }
+    QList<Modal::Waiting>& waiting = modal().waiting;
+    for (Modal::Waiting& w : waiting) {
+        if (w.key == key && w.context == context) {
+            w.action = std::move(action);
+            return;
+        }
+    }
+    waiting.append({key, context, std::move(action)});
 }
 
 void Dialogs::setScripted(bool scripted)

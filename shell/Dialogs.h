@@ -2,8 +2,10 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 class QDialog;
+class QObject;
 class QWidget;
 
 // Every modal dialog of the program goes through here. Tests switch on the
@@ -39,6 +41,15 @@ public:
     // Shows a window of the program modally and returns when it is closed.
     // Scripted: recorded (kind Window, caption the window's title) and not shown.
     static void showModal(QDialog* dialog);
+
+    // Whether one of the dialogs above is open, its event loop running.
+    static bool isModalOpen();
+    // Runs `action` now, or, while a dialog is open, once the last one has
+    // closed and the step that opened it has returned to the window's own
+    // event loop; an action waiting under the same key is replaced, so a
+    // timer that ticks several times meanwhile runs once. Nothing runs
+    // if `context` is gone by then.
+    static void whenNoModal(QObject* context, const QString& key, std::function<void()> action);
 
     // Test seam.
     static void setScripted(bool scripted);

@@ -15,11 +15,15 @@
 #include "TForm1.h"
 #include "TicketsPage.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -51,6 +55,8 @@ private slots:
     void serverGoneMidRefresh();
     void cancelKeepsBoxes();
     void nestedRefreshIgnored();
+    void ticksWaitForDialogs_data();
+    void ticksWaitForDialogs();
     void reconnectDuringRefresh_data();
     void reconnectDuringRefresh();
 
@@ -657,6 +663,74 @@ void TestBoardRefresh::nestedRefreshIgnored()
     QCOMPARE(titles, 1);
     QCOMPARE(f.board().boardView()->boxCount(), 4000);
     QCOMPARE(f.board().counters().movementDue + f.board().counters().ok, 4000);
+}
+
+void TestBoardRefresh::ticksWaitForDialogs_data()
+{
+    QTest::addColumn<QString>("dialog");
+    for (const char* dialog : {"message", "confirm", "input", "window"})
+        QTest::newRow(dialog) << dialog;
+}
+
+void TestBoardRefresh::ticksWaitForDialogs()
+{
+    QFETCH(QString, dialog);
+    BoardFixture f(QStringLiteral("refresh_modal"));
+    f.insertClient(QStringLiteral("1"));
+    f.refresh();
+    f.board().CheckAuto->setChecked(true);
+    int refreshes = 0;
+    bool closed = false;
+    QObject::connect(&f.board(), &BoardPage::titleChanged, &f.board(), [&] {
+        ++refreshes;
+        // One tick after the dialog is all this test wants.
+        if (closed)
+            f.board().CheckAuto->setChecked(false);
+    });
+
+    // While the dialog is open the two-minute timer ticks every 20 ms; a
+    // watcher notes any refresh that starts meanwhile and closes the dialog
+    // after many ticks.
+    int startedWhileOpen = 0;
+    QElapsedTimer open;
+    QTimer watcher;
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, &watcher, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (!open.isValid())
+            open.start();
+        if (f.board().isRefreshing())
+            ++startedWhileOpen;
+        if (open.elapsed() > 300)
+            modal->close();
+    });
+    Dialogs::setScripted(false);
+    const auto scripted = qScopeGuard([] { Dialogs::setScripted(true); });
+    f.form().Timer1->start(20);
+    watcher.start();
+    if (dialog == QLatin1String("message")) {
+        Dialogs::message(QStringLiteral("PRONTO"));
+    } else if (dialog == QLatin1String("confirm")) {
+        Dialogs::confirm(QStringLiteral("Gravar?"));
+    } else if (dialog == QLatin1String("input")) {
+        QString value;
+        Dialogs::inputQuery(QStringLiteral("Versão"), QStringLiteral("Versão mínima"), value);
+    } else {
+        QDialog window(&f.form());
+        Dialogs::showModal(&window);
+    }
+    closed = true;
+    watcher.stop();
+    QVERIFY(open.isValid());
+    QCOMPARE(startedWhileOpen, 0);
+    QCOMPARE(refreshes, 0);
+    // The ticks that fell meanwhile run once, from the window's own loop.
+    QTRY_COMPARE(refreshes, 1);
+    f.waitForRefresh();
+    QTest::qWait(100);
+    QCOMPARE(refreshes, 1);
 }
 
 void TestBoardRefresh::reconnectDuringRefresh_data()
