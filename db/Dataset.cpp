@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "DbError.h"
 #include "ResultReader.h"
+#include "RowConflict.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -286,11 +287,25 @@ void Dataset::post()
         return;
     try {
         storeRow();
+    } catch (const RowConflict&) {
+        // Not an editing error: the row moved on under the edit, which stays.
+        throw;
     } catch (const DbError& error) {
         if (m_editError)
             m_editError(error);
         throw;
     }
+}
+
+void Dataset::setPendingValues(const QHash<int, QVariant>& values)
+{
+    m_pending = values;
+    if (m_state == State::Edit && values.isEmpty())
+        m_state = State::Browse;
+    else if (m_state == State::Browse && !values.isEmpty() && !eof())
+        m_state = State::Edit;
+    if (!eof())
+        emit rowChanged(m_current);
 }
 
 namespace {
@@ -302,28 +317,28 @@ QString rowGoneMessage()
 
 void Dataset::storeRow()
 {
-    QStringList columns;
-    QVariantList values;
-    QList<int> changed;
+    // Every column the edit set is written and checked, also one set to the
+    // value it had when read: that is this desk's choice, and it must not be
+    // dropped unseen when another station has changed the column meanwhile.
+    QList<int> written;
     for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
         const QString& name = m_fields.at(it.key());
         if (!m_writable.isEmpty() && !m_writable.contains(name, Qt::CaseInsensitive))
             continue;
-        if (m_state == State::Edit && sameValue(value(m_current, it.key()), it.value()))
-            continue;
-        changed << it.key();
+        written << it.key();
     }
-    std::sort(changed.begin(), changed.end());
-    for (int c : changed) {
-        columns << identifier(m_fields.at(c));
-        values << m_pending.value(c);
-    }
+    std::sort(written.begin(), written.end());
 
     if (m_state == State::Insert) {
-        if (!columns.isEmpty()) {
+        if (!written.isEmpty()) {
+            QStringList columns;
             QStringList marks;
-            for (int i = 0; i < columns.size(); ++i)
+            QVariantList values;
+            for (int c : written) {
+                columns << identifier(m_fields.at(c));
                 marks << QStringLiteral("?");
+                values << m_pending.value(c);
+            }
             m_connection->execBound(
                 QStringLiteral("insert into %1 (%2) values (%3)")
                     .arg(identifier(m_table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
@@ -336,24 +351,87 @@ void Dataset::storeRow()
         return;
     }
 
-    if (!columns.isEmpty()) {
-        const int key = requireField(m_keyColumn);
-        QStringList assignments;
-        for (const QString& column : columns)
-            assignments << column + QStringLiteral(" = ?");
-        values << value(m_current, key);
-        const QSqlQuery query = m_connection->execBound(
-            QStringLiteral("update %1 set %2 where %3 = ?")
-                .arg(identifier(m_table), assignments.join(QStringLiteral(", ")), identifier(m_keyColumn)),
-            values);
-        if (query.numRowsAffected() == 0)
-            throw DbError(rowGoneMessage());
-        for (int c : changed)
-            m_store.setLocal(m_current, c, m_pending.value(c));
-    }
+    if (!written.isEmpty())
+        storeChecked(resolveTarget(), m_current, written, m_pending);
     m_state = State::Browse;
     m_pending.clear();
     emit rowChanged(m_current);
+}
+
+void Dataset::storeChecked(const Target& target, int row, const QList<int>& columns, const QHash<int, QVariant>& values)
+{
+    QStringList assignments;
+    QVariantList bound;
+    for (int c : columns) {
+        assignments << columnName(target, c) + QStringLiteral(" = ?");
+        bound << values.value(c);
+    }
+    QString where = whereClause(target, row, bound);
+    if (!target.key.isEmpty()) {
+        // Without a key the row is already found by all its values as read.
+        for (int c : columns) {
+            if (!target.key.contains(c))
+                where += QStringLiteral(" and ") + asRead(target, row, c, bound);
+        }
+    }
+    // The server counts the rows matched (the connection asks for found
+    // rows), so none means the row is not as read, not that nothing changed.
+    const QSqlQuery query = m_connection->execBound(
+        QStringLiteral("update %1 set %2").arg(target.table, assignments.join(QStringLiteral(", "))) + where, bound);
+    if (query.numRowsAffected() == 0)
+        raiseConflict(target, row, columns);
+    for (int c : columns)
+        m_store.setLocal(row, c, values.value(c));
+}
+
+void Dataset::raiseConflict(const Target& target, int row, const QList<int>& columns)
+{
+    const QString table = target.table;
+    if (target.key.isEmpty()) {
+        throw RowConflict(tr("O registro foi alterado ou excluído por outra estação depois de lido; nada foi "
+                             "gravado. Abra a tabela de novo para ver os valores atuais."),
+                          table, QString(), false);
+    }
+    const QString key = keyText(target, row);
+    // The row as the database holds it now.
+    QStringList names;
+    for (int c : target.columns)
+        names << columnName(target, c);
+    QVariantList bound;
+    QStringList conditions;
+    for (int c : target.key) {
+        conditions << columnName(target, c) + QStringLiteral(" <=> ?");
+        bound << value(row, c);
+    }
+    QSqlQuery now = m_connection->execBound(
+        QStringLiteral("select %1 from %2 where %3")
+            .arg(names.join(QStringLiteral(", ")), table, conditions.join(QStringLiteral(" and "))),
+        bound);
+    if (!now.next()) {
+        throw RowConflict(tr("O registro %1 foi excluído por outra estação depois de lido; nada foi gravado.").arg(key),
+                          table, key, true);
+    }
+    QList<RowConflict::Change> changes;
+    for (int i = 0; i < target.columns.size(); ++i) {
+        const int c = target.columns.at(i);
+        const QVariant current = now.value(i);
+        if (columns.contains(c) && !sameValue(value(row, c), current))
+            changes.append({m_fields.at(c), displayText(current)});
+        m_store.setLocal(row, c, current);
+    }
+    emit rowChanged(row);
+    QString message = tr("O registro %1 foi alterado por outra estação depois de lido; nada foi gravado.").arg(key);
+    for (const RowConflict::Change& change : changes)
+        message += QStringLiteral("\n%1 agora: \"%2\"").arg(change.first, change.second);
+    throw RowConflict(message, table, key, false, changes);
+}
+
+QString Dataset::keyText(const Target& target, int row) const
+{
+    QStringList parts;
+    for (int c : target.key)
+        parts << m_fields.at(c) + QStringLiteral(" = ") + text(row, c);
+    return parts.join(QStringLiteral(", "));
 }
 
 void Dataset::appendLocalRow(const QHash<int, QVariant>& values)
@@ -456,11 +534,23 @@ QString Dataset::whereClause(const Target& target, int row, QVariantList& values
     }
     // No key: the row as it was read, NULL matching NULL, and one row only,
     // so that one of two equal rows is changed and not both.
-    for (int c : target.columns) {
-        conditions << columnName(target, c) + QStringLiteral(" <=> ?");
-        values << value(row, c);
-    }
+    for (int c : target.columns)
+        conditions << asRead(target, row, c, values);
     return QStringLiteral(" where ") + conditions.join(QStringLiteral(" and ")) + QStringLiteral(" limit 1");
+}
+
+QString Dataset::asRead(const Target& target, int row, int column, QVariantList& values) const
+{
+    const QVariant read = value(row, column);
+    const QString name = columnName(target, column);
+    if (read.isNull())
+        return name + QStringLiteral(" is null");
+    values << read;
+    // Texts compare exactly: another station's change of case, accents or
+    // trailing blanks is a change, whatever the column's collation says.
+    if (m_fieldInfo.at(column).type == QMetaType::QString)
+        return name + QStringLiteral(" <=> ? collate utf8mb4_nopad_bin");
+    return name + QStringLiteral(" <=> ?");
 }
 
 QString Dataset::columnName(const Target& target, int column) const
@@ -480,29 +570,18 @@ void Dataset::storeEdit(int row, const QHash<int, QVariant>& values)
 {
     try {
         const Target target = resolveTarget();
-        QList<int> changed;
+        QList<int> written;
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
-            if (target.columns.contains(it.key()) && !sameValue(value(row, it.key()), it.value()))
-                changed << it.key();
+            if (target.columns.contains(it.key()))
+                written << it.key();
         }
-        if (changed.isEmpty())
+        if (written.isEmpty())
             return;
-        std::sort(changed.begin(), changed.end());
-        QStringList assignments;
-        QVariantList bound;
-        for (int c : changed) {
-            assignments << columnName(target, c) + QStringLiteral(" = ?");
-            bound << values.value(c);
-        }
-        const QString where = whereClause(target, row, bound);
-        const QSqlQuery query = m_connection->execBound(
-            QStringLiteral("update %1 set %2").arg(target.table, assignments.join(QStringLiteral(", "))) + where,
-            bound);
-        if (query.numRowsAffected() == 0)
-            throw DbError(rowGoneMessage());
-        for (int c : changed)
-            m_store.setLocal(row, c, values.value(c));
+        std::sort(written.begin(), written.end());
+        storeChecked(target, row, written, values);
         emit rowChanged(row);
+    } catch (const RowConflict&) {
+        throw;
     } catch (const DbError& error) {
         reportEditError(error);
         throw;

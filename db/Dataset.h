@@ -19,7 +19,9 @@ class DbError;
 
 // A query over the central connection that keeps its whole result in memory,
 // with a current row, look-up by value, and row editing that stores only the
-// columns that changed, selecting the row by the key it had when read.
+// columns an edit set, selecting the row by the key it had when read and only
+// where those columns still hold what was read (another station's change is
+// never written over unseen: see RowConflict).
 //
 // The rows are kept as the server sent them, packed one after the other, and
 // turned into values only when asked for; a result of millions of rows costs
@@ -80,9 +82,16 @@ public:
     void append();
     void setValue(const QString& column, const QVariant& value);
     void loadBlobFromFile(const QString& column, const QString& path);
+    // Stores the edit. When another station changed a column the edit sets
+    // (or removed the row) since it was read, nothing is written: the row's
+    // values are read again, the edit stays pending, and RowConflict is raised.
     void post();
     void cancel();
     bool isEditing() const { return m_state != State::Browse; }
+    // The values set on the row and not yet stored (column -> value); setting
+    // them back ends the edit when there are none.
+    QHash<int, QVariant> pendingValues() const { return m_pending; }
+    void setPendingValues(const QHash<int, QVariant>& values);
 
     // The rows as held now; a copy stays readable after the dataset closes.
     const PackedRows& rows() const { return m_store; }
@@ -91,6 +100,9 @@ public:
     // Without notification, announce the changes afterwards with rowsChanged().
     void setLocalValue(int row, int column, const QVariant& value, bool notify = true);
     void rowsChanged() { emit allRowsChanged(); }
+    // A row stored by other means joins the result as its last row, and
+    // becomes the current one; nothing is sent to the server.
+    void addStoredRow(const QHash<int, QVariant>& values) { appendLocalRow(values); }
 
     // In-place editing of a whole result, as the grids do it: the table is the
     // update target when one is set, otherwise the one table the result comes
@@ -98,7 +110,8 @@ public:
     // is found by the table's primary key, or, without one, by all its old
     // values (NULL-safe, one row only). A row no longer there is an error.
     bool canStoreInPlace() const;
-    // Stores the changed columns of a row.
+    // Stores these columns of a row where they still hold what was read
+    // (otherwise RowConflict, the row read again).
     void storeEdit(int row, const QHash<int, QVariant>& values);
     // Inserts a row with these columns; it becomes the last row.
     void storeInsert(const QHash<int, QVariant>& values);
@@ -146,8 +159,13 @@ private:
     void clearRows();
     Target resolveTarget() const;
     std::optional<Target> sourceTarget() const;
-    void updateRow(const Target& target, int row, const QList<int>& columns, const QVariantList& values);
+    // The update of the columns on the row, where they still hold what was read.
+    void storeChecked(const Target& target, int row, const QList<int>& columns, const QHash<int, QVariant>& values);
+    [[noreturn]] void raiseConflict(const Target& target, int row, const QList<int>& columns);
     QString whereClause(const Target& target, int row, QVariantList& values) const;
+    // The condition that a column still holds the row's value as read.
+    QString asRead(const Target& target, int row, int column, QVariantList& values) const;
+    QString keyText(const Target& target, int row) const;
     void reportEditError(const DbError& error);
     QString columnName(const Target& target, int column) const;
     void appendLocalRow(const QHash<int, QVariant>& values);

@@ -8,6 +8,7 @@
 #include "DbError.h"
 #include "DbGrid.h"
 #include "FieldBinding.h"
+#include "RowConflict.h"
 #include "ShownText.h"
 #include "TestDatabase.h"
 
@@ -36,6 +37,8 @@ private slots:
     void locateIsExact();
     void editStoresOnlyChangedColumns();
     void changedKeyIsStoredByOldKey();
+    void storedOnlyWhereStillAsRead_data();
+    void storedOnlyWhereStillAsRead();
     void writeBackColumnsOnly_data();
     void writeBackColumnsOnly();
     void appendInserts();
@@ -257,7 +260,6 @@ void TestDataset::editStoresOnlyChangedColumns()
 
     dataset.edit();
     dataset.setValue(QStringLiteral("nomefantasia"), QStringLiteral("Fantasia 1"));
-    dataset.setValue(QStringLiteral("razaosocial"), QStringLiteral("Razão 0")); // as read: not a change
     QCOMPARE(dataset.text(QStringLiteral("nomefantasia")), QStringLiteral("Fantasia 1"));
     dataset.post();
 
@@ -278,11 +280,154 @@ void TestDataset::editStoresOnlyChangedColumns()
     QVERIFY2(!updates.first().contains(QLatin1String("razaosocial")), qPrintable(updates.first()));
     QVERIFY2(!updates.first().contains(QLatin1String("cidade")), qPrintable(updates.first()));
 
-    // Nothing changed at all: nothing is sent.
+    // Nothing set at all: nothing is sent.
     dataset.edit();
-    dataset.setValue(QStringLiteral("cidade"), QStringLiteral("Cidade 0"));
     dataset.post();
     QCOMPARE(m_db->loggedStatements(sessionId()).filter(QStringLiteral("update")).size(), 1);
+}
+
+void TestDataset::storedOnlyWhereStillAsRead_data()
+{
+    QTest::addColumn<QString>("path");   // "post": an edited current row; "grid": an in-place edit of a cell
+    QTest::addColumn<QString>("table");  // "key": `clientes` by its key; "no key": a table without one
+    QTest::addColumn<QString>("other");  // what another station runs after the row was read
+    QTest::addColumn<QString>("column"); // what this desk sets
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("outcome"); // "stored", "changed" or "removed"
+    for (const char* path : {"post", "grid"}) {
+        for (const char* table : {"key", "no key"}) {
+            const bool keyed = QLatin1String(table) == QLatin1String("key");
+            // An edited row is stored by its key; without one only the grid edits in place.
+            if (!keyed && QLatin1String(path) == QLatin1String("post"))
+                continue;
+            const QString prefix = QStringLiteral("%1, %2: ").arg(QLatin1String(path), QLatin1String(table));
+            auto row = [&](const char* name) -> QTestData& {
+                return QTest::newRow(qPrintable(prefix + QLatin1String(name)))
+                       << QString::fromLatin1(path) << QString::fromLatin1(table);
+            };
+            row("nobody else, same value") << ""
+                                           << "cidade"
+                                           << "Cidade 0"
+                                           << "stored";
+            row("same column") << "update %1 set cidade = 'Outra' where cnpj = '100'"
+                               << "cidade"
+                               << "Minha"
+                               << "changed";
+            // Only with a key can another column's change be told from this one's.
+            row("different columns") << "update %1 set razaosocial = 'Outra' where cnpj = '100'"
+                                     << "cidade"
+                                     << "Minha" << (keyed ? "stored" : "changed");
+            row("set back to the stale value") << "update %1 set cidade = 'Outra' where cnpj = '100'"
+                                               << "cidade"
+                                               << "Cidade 0"
+                                               << "changed";
+            row("case changed by the other") << "update %1 set cidade = 'CIDADE 0' where cnpj = '100'"
+                                             << "cidade"
+                                             << "Minha"
+                                             << "changed";
+            row("blank added by the other") << "update %1 set cidade = 'Cidade 0 ' where cnpj = '100'"
+                                            << "cidade"
+                                            << "Minha"
+                                            << "changed";
+            row("NULL filled in by the other") << "update %1 set estado = 'PR' where cnpj = '100'"
+                                               << "estado"
+                                               << "SC"
+                                               << "changed";
+            row("removed") << "delete from %1 where cnpj = '100'"
+                           << "cidade"
+                           << "Minha" << (keyed ? "removed" : "changed");
+        }
+    }
+}
+
+void TestDataset::storedOnlyWhereStillAsRead()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, table);
+    QFETCH(QString, other);
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    QFETCH(QString, outcome);
+    const bool keyed = table == QLatin1String("key");
+    const QString name = keyed ? QStringLiteral("clientes") : QStringLiteral("clientes_sem_chave");
+    if (!keyed) {
+        m_db->exec(QStringLiteral("drop table if exists clientes_sem_chave"));
+        m_db->exec(QStringLiteral("create table clientes_sem_chave (cnpj varchar(60), razaosocial varchar(180), "
+                                  "cidade varchar(150), estado varchar(6)) default charset=utf8mb4"));
+    }
+    m_db->exec(QStringLiteral("insert into %1 (cnpj, razaosocial, cidade, estado) values "
+                              "('100', 'Razão 0', 'Cidade 0', null), ('101', 'R', 'C', null)")
+                   .arg(name));
+    Dataset dataset(m_connection.get(), name);
+    dataset.setSql(QStringLiteral("select cnpj, razaosocial, cidade, estado from %1 order by cnpj").arg(name));
+    if (path == QLatin1String("post"))
+        dataset.setUpdateTarget(name, keyed ? QStringLiteral("cnpj") : QString());
+    dataset.open();
+    QCOMPARE(dataset.recNo(), 0);
+
+    // Another station, on a connection of its own.
+    if (!other.isEmpty())
+        m_db->exec(other.arg(name));
+    QSqlQuery before = m_db->exec(QStringLiteral("select count(*), group_concat(concat_ws('|', cnpj, razaosocial, "
+                                                 "cidade, estado) order by cnpj) from %1")
+                                      .arg(name));
+    QVERIFY(before.next());
+    const QString tableBefore = before.value(1).toString();
+
+    const int c = dataset.fieldIndex(column);
+    QString raised;
+    try {
+        if (path == QLatin1String("post")) {
+            dataset.edit();
+            dataset.setValue(column, value);
+            dataset.post();
+        } else {
+            dataset.storeEdit(0, {{c, value}});
+        }
+    } catch (const RowConflict& conflict) {
+        raised = conflict.message();
+        QCOMPARE(conflict.removed(), outcome == QLatin1String("removed"));
+    }
+
+    QSqlQuery after = m_db->exec(QStringLiteral("select group_concat(concat_ws('|', cnpj, razaosocial, cidade, "
+                                                "estado) order by cnpj) from %1")
+                                     .arg(name));
+    QVERIFY(after.next());
+    if (outcome == QLatin1String("stored")) {
+        QVERIFY2(raised.isEmpty(), qPrintable(raised));
+        QSqlQuery row = m_db->execBound(QStringLiteral("select %1 from %2 where cnpj = '100'").arg(column, name), {});
+        QVERIFY(row.next());
+        QCOMPARE(row.value(0).toString(), value);
+        if (other.contains(QLatin1String("razaosocial")))
+            QCOMPARE(m_db->scalar(QStringLiteral("select razaosocial from %1 where cnpj = '100'").arg(name)).toString(),
+                     QStringLiteral("Outra"));
+        QVERIFY(!dataset.isEditing());
+        return;
+    }
+    // Nothing written; the message names the row and the other station.
+    QVERIFY2(!raised.isEmpty(), "another station's change must be reported");
+    QCOMPARE(after.value(0).toString(), tableBefore);
+    QVERIFY2(raised.contains(QStringLiteral("outra estação")) && raised.contains(QLatin1String("nada foi gravado")),
+             qPrintable(raised));
+    if (keyed) {
+        QVERIFY2(raised.contains(QLatin1String("cnpj = 100")), qPrintable(raised));
+        if (outcome == QLatin1String("changed")) {
+            // The row shows the other station's values now, and the edit is still there.
+            QSqlQuery now = m_db->exec(QStringLiteral("select cidade, estado from clientes where cnpj = '100'"));
+            QVERIFY(now.next());
+            QCOMPARE(dataset.text(0, dataset.fieldIndex(QStringLiteral("cidade"))), now.value(0).toString());
+            QCOMPARE(dataset.text(0, dataset.fieldIndex(QStringLiteral("estado"))), now.value(1).toString());
+            if (path == QLatin1String("post")) {
+                QVERIFY(dataset.isEditing());
+                QCOMPARE(dataset.text(column), value);
+                // Stored again, now over what this desk has been shown.
+                dataset.post();
+                QCOMPARE(
+                    m_db->scalar(QStringLiteral("select %1 from clientes where cnpj = '100'").arg(column)).toString(),
+                    value);
+            }
+        }
+    }
 }
 
 void TestDataset::changedKeyIsStoredByOldKey()

@@ -114,6 +114,8 @@ private slots:
     void otherWorkLeavesEditing_data();
     void otherWorkLeavesEditing();
     void refusedChangesStayTyped();
+    void anotherStationFirst_data();
+    void anotherStationFirst();
     void createFromBoard_data();
     void createFromBoard();
     void messageBoxUnticksAutoRefresh();
@@ -724,6 +726,115 @@ void TestTicketsPage::refusedChangesStayTyped()
     selectRow(1);
     QCOMPARE(tickets()->recNo(), 1);
     QCOMPARE(column(1, "id_suporte").toInt(), 2);
+}
+
+void TestTicketsPage::anotherStationFirst_data()
+{
+    QTest::addColumn<QString>("action"); // "F9" or "F10"
+    QTest::addColumn<QString>("other");  // what another station runs after the list was read
+    QTest::addColumn<QString>("field");  // the editor field typed into ("" types nothing)
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QString>("theirs"); // the column of theirs that must survive, and its value
+    QTest::addColumn<QString>("theirValue");
+    const QString obs = QStringLiteral("update tickets set obs_atendimento = 'Parecer da outra' where codigo = 1");
+    const QString name = QStringLiteral("update tickets set nome_solicitante = 'Outra Pessoa' where codigo = 1");
+    const QString status = QStringLiteral("update tickets set status = 2 where codigo = 1");
+    for (const char* action : {"F9", "F10"}) {
+        QTest::addRow("%s: same column", action) << action << obs << "DBMemo2"
+                                                 << "Meu parecer" << false << "obs_atendimento"
+                                                 << "Parecer da outra";
+        QTest::addRow("%s: different columns", action) << action << name << "DBMemo2"
+                                                       << "Meu parecer" << true << "nome_solicitante"
+                                                       << "Outra Pessoa";
+        QTest::addRow("%s: name only in case", action)
+            << action << QStringLiteral("update tickets set nome_solicitante = 'MARIA' where codigo = 1") << "DBEdit5"
+            << "Maria Souza" << false << "nome_solicitante"
+            << "MARIA";
+        QTest::addRow("%s: removed", action)
+            << action << QStringLiteral("delete from tickets where codigo = 1") << "DBMemo2"
+            << "Meu parecer" << false << ""
+            << "";
+    }
+    // The status list left at the status as read, which another station has changed since.
+    QTest::newRow("F9: status set back to the stale one") << "F9" << status << ""
+                                                          << "" << false << "status"
+                                                          << "2";
+    QTest::newRow("F10: status changed by the other") << "F10" << status << ""
+                                                      << "" << false << "status"
+                                                      << "2";
+}
+
+void TestTicketsPage::anotherStationFirst()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, other);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(bool, stored);
+    QFETCH(QString, theirs);
+    QFETCH(QString, theirValue);
+    insertTicket(1, kAzul, 1, 2, QStringLiteral("Parecer lido"));
+    load(8);
+    QCOMPARE(tickets()->text("codigo"), QStringLiteral("1"));
+    QCOMPARE(page()->ComboBox1->currentIndex(), 1);
+    auto* typedInto = field.isEmpty() ? nullptr : page()->findChild<QWidget*>(field);
+    if (typedInto)
+        typeInto(typedInto, typed);
+    auto shownText = [](QWidget* widget) {
+        if (auto* edit = qobject_cast<QLineEdit*>(widget))
+            return edit->text();
+        return qobject_cast<QPlainTextEdit*>(widget)->toPlainText();
+    };
+    // Another station, on its own connection.
+    m_f->db().exec(other);
+    const QString ticketBefore = m_f->db()
+                                     .scalar(QStringLiteral("select concat_ws('|', status, nome_solicitante, "
+                                                            "obs_atendimento, data_finalizacao, hora_finalizacao) "
+                                                            "from tickets where codigo = 1"))
+                                     .toString();
+
+    (action == QLatin1String("F9") ? page()->BitBtn9 : page()->BitBtn10)->click();
+    waitForList();
+
+    const QStringList shown = messages();
+    QCOMPARE(shown.size(), 1);
+    if (stored) {
+        QCOMPARE(shown.first(), QStringLiteral("Pronto"));
+        QCOMPARE(column(1, "obs_atendimento").toString(), typed);
+        QCOMPARE(column(1, theirs).toString(), theirValue);
+        return;
+    }
+    const bool removed = theirs.isEmpty();
+    // Nothing written; the ticket and the other station are named.
+    QVERIFY2(shown.first().startsWith(removed ? QStringLiteral("O ticket 1 foi excluído por outra estação")
+                                              : QStringLiteral("O ticket 1 foi alterado por outra estação")),
+             qPrintable(shown.first()));
+    QVERIFY2(shown.first().contains(QLatin1String("nada foi gravado")), qPrintable(shown.first()));
+    QVERIFY(!shown.contains(QStringLiteral("Pronto")));
+    QCOMPARE(m_f->db()
+                 .scalar(QStringLiteral("select concat_ws('|', status, nome_solicitante, obs_atendimento, "
+                                        "data_finalizacao, hora_finalizacao) from tickets where codigo = 1"))
+                 .toString(),
+             ticketBefore);
+    QCOMPARE(agAtend(kAzul), 1);
+    if (removed)
+        return;
+    QCOMPARE(column(1, theirs).toString(), theirValue);
+    QVERIFY2(shown.first().contains(theirValue), qPrintable(shown.first()));
+    // The typed text stays in the editor, the status list keeps the desk's choice,
+    // and the list's row shows what the other station left.
+    if (typedInto)
+        QCOMPARE(shownText(typedInto), typed);
+    QCOMPARE(page()->ComboBox1->currentIndex(), 1);
+    QCOMPARE(tickets()->value(tickets()->recNo(), tickets()->fieldIndex(theirs)).toString(), theirValue);
+    // Pressed again, now over what the desk has been shown.
+    (action == QLatin1String("F9") ? page()->BitBtn9 : page()->BitBtn10)->click();
+    waitForList();
+    QCOMPARE(messages(), QStringList{QStringLiteral("Pronto")});
+    QCOMPARE(column(1, "status").toInt(), action == QLatin1String("F9") ? 1 : 3);
+    if (typedInto)
+        QCOMPARE(column(1, typedInto == page()->DBEdit5 ? "nome_solicitante" : "obs_atendimento").toString(), typed);
 }
 
 void TestTicketsPage::createFromBoard_data()

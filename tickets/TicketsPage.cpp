@@ -4,6 +4,7 @@
 #include "DbError.h"
 #include "RawSession.h"
 #include "ResultReader.h"
+#include "RowConflict.h"
 #include "WaitBar.h"
 
 #include "CentralData.h"
@@ -281,7 +282,33 @@ void TicketsPage::storeUnsavedChanges()
     if (!hasUnsavedChanges())
         return;
     checkTypedFields();
-    m_services->data()->zquerytickets->post();
+    Dataset* tickets = m_services->data()->zquerytickets;
+    store(tickets->pendingValues());
+}
+
+void TicketsPage::store(const QHash<int, QVariant>& typed)
+{
+    Dataset* tickets = m_services->data()->zquerytickets;
+    const QString codigo = tickets->text(QStringLiteral("codigo"));
+    try {
+        tickets->post();
+    } catch (const RowConflict& conflict) {
+        // Only what the agent typed stays pending; what the action itself set
+        // (the status, the closing stamp) is set again when it is run again.
+        tickets->setPendingValues(typed);
+        QString message =
+            conflict.removed()
+                ? QStringLiteral("O ticket %1 foi excluído por outra estação; nada foi gravado.").arg(codigo)
+                : QStringLiteral("O ticket %1 foi alterado por outra estação depois que esta o leu; nada foi gravado.")
+                      .arg(codigo);
+        for (const RowConflict::Change& change : conflict.changes())
+            message += QStringLiteral("\n%1 agora: \"%2\"").arg(change.first, change.second);
+        if (!conflict.removed())
+            message += QStringLiteral("\nO que você digitou continua no editor; a lista já mostra os valores da outra "
+                                      "estação. Grave de novo para gravar o seu por cima deles.");
+        Dialogs::message(message);
+        throw SilentCancel();
+    }
 }
 
 void TicketsPage::storeBeforeListCloses()
@@ -384,8 +411,9 @@ void TicketsPage::BitBtn9Click()
     checkTypedFields();
     Dataset* tickets = m_services->data()->zquerytickets;
     tickets->edit();
+    const QHash<int, QVariant> typed = tickets->pendingValues();
     tickets->setValue(QStringLiteral("status"), ComboBox1->currentIndex());
-    tickets->post();
+    store(typed);
     Dialogs::message(QStringLiteral("Pronto"));
 }
 
@@ -405,11 +433,18 @@ void TicketsPage::BitBtn10Click()
         throw SilentCancel();
     }
     tickets->edit();
+    const QHash<int, QVariant> typed = tickets->pendingValues();
+    const int status = ComboBox1->currentIndex();
     tickets->setValue(QStringLiteral("status"), 3);
     ComboBox1->setCurrentIndex(3);
     tickets->setValue(QStringLiteral("data_finalizacao"), QDate::currentDate());
     tickets->setValue(QStringLiteral("hora_finalizacao"), QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
-    tickets->post();
+    try {
+        store(typed);
+    } catch (const SilentCancel&) {
+        ComboBox1->setCurrentIndex(status);
+        throw;
+    }
 
     // The client stops waiting only when no other ticket of it is open at the
     // moment of the update: the check and the update are one statement, so a

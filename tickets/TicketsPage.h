@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
+#include <QVariant>
 #include <QWidget>
 
 class DbGrid;
@@ -94,6 +96,10 @@ private:
     void checkTypedFields() const;
     // Stores what was typed into the current ticket, without touching its status.
     void storeUnsavedChanges();
+    // Stores the current ticket's edit. When another station changed it first,
+    // says so, keeps only what was typed (these values) pending and ends the
+    // action silently.
+    void store(const QHash<int, QVariant>& typed);
     // The same, when the list is about to close for a reason of someone else's
     // (a reconnect): a failure is reported instead of ending that action.
     void storeBeforeListCloses();
