@@ -1,6 +1,7 @@
 #include "ClientActions.h"
 
 #include "CentralData.h"
+#include "ColumnLimits.h"
 #include "CommandPath.h"
 #include "Connection.h"
 #include "Dialogs.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QSqlQuery>
 #include <stdexcept>
 
 namespace {
@@ -103,6 +105,25 @@ void ClientActions::setContactBoxes(QLineEdit* editemailcontador, QLineEdit* Edi
 {
     m_email = editemailcontador;
     m_phone = EditTelefone;
+}
+
+void ClientActions::contactShown(const QString& cnpj, const QVariant& email, const QVariant& phone)
+{
+    m_shownClient = cnpj;
+    m_shown = {{QStringLiteral("email_contador"), email}, {QStringLiteral("telefone"), phone}};
+}
+
+bool ClientActions::fits(const QList<QPair<QString, QString>>& columnsAndTexts)
+{
+    const QHash<QString, int> limits = ColumnLimits::of(m_services->data()->ZConnection2, QStringLiteral("clientes"));
+    for (const auto& [column, text] : columnsAndTexts) {
+        const QString problem = ColumnLimits::problem(limits, column, text);
+        if (!problem.isEmpty()) {
+            Dialogs::message(problem + QStringLiteral(" Nada foi gravado."));
+            return false;
+        }
+    }
+    return true;
 }
 
 QString ClientActions::quote(const QString& text)
@@ -209,6 +230,13 @@ void ClientActions::delivery(const QString& prompt, const QStringList& columns, 
 
     const QString date = Helpers::datetosql(m_services->referenceDates()->movement());
     const QString entry = QStringLiteral("Manual ") + m_technician + QStringLiteral(" - ") + dateText;
+    // All of the entry or none of it: every text is checked against its
+    // column before the first statement runs.
+    QList<QPair<QString, QString>> texts;
+    for (const QString& column : columns)
+        texts.append({QStringLiteral("data_hora_") + column, entry});
+    if (!fits(texts))
+        return;
     // Each delivery: its date column, then its text column, each statement run alone.
     for (const QString& column : columns) {
         if (!runForClient(assignment(column, date)))
@@ -279,14 +307,57 @@ void ClientActions::N18Marcarclientecomo1Click()
 
 void ClientActions::BtnGravarEmailContadorClick()
 {
-    const QString email = m_email ? m_email->text() : QString();
-    singleStatement([&] { return assignment(QStringLiteral("email_contador"), quote(email)); });
+    saveContact(QStringLiteral("email_contador"), m_email ? m_email->text() : QString());
 }
 
 void ClientActions::BtnGravarTelefoneClienteClick()
 {
-    const QString phone = m_phone ? m_phone->text() : QString();
-    singleStatement([&] { return assignment(QStringLiteral("telefone"), quote(phone)); });
+    saveContact(QStringLiteral("telefone"), m_phone ? m_phone->text() : QString());
+}
+
+void ClientActions::saveContact(const QString& column, const QString& text)
+{
+    const QString cnpj = m_services->selectedClient()->cnpj();
+    if (m_services->selectedClient()->isEmpty()) {
+        Dialogs::message(kNoClient);
+        return;
+    }
+    if (!fits({{column, text}}))
+        return;
+    // Filled from this client's row: written only where the column still holds
+    // what the box was filled with, so another station's change is never
+    // written over unseen. Boxes never filled for the client have nothing to
+    // compare with and are written as they are.
+    const bool shown = m_shownClient == cnpj && m_shown.contains(column);
+    const QVariant read = m_shown.value(column);
+    const int matched = m_services->commands()->run([&] {
+        QStringList lines{assignment(column, quote(text)), whereLine()};
+        if (shown) {
+            lines << (read.isNull() ? QStringLiteral("and %1 is null").arg(column)
+                                    : QStringLiteral("and %1 <=> %2 collate utf8mb4_nopad_bin")
+                                          .arg(column, quote(read.toString())));
+        }
+        return lines;
+    });
+    if (matched > 0) {
+        if (shown)
+            m_shown.insert(column, text);
+        Dialogs::message(kDone);
+        return;
+    }
+    QSqlQuery now = m_services->data()->ZConnection2->execBound(
+        QStringLiteral("select %1 from clientes where cnpj = ?").arg(column), {cnpj});
+    if (!now.next()) {
+        Dialogs::message(tr("Cliente %1 não encontrado; nada foi alterado.").arg(cnpj));
+        return;
+    }
+    // What the other station stored becomes what this desk has seen: a second
+    // "Gravar" writes the box over it.
+    m_shown.insert(column, now.value(0));
+    Dialogs::message(QStringLiteral("O cliente %1 foi alterado por outra estação: %2 agora é \"%3\". Nada foi "
+                                    "gravado; o texto digitado continua na caixa. Grave de novo para gravá-lo por "
+                                    "cima.")
+                         .arg(cnpj, column, now.value(0).toString()));
 }
 
 void ClientActions::MenuItem3Click()

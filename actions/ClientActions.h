@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 
 class PageServices;
@@ -24,6 +27,9 @@ public:
 
     // The info column's two contact boxes, read by the two "Gravar" buttons.
     void setContactBoxes(QLineEdit* editemailcontador, QLineEdit* EditTelefone);
+    // What the boxes were filled with, and for which client: "Gravar" writes
+    // that client's column only where it still holds this.
+    void contactShown(const QString& cnpj, const QVariant& email, const QVariant& phone);
 
     // The technician's name the delivery entries propose; kept while the program runs.
     QString technician() const { return m_technician; }
@@ -74,10 +80,17 @@ private:
     void balanceSheet(const QString& column);
     // For the program's session as it is now: call it while building lines.
     QString quote(const QString& text);
+    // "Gravar" of one contact column with the text of its box.
+    void saveContact(const QString& column, const QString& text);
+    // Shows why a value does not fit its column of `clientes`; false then.
+    bool fits(const QList<QPair<QString, QString>>& columnsAndTexts);
 
     PageServices* m_services;
     QMenu* m_menu;
     QPointer<QLineEdit> m_email;
     QPointer<QLineEdit> m_phone;
     QString m_technician;
+    // The contact values as the detail view showed them.
+    QString m_shownClient;
+    QHash<QString, QVariant> m_shown;
 };

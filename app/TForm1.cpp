@@ -72,6 +72,7 @@ TForm1::TForm1(const AppConfig& config, AudioLibrary* audio, QWidget* parent)
     clientActions = new ClientActions(m_services, boardPage->popupMenu(), this);
     DetailView* detail = boardPage->detailView();
     clientActions->setContactBoxes(detail->editemailcontador(), detail->EditTelefone());
+    connect(detail, &DetailView::contactShown, clientActions, &ClientActions::contactShown);
     ErrorRecovery::connectAction(detail, &DetailView::saveEmailRequested, clientActions,
                                  [this] { clientActions->BtnGravarEmailContadorClick(); });
     ErrorRecovery::connectAction(detail, &DetailView::savePhoneRequested, clientActions,

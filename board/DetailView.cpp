@@ -160,6 +160,8 @@ void DetailView::fill(const QString& cnpj, const QDate& movementReference, const
     m_EditTelefone->setText(t("telefone"));
     m_lblcidade->setText(QStringLiteral("Cidade: ") + t("cidade") + QStringLiteral(" - ") + t("estado"));
     m_editemailcontador->setText(t("email_contador"));
+    if (!m_clients->eof())
+        emit contactShown(t("cnpj"), v("email_contador"), v("telefone"));
 
     const QColor buttonFace = QPalette().color(QPalette::Button);
     m_panelultimoacesso->setText(QStringLiteral("Último Acesso ao sistema: ") + t("data_hora_ult_acesso"));

@@ -35,6 +35,8 @@ signals:
     void savePhoneRequested();
     // "Criar Ticket de Atendimento", with the text in Memo2.
     void createTicketRequested();
+    // The contact boxes were filled from this client's row, with these values.
+    void contactShown(const QString& cnpj, const QVariant& email, const QVariant& phone);
 
 private:
     QLabel* statusPanel(const char* name, const QString& caption, int top);

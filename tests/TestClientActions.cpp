@@ -59,6 +59,10 @@ private slots:
     void balanceSheet();
     void contactButtons_data();
     void contactButtons();
+    void contactAnotherStationFirst_data();
+    void contactAnotherStationFirst();
+    void allColumnsOrNone_data();
+    void allColumnsOrNone();
     void removeClient();
     void freeItemsDoNothing();
     void commandPathReopensBoard();
@@ -483,6 +487,145 @@ void TestClientActions::contactButtons()
     QCOMPARE(column(kCnpj, name).toString(), QStringLiteral("antes"));
     QCOMPARE(box(), QStringLiteral("update clientes set %1 = ").arg(name) + quoted(text) +
                         QStringLiteral("\nwhere cnpj = ") + quoted(kTrickyCnpj));
+}
+
+void TestClientActions::contactAnotherStationFirst_data()
+{
+    QTest::addColumn<bool>("email");
+    QTest::addColumn<bool>("filled");   // the detail view was filled from the client's row
+    QTest::addColumn<QString>("other"); // what another station runs afterwards
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("stored");
+    for (bool email : {true, false}) {
+        const char* name = email ? "e-mail" : "phone";
+        const QString column = email ? QStringLiteral("email_contador") : QStringLiteral("telefone");
+        const QString sameColumn = QStringLiteral("update clientes set %1 = 'da outra'").arg(column);
+        QTest::addRow("%s: nobody else", name) << email << true << ""
+                                               << "novo" << true;
+        QTest::addRow("%s: same column", name) << email << true << sameColumn << "novo" << false;
+        QTest::addRow("%s: case changed by the other", name)
+            << email << true << QStringLiteral("update clientes set %1 = upper(%1)").arg(column) << "novo" << false;
+        QTest::addRow("%s: different column", name) << email << true << "update clientes set cidade = 'Outra'"
+                                                    << "novo" << true;
+        QTest::addRow("%s: set back to the stale value", name) << email << true << sameColumn << "antes" << false;
+        QTest::addRow("%s: boxes never filled", name) << email << false << sameColumn << "novo" << true;
+    }
+}
+
+void TestClientActions::contactAnotherStationFirst()
+{
+    QFETCH(bool, email);
+    QFETCH(bool, filled);
+    QFETCH(QString, other);
+    QFETCH(QString, typed);
+    QFETCH(bool, stored);
+    const QString name = email ? QStringLiteral("email_contador") : QStringLiteral("telefone");
+    m_f->db().exec(QStringLiteral("update clientes set telefone = 'antes', email_contador = 'antes'"));
+    DetailView* detail = m_f->board().detailView();
+    select(kTrickyCnpj);
+    if (filled) {
+        m_f->refresh();
+        detail->fill(kTrickyCnpj, BoardFixture::kMovementReference, BoardFixture::kBalanceReference,
+                     BoardFixture::kToday);
+    }
+    QLineEdit* edit = email ? detail->editemailcontador() : detail->EditTelefone();
+    if (filled)
+        QCOMPARE(edit->text(), QStringLiteral("antes"));
+    edit->setText(typed);
+    if (!other.isEmpty())
+        m_f->db().exec(other + QStringLiteral(" where cnpj = ") + quoted(kTrickyCnpj));
+    const QString theirs = column(kTrickyCnpj, name).toString();
+    auto* button = detail->findChild<QPushButton*>(email ? QStringLiteral("BtnGravarEmailContador")
+                                                         : QStringLiteral("BtnGravarTelefoneCliente"));
+    button->click();
+
+    const QStringList shown = messages();
+    QCOMPARE(shown.size(), 1);
+    if (stored) {
+        QCOMPARE(shown.first(), QStringLiteral("PRONTO"));
+        QCOMPARE(column(kTrickyCnpj, name).toString(), typed);
+        if (other.contains(QLatin1String("cidade")))
+            QCOMPARE(column(kTrickyCnpj, QStringLiteral("cidade")).toString(), QStringLiteral("Outra"));
+        return;
+    }
+    // Nothing written; the client and the other station are named, with its value.
+    QVERIFY2(shown.first().startsWith(QStringLiteral("O cliente %1 foi alterado por outra estação").arg(kTrickyCnpj)),
+             qPrintable(shown.first()));
+    QVERIFY2(shown.first().contains(theirs), qPrintable(shown.first()));
+    QCOMPARE(column(kTrickyCnpj, name).toString(), theirs);
+    QCOMPARE(edit->text(), typed);
+    // The statement box shows the check that kept it.
+    QVERIFY2(box().endsWith(QStringLiteral("\nand %1 <=> ").arg(name) + quoted(QStringLiteral("antes")) +
+                            QStringLiteral(" collate utf8mb4_nopad_bin")),
+             qPrintable(box()));
+    // Saved again, now that the other station's value has been shown.
+    button->click();
+    QCOMPARE(messages(), QStringList{QStringLiteral("PRONTO")});
+    QCOMPARE(column(kTrickyCnpj, name).toString(), typed);
+}
+
+void TestClientActions::allColumnsOrNone_data()
+{
+    QTest::addColumn<QString>("action"); // a menu item, or "email" / "phone" for the info column's "Gravar"
+    QTest::addColumn<int>("nameLength"); // the technician's name; the contact text is as far from its limit
+    // "Manual " + name + " - " + "05/02/2020" fills the 60 characters of the text columns at a name of 40.
+    for (const char* action : {"MarcarclientecomoENVIADOSPEDMANUALMENTE1",
+                               "N14MarcartudocomosemmovimentoNFENFCESPEDGerenciais1", "email", "phone"}) {
+        for (int length : {39, 41, 100})
+            QTest::addRow("%s, %d", action, length) << QString::fromLatin1(action) << length;
+    }
+}
+
+void TestClientActions::allColumnsOrNone()
+{
+    QFETCH(QString, action);
+    QFETCH(int, nameLength);
+    const bool fits = nameLength <= 40;
+    select(kCnpj);
+    m_f->form().monitorPage->DateEditUltMovimento->setDate(QDate(2020, 1, 31));
+    const QString columns = QStringLiteral("concat_ws('|', ult_sped, data_hora_ult_sped, ult_xml_nfe, "
+                                           "data_hora_ult_xml_nfe, ult_gerencial_nfce, data_hora_ult_gerencial_nfce, "
+                                           "email_contador, telefone)");
+    const QString before = m_f->db().scalar(QStringLiteral("select %1 from clientes").arg(columns)).toString();
+    m_f->db().startStatementLog();
+    // Letters outside Latin-1 and one outside the 16-bit range count as one character each.
+    QString name = QString::fromUtf8("Ação😀");
+    name += QString(nameLength - 5, QLatin1Char('x'));
+    QCOMPARE(name.toUcs4().size(), nameLength);
+    QString written;
+    if (action == QLatin1String("email") || action == QLatin1String("phone")) {
+        const bool email = action == QLatin1String("email");
+        DetailView* detail = m_f->board().detailView();
+        written = name + QString((email ? 180 : 60) - 40, QLatin1Char('y'));
+        (email ? detail->editemailcontador() : detail->EditTelefone())->setText(written);
+        detail
+            ->findChild<QPushButton*>(email ? QStringLiteral("BtnGravarEmailContador")
+                                            : QStringLiteral("BtnGravarTelefoneCliente"))
+            ->click();
+    } else {
+        Dialogs::queueAnswer(true, QStringLiteral("05/02/2020"));
+        Dialogs::queueAnswer(true, name);
+        trigger(action.toLatin1().constData());
+        written = QStringLiteral("Manual ") + name + QStringLiteral(" - 05/02/2020");
+    }
+    const QStringList shown = messages();
+    QCOMPARE(shown.size(), 1);
+    if (fits) {
+        QVERIFY2(shown.first().compare(QStringLiteral("PRONTO"), Qt::CaseInsensitive) == 0, qPrintable(shown.first()));
+        QVERIFY(m_f->db()
+                    .scalar(QStringLiteral("select %1 from clientes where cnpj = ").arg(columns) + quoted(kCnpj))
+                    .toString()
+                    .contains(written));
+        return;
+    }
+    // Refused before the first statement, saying which column and how long.
+    QVERIFY2(shown.first().contains(QStringLiteral("tem %1 caracteres").arg(written.toUcs4().size())) &&
+                 shown.first().contains(QStringLiteral("no máximo")) &&
+                 shown.first().contains(QLatin1String("Nada foi gravado")),
+             qPrintable(shown.first()));
+    QCOMPARE(clientStatements(), QStringList());
+    QCOMPARE(m_f->db().scalar(QStringLiteral("select %1 from clientes").arg(columns)).toString(), before);
+    QVERIFY(statusError().isEmpty());
 }
 
 void TestClientActions::removeClient()
