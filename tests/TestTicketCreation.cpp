@@ -23,6 +23,8 @@ private slots:
     void storesTheSevenValues();
     void racingCreations_data();
     void racingCreations();
+    void numbersUsedUp_data();
+    void numbersUsedUp();
 
 private:
     std::unique_ptr<Connection> connect() const;
@@ -155,6 +157,40 @@ void TestTicketCreation::racingCreations()
 
     if (!uniqueNumber) // the numbers are distinct, so the key fits again
         m_db->exec(QStringLiteral("alter table tickets add primary key (codigo)"));
+}
+
+void TestTicketCreation::numbersUsedUp_data()
+{
+    QTest::addColumn<QString>("sqlMode"); // the session's, as a central server may have it
+    QTest::newRow("strict") << "STRICT_TRANS_TABLES";
+    QTest::newRow("not strict") << "";
+}
+
+// The largest number is the last an integer holds: nothing is stored, and the
+// refusal says why.
+void TestTicketCreation::numbersUsedUp()
+{
+    QFETCH(QString, sqlMode);
+    m_db->exec(QStringLiteral("insert into tickets (codigo, status) values (5, 3), (2147483647, 3)"));
+    auto connection = connect();
+    connection->execBound(QStringLiteral("set session sql_mode = ?"), {sqlMode});
+    QString refused;
+    try {
+        TicketCreator::create(connection.get(), QStringLiteral("1"), QStringLiteral("Loja"), QStringLiteral("x"),
+                              QDateTime::currentDateTime());
+    } catch (const DbError& error) {
+        refused = error.message();
+    }
+    QVERIFY2(refused.contains(QLatin1String("2147483647")) && refused.contains(QStringLiteral("não foi criado")),
+             qPrintable(refused));
+    QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from tickets")).toInt(), 2);
+    QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from tickets where cnpj = '1'")).toInt(), 0);
+    // One below the end still takes the last number.
+    m_db->exec(QStringLiteral("delete from tickets where codigo = 2147483647"));
+    m_db->exec(QStringLiteral("insert into tickets (codigo, status) values (2147483646, 3)"));
+    TicketCreator::create(connection.get(), QStringLiteral("1"), QStringLiteral("Loja"), QStringLiteral("x"),
+                          QDateTime::currentDateTime());
+    QCOMPARE(m_db->scalar(QStringLiteral("select codigo from tickets where cnpj = '1'")).toLongLong(), 2147483647LL);
 }
 
 QTEST_GUILESS_MAIN(TestTicketCreation)

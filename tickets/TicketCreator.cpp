@@ -16,7 +16,9 @@ namespace {
 const QString kInsert =
     QStringLiteral("insert into tickets(codigo, cnpj, problema, data, hora, status, nome_empresa)\n"
                    "select coalesce(max(codigo), 0) + 1, :cnpj, :problema, :data, :hora, :status, :nome_empresa\n"
-                   "from tickets");
+                   "from tickets\n"
+                   // At the end of the column's range nothing is inserted.
+                   "having coalesce(max(codigo), 0) < 2147483647");
 
 // A duplicate number (another writer took it first) or a deadlock between two
 // creations reading the same largest number: the creation is simply run again.
@@ -56,8 +58,12 @@ void TicketCreator::create(Connection* connection, const QString& cnpj, const QS
         query.bindValue(QStringLiteral(":hora"), now.time().toString(QStringLiteral("HH:mm:ss")));
         query.bindValue(QStringLiteral(":status"), 0);
         query.bindValue(QStringLiteral(":nome_empresa"), nomeEmpresa);
-        if (query.exec())
+        if (query.exec()) {
+            if (query.numRowsAffected() == 0)
+                throw DbError(QStringLiteral("A numeração dos tickets chegou ao fim: o maior código já é "
+                                             "2147483647. O ticket não foi criado."));
             return;
+        }
         const QSqlError error = query.lastError();
         if (!lostTheRace(error) || attempt >= kAttempts) {
             const QString text = error.databaseText().trimmed();
