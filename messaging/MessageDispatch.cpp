@@ -3,18 +3,29 @@
 #include "CentralData.h"
 #include "Connection.h"
 #include "Dataset.h"
+#include "DbError.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
-// Every monitor takes this lock (one per database) from reading the largest
-// message number until its insert is stored.
-const QString kLock = QStringLiteral("concat('mensagem.id_msg@', database())");
-constexpr int kLockWaitSeconds = 30;
+// The number is the largest plus 1, computed by the server inside the insert;
+// at the end of the column's range nothing is inserted.
+const QString kInsert =
+    QStringLiteral("insert into mensagem(id_msg, cnpj, mensagem, leu, tipo, nomeanexo, anexo, data_envio, "
+                   "hora_envio, cnpj_origem)\n"
+                   "select last_insert_id(coalesce(max(id_msg), 0) + 1), ?, ?, 0, 0, ?, ?, ?, ?, ?\n"
+                   "from mensagem\n"
+                   "having coalesce(max(id_msg), 0) < 2147483647");
 // Room in one statement besides the values themselves: the packet header,
 // the statement, the parameter types and lengths.
 constexpr qint64 kStatementOverhead = 4096;
@@ -59,50 +70,100 @@ QStringList MessageDispatch::historyLines(const Stored& stored, const QString& t
 
 QByteArray MessageDispatch::readAttachment(const QString& path, const Message& message)
 {
-    // The size first: a file the server cannot take in one statement is never read.
-    const QFileInfo info(path);
-    if (info.isFile()) {
-        QSqlQuery limitQuery = m_data->ZConnection2->exec(QStringLiteral("select @@max_allowed_packet"));
-        const qint64 limit = limitQuery.next() ? limitQuery.value(0).toLongLong() : 0;
-        const qint64 others = message.cnpj.toUtf8().size() + message.text.toUtf8().size() +
-                              message.origin.toUtf8().size() + attachmentName(path).toUtf8().size();
-        if (limit > 0 && info.size() + others + kStatementOverhead > limit)
-            throw failure(QStringLiteral("O anexo tem %1; o servidor aceita no máximo %2.")
-                              .arg(megabytes(info.size()), megabytes(limit)));
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without waiting (a pipe nobody writes to would hold the window),
+    // then judged by what was opened, not by its name: a path changed between
+    // a look and the read cannot slip a device or a pipe in.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw failure(QStringLiteral("Não foi possível abrir o anexo \"%1\": %2")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw failure(QStringLiteral("Não foi possível abrir o anexo \"%1\": %2").arg(path, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw failure(QStringLiteral("Não foi possível ler o anexo \"%1\": %2").arg(path, file.errorString()));
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0)
+        throw failure(QStringLiteral("Não foi possível ler o anexo \"%1\": %2")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    if (!S_ISREG(opened.st_mode)) {
+        const QString what = S_ISDIR(opened.st_mode)                              ? QStringLiteral("uma pasta")
+                             : S_ISFIFO(opened.st_mode)                           ? QStringLiteral("um pipe")
+                             : S_ISCHR(opened.st_mode) || S_ISBLK(opened.st_mode) ? QStringLiteral("um dispositivo")
+                             : S_ISSOCK(opened.st_mode)                           ? QStringLiteral("um socket")
+                                                        : QStringLiteral("um arquivo especial");
+        throw failure(QStringLiteral("O anexo \"%1\" é %2, não um arquivo; só arquivos podem ser anexados. Nada foi "
+                                     "gravado.")
+                          .arg(path, what));
+    }
+
+    // The size first: a file the server cannot take in one statement is never read.
+    QSqlQuery limitQuery = m_data->ZConnection2->exec(QStringLiteral("select @@max_allowed_packet"));
+    const qint64 limit = limitQuery.next() ? limitQuery.value(0).toLongLong() : 0;
+    const qint64 others = message.cnpj.toUtf8().size() + message.text.toUtf8().size() + message.origin.toUtf8().size() +
+                          attachmentName(path).toUtf8().size();
+    const qint64 room = limit > 0 ? limit - others - kStatementOverhead : qint64(opened.st_size);
+    auto tooLarge = [&](qint64 size) {
+        return failure(
+            QStringLiteral("O anexo tem %1; o servidor aceita no máximo %2.").arg(megabytes(size), megabytes(limit)));
+    };
+    if (opened.st_size > room)
+        throw tooLarge(opened.st_size);
+    // Then at most one byte more than there is room for: a file that grew
+    // since is refused as well, and never read whole.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(opened.st_size));
+    constexpr qint64 kChunk = 1 << 20;
+    while (bytes.size() <= room) {
+        const qsizetype before = bytes.size();
+        const qint64 want = qMin<qint64>(kChunk, room + 1 - before);
+        bytes.resize(before + qsizetype(want));
+        const qint64 got = file.read(bytes.data() + before, want);
+        if (got < 0)
+            throw failure(QStringLiteral("Não foi possível ler o anexo \"%1\": %2").arg(path, file.errorString()));
+        bytes.resize(before + qsizetype(got));
+        if (got == 0)
+            break;
+    }
+    if (bytes.size() > room)
+        throw tooLarge(bytes.size());
     return bytes;
 }
 
-void MessageDispatch::lockKey()
+int MessageDispatch::insert(Connection* connection, const Message& message, const QString& name,
+                            const QByteArray& content, const QDate& date, const QString& time)
 {
-    QSqlQuery lock =
-        m_data->ZConnection2->exec(QStringLiteral("select get_lock(%1, %2)").arg(kLock).arg(kLockWaitSeconds));
-    if (!lock.next() || lock.value(0).toInt() != 1)
-        throw failure(QStringLiteral("Outro monitor está gravando uma mensagem; tente novamente."));
-}
-
-void MessageDispatch::unlockKey() noexcept
-{
-    try {
-        Connection* connection = m_data->ZConnection2;
-        // A connection that went away has released the lock with it.
-        if (connection->isOpen())
-            connection->exec(QStringLiteral("select release_lock(%1)").arg(kLock));
-    } catch (...) {
+    for (int attempt = 1;; ++attempt) {
+        connection->open();
+        QSqlQuery query(connection->database());
+        // The largest number is read under the locks of a repeatable read
+        // (whatever the server's default), which stop another insert from
+        // taking the same number until this one is stored, unique key or not.
+        if (!query.exec(QStringLiteral("set transaction isolation level repeatable read")))
+            throw DbError(query.lastError().text());
+        if (!query.prepare(kInsert))
+            throw DbError(query.lastError().text());
+        const QVariantList values{message.cnpj, message.text, name, content, date, time, message.origin};
+        for (int i = 0; i < values.size(); ++i)
+            query.bindValue(i, values.at(i));
+        if (query.exec()) {
+            if (query.numRowsAffected() == 0)
+                throw failure(QStringLiteral("A numeração das mensagens chegou ao fim: o maior id_msg já é "
+                                             "2147483647. A mensagem não foi gravada."));
+            QSqlQuery id = connection->exec(QStringLiteral("select last_insert_id()"));
+            return id.next() ? id.value(0).toInt() : 0;
+        }
+        const QSqlError error = query.lastError();
+        // A number another writer took first (unique key), or two inserts
+        // locking each other out: the send is simply run again.
+        const QString code = error.nativeErrorCode();
+        const bool lostTheRace = code == QLatin1String("1062") || code == QLatin1String("1213");
+        if (!lostTheRace || attempt >= kAttempts) {
+            const QString text = error.databaseText().trimmed();
+            throw DbError(text.isEmpty() ? error.text() : text);
+        }
+        QThread::msleep(attempt);
     }
-}
-
-int MessageDispatch::takeNextKey()
-{
-    QSqlQuery query = m_data->ZConnection2->exec(kNextKey);
-    // An empty table gives NULL, counted as 0.
-    return (query.next() ? query.value(0).toInt() : 0) + 1;
 }
 
 MessageDispatch::Stored MessageDispatch::send(const Message& message)
@@ -120,36 +181,33 @@ MessageDispatch::Stored MessageDispatch::send(const Message& message)
     stored.time = now.time().toString(QStringLiteral("HH:mm:ss"));
     stored.attachmentBytes = content.size();
 
+    const QString name = attached ? attachmentName(message.attachmentPath) : QString("");
+    // The shared query shows the row stored: the table's columns first, as an
+    // empty result, then the row once it is in.
     Dataset* query = m_data->ZQuery1;
-    lockKey();
-    try {
-        stored.id = takeNextKey();
-        query->close();
-        query->setSql(kInsertTarget);
-        query->setUpdateTarget(QStringLiteral("mensagem"), QStringLiteral("id_msg"));
-        query->open();
-        query->append();
-        query->setValue(QStringLiteral("id_msg"), stored.id);
-        query->setValue(QStringLiteral("cnpj"), message.cnpj);
-        query->setValue(QStringLiteral("mensagem"), message.text);
-        query->setValue(QStringLiteral("leu"), 0);
-        query->setValue(QStringLiteral("tipo"), 0);
-        query->setValue(QStringLiteral("nomeanexo"), attached ? attachmentName(message.attachmentPath) : QString(""));
-        query->setValue(QStringLiteral("anexo"), content);
-        query->setValue(QStringLiteral("data_envio"), stored.date);
-        query->setValue(QStringLiteral("hora_envio"), stored.time);
-        query->setValue(QStringLiteral("cnpj_origem"), message.origin);
-        query->post();
-    } catch (...) {
-        if (query->isEditing())
-            query->cancel();
-        query->setUpdateTarget(QString(), QString());
-        unlockKey();
-        throw;
+    query->close();
+    query->setSql(kInsertTarget);
+    query->open();
+    stored.id = insert(m_data->ZConnection2, message, name, content, stored.date, stored.time);
+    const QList<QPair<const char*, QVariant>> row = {
+        {"id_msg", stored.id},
+        {"cnpj", message.cnpj},
+        {"mensagem", message.text},
+        {"leu", 0},
+        {"tipo", 0},
+        {"nomeanexo", name},
+        {"anexo", content},
+        {"data_envio", stored.date},
+        {"hora_envio", stored.time},
+        {"cnpj_origem", message.origin},
+    };
+    QHash<int, QVariant> values;
+    for (const auto& [column, value] : row) {
+        const int index = query->fieldIndex(QLatin1String(column));
+        if (index >= 0)
+            values.insert(index, value);
     }
-    // The shared query is read-only again for whoever opens it next.
-    query->setUpdateTarget(QString(), QString());
-    unlockKey();
+    query->addStoredRow(values);
 
     // The grids show the attachment by its size; the bytes are not kept.
     const int column = query->fieldIndex(QStringLiteral("anexo"));

@@ -6,11 +6,13 @@
 #include <functional>
 
 class CentralData;
+class Connection;
 
 // Stores one message for one client installation in `mensagem`, with the file
 // named in the attachment box carried whole in the row (always bound, never in
-// the statement's text). The new row's number is taken under a server lock
-// that every monitor takes, so two monitors sending at once never take the same.
+// the statement's text). The new row's number (the largest plus 1) is taken
+// inside the insert itself, so whoever else writes the table at the same
+// moment, the number stored was free; a send that loses a race is run again.
 class MessageDispatch {
 public:
     struct Message {
@@ -29,17 +31,23 @@ public:
     };
 
     static inline const QString kInsertTarget = QStringLiteral("select * from mensagem\nwhere 1=2");
-    static inline const QString kNextKey = QStringLiteral("select max(id_msg) as m from mensagem");
+    static constexpr int kAttempts = 20;
 
     explicit MessageDispatch(CentralData* data);
 
     // The clock for the date and time of sending (tests fix it).
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
-    // Writes the row on the shared query, which then holds it (the attachment
-    // shown by its size). Throws when the file cannot be read, is larger than
-    // the server takes in one statement, or the database refuses.
+    // Writes the row; the shared query then holds it (the attachment shown by
+    // its size). Throws when the attachment is not a regular file, cannot be
+    // read, is larger than the server takes in one statement, when the
+    // numbers are used up, or when the database refuses.
     Stored send(const Message& message);
+
+    // The insert itself, on any connection: the row under the next free
+    // number, which it returns.
+    static int insert(Connection* connection, const Message& message, const QString& attachmentName,
+                      const QByteArray& content, const QDate& date, const QString& time);
 
     // The file-name part of a path: after the last folder or drive separator.
     static QString attachmentName(const QString& path);
@@ -52,9 +60,6 @@ public:
 
 private:
     QByteArray readAttachment(const QString& path, const Message& message);
-    int takeNextKey();
-    void lockKey();
-    void unlockKey() noexcept;
 
     CentralData* m_data;
     std::function<QDateTime()> m_clock;

@@ -22,11 +22,18 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 #include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 MessagesPage& page(BoardFixture& f)
@@ -96,6 +103,11 @@ private slots:
     void sendFailures();
     void attachmentPastServerLimit();
     void racingSendsNeverCollide();
+    void attachmentNotAFile_data();
+    void attachmentNotAFile();
+    void racingAnyWriter_data();
+    void racingAnyWriter();
+    void numbersUsedUp();
 
     void showMessagesGivesAttachmentSizes();
     void showMessagesGateRefuses();
@@ -496,6 +508,182 @@ void TestMessages::racingSendsNeverCollide()
     QVERIFY(db.scalar("select count(*) from mensagem m join mensagem n on n.id_msg = m.id_msg + 1 "
                       "where m.cnpj <> n.cnpj")
                 .toInt() > 0);
+}
+
+void TestMessages::attachmentNotAFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said"); // what the refusal calls it
+    QTest::newRow("endless device") << "/dev/zero"
+                                    << "um dispositivo";
+    QTest::newRow("pipe nobody writes to") << "fifo"
+                                           << "um pipe";
+    QTest::newRow("folder") << "folder"
+                            << "uma pasta";
+    QTest::newRow("link to a device") << "link"
+                                      << "um dispositivo";
+}
+
+// Only a regular file is attached: anything else is refused at once, and
+// nothing is read from it, nothing stored.
+void TestMessages::attachmentNotAFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    BoardFixture f(QStringLiteral("msg_notfile"));
+    QTemporaryDir dir;
+    QString path = kind;
+    if (kind == QLatin1String("fifo")) {
+        path = dir.filePath(QStringLiteral("canal"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("folder")) {
+        path = dir.path();
+    } else if (kind == QLatin1String("link")) {
+        path = dir.filePath(QStringLiteral("anexo.txt"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    }
+    // Should the send wait on the pipe, a writer comes after a while, and the test fails instead of hanging.
+    std::atomic<bool> sent{false};
+    std::atomic<bool> hadToWrite{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 100 && !sent.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (sent.load() || kind != QLatin1String("fifo"))
+            return;
+        hadToWrite = true;
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+        if (fd >= 0) {
+            (void)!::write(fd, "x", 1);
+            ::close(fd);
+        }
+    });
+    page(f).EditMsgDestino->setText(QStringLiteral("123"));
+    page(f).MemoMensagemEnviar->setPlainText(QStringLiteral("texto"));
+    page(f).EditEndanexo->setText(path);
+    page(f).btnenviarmsg->click();
+    sent = true;
+    watchdog.join();
+
+    QVERIFY2(!hadToWrite.load(), "the send waited on the pipe");
+    QCOMPARE(statusText(f), QStringLiteral("Erro: O anexo \"%1\" é %2, não um arquivo; só arquivos podem ser anexados. "
+                                           "Nada foi gravado.")
+                                .arg(path, said));
+    QCOMPARE(f.db().scalar("select count(*) from mensagem").toInt(), 0);
+    QCOMPARE(page(f).MemoHistoricoMensagens->toPlainText(), QStringLiteral("Histórico:"));
+}
+
+namespace {
+// Another program writing `mensagem` at the same time, taking its number as
+// it pleases: the largest plus 1 inside its own insert, run again on a
+// collision, knowing nothing of the monitor.
+class OtherWriter : public QThread {
+public:
+    OtherWriter(const Connection::Settings& settings, int count)
+        : m_settings(settings)
+        , m_count(count)
+    {
+    }
+    QStringList errors;
+    std::atomic<bool>* go = nullptr;
+
+protected:
+    void run() override
+    {
+        Connection connection;
+        connection.setSettings(m_settings);
+        connection.open();
+        // Sound by itself: its reads lock what they read.
+        connection.exec(QStringLiteral("set session transaction isolation level repeatable read"));
+        while (!go->load()) {
+        }
+        for (int i = 0; i < m_count; ++i) {
+            for (int attempt = 0;; ++attempt) {
+                QSqlQuery query(connection.database());
+                if (query.exec(QStringLiteral("insert into mensagem (id_msg, cnpj, mensagem) "
+                                              "select coalesce(max(id_msg), 0) + 1, 'outro', 'x' from mensagem")))
+                    break;
+                const QString code = query.lastError().nativeErrorCode();
+                if ((code != QLatin1String("1062") && code != QLatin1String("1213")) || attempt > 50) {
+                    errors << query.lastError().text();
+                    break;
+                }
+            }
+        }
+    }
+
+private:
+    Connection::Settings m_settings;
+    int m_count;
+};
+} // namespace
+
+void TestMessages::racingAnyWriter_data()
+{
+    QTest::addColumn<bool>("uniqueNumber");
+    QTest::addColumn<QString>("isolation"); // the server's default for new sessions
+    for (bool unique : {true, false}) {
+        for (const char* isolation : {"REPEATABLE-READ", "READ-COMMITTED"})
+            QTest::addRow("%s, %s", unique ? "id_msg the key" : "id_msg not unique", isolation)
+                << unique << QString::fromLatin1(isolation);
+    }
+}
+
+// The monitor and another writer that knows nothing of it: every message is
+// stored, under a number no other row has.
+void TestMessages::racingAnyWriter()
+{
+    QFETCH(bool, uniqueNumber);
+    QFETCH(QString, isolation);
+    TestDatabase db(QStringLiteral("msg_anywriter"));
+    if (!uniqueNumber)
+        db.exec(QStringLiteral("alter table mensagem drop primary key"));
+    const QString globalIsolation = db.scalar("select @@global.tx_isolation").toString();
+    db.execBound(QStringLiteral("set global tx_isolation = ?"), {isolation});
+    const auto restore =
+        qScopeGuard([&] { db.execBound(QStringLiteral("set global tx_isolation = ?"), {globalIsolation}); });
+    constexpr int kEach = 150;
+    std::atomic<bool> go{false};
+    Sender monitor(db.settings(), kEach, QStringLiteral("monitor"));
+    OtherWriter other(db.settings(), kEach);
+    monitor.go = &go;
+    other.go = &go;
+    monitor.start();
+    other.start();
+    go = true;
+    QVERIFY(monitor.wait(120000));
+    QVERIFY(other.wait(120000));
+    QCOMPARE(monitor.errors, QStringList());
+    QCOMPARE(other.errors, QStringList());
+    QCOMPARE(db.scalar("select count(*) from mensagem").toInt(), 2 * kEach);
+    QCOMPARE(db.scalar("select count(distinct id_msg) from mensagem").toInt(), 2 * kEach);
+    QCOMPARE(db.scalar("select count(*) from mensagem where cnpj = 'monitor'").toInt(), kEach);
+    // They did run at the same time: their numbers interleave.
+    QVERIFY(db.scalar("select count(*) from mensagem m join mensagem n on n.id_msg = m.id_msg + 1 "
+                      "where m.cnpj <> n.cnpj")
+                .toInt() > 0);
+}
+
+// The largest number is the last an integer holds: nothing is stored, and the
+// refusal says why.
+void TestMessages::numbersUsedUp()
+{
+    TestDatabase db(QStringLiteral("msg_last"));
+    db.exec(QStringLiteral("insert into mensagem (id_msg, cnpj) values (7, 'a'), (2147483647, 'b')"));
+    CentralData data;
+    data.ZConnection2->setSettings(db.settings());
+    MessageDispatch dispatch(&data);
+    QString refused;
+    try {
+        dispatch.send({QStringLiteral("9"), QStringLiteral("x"), QString(), QStringLiteral("o")});
+    } catch (const std::exception& error) {
+        refused = QString::fromUtf8(error.what());
+    }
+    QVERIFY2(refused.contains(QLatin1String("2147483647")) && refused.contains(QStringLiteral("não foi gravada")),
+             qPrintable(refused));
+    QCOMPARE(db.scalar("select count(*) from mensagem").toInt(), 2);
+    // One below the end still takes the last number.
+    db.exec(QStringLiteral("update mensagem set id_msg = 2147483646 where cnpj = 'b'"));
+    QCOMPARE(dispatch.send({QStringLiteral("9"), QStringLiteral("x"), QString(), QStringLiteral("o")}).id, 2147483647);
 }
 
 void TestMessages::showMessagesGivesAttachmentSizes()
