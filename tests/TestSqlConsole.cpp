@@ -444,7 +444,7 @@ void TestSqlConsole::editWithoutKey()
         const QStringList updates = monitorStatements(QStringLiteral("update"));
         QCOMPARE(updates.size(), 2);
         QVERIFY2(updates.first().endsWith(QLatin1String("limit 1")), qPrintable(updates.first()));
-        QVERIFY2(updates.first().contains(QLatin1String("`d` <=> NULL")), qPrintable(updates.first()));
+        QVERIFY2(updates.first().contains(QLatin1String("`d` is null")), qPrintable(updates.first()));
     } else {
         grid()->setCurrentIndex(model()->index(0, 0));
         Dialogs::queueAnswer(true);
@@ -463,10 +463,11 @@ void TestSqlConsole::rowGoneIsReported()
     QSignalSpy recovered(ErrorRecovery::instance(), &ErrorRecovery::handled);
     QVERIFY(!typeInto(0, QStringLiteral("a"), QStringLiteral("2")));
     QCOMPARE(recovered.count(), 1);
-    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
-    QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown.first().text, QStringLiteral("Erro editando Registro."));
-    QVERIFY2(statusError().contains(QStringLiteral("Registro não encontrado")), qPrintable(statusError()));
+    // Not an editing error: the row moved on under the edit, and the status line says so.
+    QCOMPARE(Dialogs::takeShown().size(), 0);
+    QVERIFY2(statusError().contains(QStringLiteral("alterado ou excluído por outra estação")) &&
+                 statusError().contains(QStringLiteral("nada foi gravado")),
+             qPrintable(statusError()));
     QCOMPARE(m_f->db().scalar(QStringLiteral("select a from semchave")).toInt(), 1);
     QCOMPARE(model()->index(0, 0).data().toString(), QStringLiteral("1"));
 }
