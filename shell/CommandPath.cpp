@@ -5,8 +5,10 @@
 #include "Connection.h"
 #include "Dataset.h"
 #include "DbError.h"
+#include "Dialogs.h"
 #include "ErrorRecovery.h"
 #include "ResultReader.h"
+#include "UnfilteredChange.h"
 
 #include <QPlainTextEdit>
 
@@ -98,6 +100,16 @@ void CommandPath::open(std::function<void()> afterOpened)
 void CommandPath::execute()
 {
     const QString sql = requireStatement(statement());
+    // A change of every row of a table is shown and confirmed first.
+    if (const QStringList unfiltered = UnfilteredChange::in(sql); !unfiltered.isEmpty()) {
+        const QString question =
+            tr("Este comando não tem where e altera todas as linhas da tabela:\n\n%1\n\nExecutar mesmo assim?")
+                .arg(unfiltered.join(QStringLiteral("\n\n")));
+        if (!Dialogs::confirm(question)) {
+            emit statusChanged(tr("Comando não executado."));
+            return;
+        }
+    }
     const bool boardWasOpen = m_data->zqueryclientes->isOpen();
     Dataset* query = m_data->ZQuery1;
     query->close();
@@ -115,9 +127,11 @@ void CommandPath::execute()
             ErrorRecovery::guard(m_box, [&] {
                 if (!outcome.ok)
                     throw DbError(outcome.error);
+                const qint64 matched = std::any_cast<qint64>(outcome.value);
+                emit statusChanged(tr("Comando executado: %1 linha(s) encontrada(s).").arg(matched));
                 if (boardWasOpen)
                     reopenBoard();
-                emit executed(std::any_cast<qint64>(outcome.value));
+                emit executed(matched);
             });
         });
 }

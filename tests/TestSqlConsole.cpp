@@ -38,6 +38,8 @@ private slots:
 
     void abrirFillsBothGrids();
     void executarRunsCommand();
+    void changeOfEveryRowConfirmed_data();
+    void changeOfEveryRowConfirmed();
     void failures_data();
     void failures();
     void brisaltoTable();
@@ -167,6 +169,63 @@ void TestSqlConsole::executarRunsCommand()
     QVERIFY(statusError().isEmpty());
 }
 
+void TestSqlConsole::changeOfEveryRowConfirmed_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("shown");  // the statement the question shows; empty: not asked
+    QTest::addColumn<bool>("answer");    // the answer given when asked
+    QTest::addColumn<int>("changed");    // clients whose telefone became 'x'
+    QTest::addColumn<QString>("status"); // the console's status line afterwards
+    const QString refused = QStringLiteral("Comando não executado.");
+    QTest::newRow("update with where") << "update clientes set telefone = 'x' where cnpj = '10'"
+                                       << "" << false << 1 << "Comando executado: 1 linha(s) encontrada(s).";
+    QTest::newRow("matched but unchanged still counted")
+        << "update clientes set telefone = telefone where cnpj in ('10', '20')"
+        << "" << false << 0 << "Comando executado: 2 linha(s) encontrada(s).";
+    QTest::newRow("where on a line of its own, in capitals")
+        << "update clientes\nset telefone = 'x'\nWHERE cnpj = '20'"
+        << "" << false << 1 << "Comando executado: 1 linha(s) encontrada(s).";
+    QTest::newRow("update without where, refused") << "update clientes set telefone = 'x'"
+                                                   << "update clientes set telefone = 'x'" << false << 0 << refused;
+    QTest::newRow("update without where, confirmed")
+        << "UPDATE clientes SET telefone = 'x'"
+        << "UPDATE clientes SET telefone = 'x'" << true << 2 << "Comando executado: 2 linha(s) encontrada(s).";
+    QTest::newRow("where only inside a text") << "update clientes set telefone = 'x where y'"
+                                              << "update clientes set telefone = 'x where y'" << false << 0 << refused;
+    QTest::newRow("where only in a comment") << "update clientes set telefone = 'x' -- where cnpj = '10'\n"
+                                             << "update clientes set telefone = 'x'" << false << 0 << refused;
+    QTest::newRow("delete without where after a comment") << "/* limpeza */ delete from clientes"
+                                                          << "delete from clientes" << false << 0 << refused;
+    QTest::newRow("second statement unfiltered") << "select 1; delete from tickets"
+                                                 << "delete from tickets" << false << 0 << refused;
+}
+
+void TestSqlConsole::changeOfEveryRowConfirmed()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, shown);
+    QFETCH(bool, answer);
+    QFETCH(int, changed);
+    QFETCH(QString, status);
+    Dialogs::takeShown();
+    if (!shown.isEmpty())
+        Dialogs::queueAnswer(answer);
+    page()->Memo1->setPlainText(statement);
+    click(page()->btnexecutarsql);
+    const QList<Dialogs::Shown> dialogs = Dialogs::takeShown();
+    if (shown.isEmpty()) {
+        QVERIFY(dialogs.isEmpty());
+    } else {
+        QCOMPARE(dialogs.size(), 1);
+        QCOMPARE(dialogs.first().kind, Dialogs::Kind::Confirm);
+        QVERIFY2(dialogs.first().text.contains(QStringLiteral("\n\n") + shown + QStringLiteral("\n\n")),
+                 qPrintable(dialogs.first().text));
+    }
+    QCOMPARE(m_f->db().scalar(QStringLiteral("select count(*) from clientes where telefone = 'x'")).toInt(), changed);
+    QVERIFY2(page()->lblregistros->text().startsWith(status), qPrintable(page()->lblregistros->text()));
+    QVERIFY2(statusError().isEmpty(), qPrintable(statusError()));
+}
+
 void TestSqlConsole::failures_data()
 {
     QTest::addColumn<QString>("button");
@@ -186,7 +245,7 @@ void TestSqlConsole::failures_data()
                                     << ""
                                     << "naoexiste";
     QTest::newRow("rejected Executar") << "Executar"
-                                       << "update clientes set telefone = '9' wher cnpj = '10'"
+                                       << "update clientes set telefone = '9' where cnpj = '10' and"
                                        << ""
                                        << "SQL syntax";
     QTest::newRow("Abrir of a command") << "Abrir"
@@ -194,7 +253,7 @@ void TestSqlConsole::failures_data()
                                         << ""
                                         << "no result set";
     QTest::newRow("server unreachable") << "Executar"
-                                        << "update clientes set telefone = '9'"
+                                        << "update clientes set telefone = '9' where cnpj = '10'"
                                         << "port"
                                         << "";
     QTest::newRow("reconnect refused") << "Abrir"

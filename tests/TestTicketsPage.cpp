@@ -844,7 +844,7 @@ void TestTicketsPage::createFromBoard_data()
     QTest::addColumn<int>("existing"); // largest number already there, 0: none
     QTest::newRow("empty table") << true << QStringLiteral("Sem acesso") << 0;
     QTest::newRow("after 41") << true << QStringLiteral("Linha 1\nLinha 2\n\nLinha 4") << 41;
-    QTest::newRow("no client selected") << false << QStringLiteral("x") << 5;
+    QTest::newRow("no client selected: refused") << false << QStringLiteral("x") << 5;
     QTest::newRow("empty text") << true << QString() << 0;
 }
 
@@ -870,11 +870,17 @@ void TestTicketsPage::createFromBoard()
 
     create->click();
 
+    if (!selected) {
+        // A ticket always belongs to a client: refused, nothing stored.
+        QCOMPARE(messages(), QStringList{QStringLiteral("Nenhum cliente selecionado.")});
+        QCOMPARE(m_f->db().scalar(QStringLiteral("select count(*) from tickets")).toInt(), before);
+        return;
+    }
     QCOMPARE(messages(), QStringList{QStringLiteral("Ticket Criado com Sucesso!")});
     const int codigo = existing + 1;
     QCOMPARE(m_f->db().scalar(QStringLiteral("select count(*) from tickets")).toInt(), before + 1);
-    QCOMPARE(column(codigo, "cnpj").toString(), selected ? kAzul : QString());
-    QCOMPARE(column(codigo, "nome_empresa").toString(), selected ? QStringLiteral("Loja Azul") : QString());
+    QCOMPARE(column(codigo, "cnpj").toString(), kAzul);
+    QCOMPARE(column(codigo, "nome_empresa").toString(), QStringLiteral("Loja Azul"));
     QCOMPARE(column(codigo, "problema").toString(), text);
     QCOMPARE(column(codigo, "status").toInt(), 0);
     QVERIFY(column(codigo, "data").toDate() >= QDate::currentDate().addDays(-1));

@@ -39,6 +39,11 @@ TicketCreator::TicketCreator(PageServices* services, QPlainTextEdit* message, QO
 void TicketCreator::BitBtn13Click()
 {
     const SelectedClient* client = m_services->selectedClient();
+    // A ticket always belongs to a client: nothing is stored without one.
+    if (client->isEmpty()) {
+        Dialogs::message(QStringLiteral("Nenhum cliente selecionado."));
+        return;
+    }
     create(m_services->data()->ZConnection2, client->cnpj(), client->nomeFantasia(), m_message->toPlainText(),
            QDateTime::currentDateTime());
     Dialogs::message(QStringLiteral("Ticket Criado com Sucesso!"));
