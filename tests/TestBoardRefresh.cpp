@@ -6,10 +6,12 @@
 #include "BoardView.h"
 #include "CentralData.h"
 #include "ClientEvaluator.h"
+#include "CommandPath.h"
 #include "Connection.h"
 #include "Dataset.h"
 #include "Dialogs.h"
 #include "FirstPage.h"
+#include "PageServices.h"
 #include "PasswordHash.h"
 #include "SqlConsolePage.h"
 #include "TForm1.h"
@@ -55,6 +57,8 @@ private slots:
     void serverGoneMidRefresh();
     void cancelKeepsBoxes();
     void nestedRefreshIgnored();
+    void missingColumnStopsOnlyTheBoard_data();
+    void missingColumnStopsOnlyTheBoard();
     void ticksWaitForDialogs_data();
     void ticksWaitForDialogs();
     void reconnectDuringRefresh_data();
@@ -663,6 +667,55 @@ void TestBoardRefresh::nestedRefreshIgnored()
     QCOMPARE(titles, 1);
     QCOMPARE(f.board().boardView()->boxCount(), 4000);
     QCOMPARE(f.board().counters().movementDue + f.board().counters().ok, 4000);
+}
+
+void TestBoardRefresh::missingColumnStopsOnlyTheBoard_data()
+{
+    // A central table made by an older installation: one column fewer.
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<bool>("versionCheck");
+    QTest::addColumn<bool>("byCompanyName");
+    QTest::newRow("data_ult_acesso, version check") << "data_ult_acesso" << true << false;
+    QTest::newRow("data_hora_ult_acesso") << "data_hora_ult_acesso" << true << false;
+    QTest::newRow("versao") << "versao" << false << false;
+    QTest::newRow("liberado_fiscal") << "liberado_fiscal" << false << false;
+    QTest::newRow("cidade, in the order") << "cidade" << false << false;
+    QTest::newRow("razaosocial, in the order") << "razaosocial" << false << true;
+    QTest::newRow("ult_sped") << "ult_sped" << false << false;
+}
+
+void TestBoardRefresh::missingColumnStopsOnlyTheBoard()
+{
+    QFETCH(QString, column);
+    QFETCH(bool, versionCheck);
+    QFETCH(bool, byCompanyName);
+    BoardFixture f(QStringLiteral("refresh_missing"));
+    f.insertClient(QStringLiteral("1"));
+    f.insertTicket(QStringLiteral("1"), 0);
+    f.db().exec(QStringLiteral("alter table clientes drop column ") + column);
+    f.board().CheckUltAcesso->setChecked(versionCheck);
+    f.board().comboordem->setCurrentIndex(byCompanyName ? 0 : 1);
+    Dialogs::queueAnswer(false);
+    f.refresh();
+    const QString error = f.board().statusPanel(1)->text();
+    QVERIFY2(error.startsWith(QStringLiteral("Erro: ")) && error.contains(column), qPrintable(error));
+    QCOMPARE(f.board().boardView()->boxCount(), 0);
+    QVERIFY(f.form().Timer1->isActive());
+
+    // The other pages go on working.
+    f.board().statusPanel(1)->clear();
+    TicketsPage* tickets = f.form().ticketsPage;
+    tickets->setFilterPosition(8);
+    tickets->BtnAtualizar1->click();
+    QTRY_VERIFY(!tickets->isLoading());
+    QVERIFY2(f.board().statusPanel(1)->text().isEmpty(), qPrintable(f.board().statusPanel(1)->text()));
+    QCOMPARE(f.form().data()->zquerytickets->recordCount(), 1);
+    SqlConsolePage* console = f.form().consolePage;
+    console->Memo1->setPlainText(QStringLiteral("select * from clientes"));
+    console->BitBtn8->click();
+    QTRY_VERIFY(!f.form().services()->commands()->isRunning());
+    QVERIFY2(f.board().statusPanel(1)->text().isEmpty(), qPrintable(f.board().statusPanel(1)->text()));
+    QCOMPARE(f.form().data()->ZQuery1->recordCount(), 1);
 }
 
 void TestBoardRefresh::ticksWaitForDialogs_data()
