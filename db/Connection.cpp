@@ -2,9 +2,11 @@
 
 #include "DbError.h"
 #include "SqlQuote.h"
+#include "TlsHandshake.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -44,6 +46,38 @@ QString serverMessage(const QSqlError& error)
 {
     const QString text = error.databaseText().trimmed();
     return text.isEmpty() ? error.text().trimmed() : text;
+}
+
+// Where the system keeps the CAs it trusts (hashed names, as OpenSSL reads them).
+const QString kSystemCaFolder = QStringLiteral("/etc/ssl/certs");
+
+bool usesTls(const Connection::Settings& settings)
+{
+    return settings.tlsRequired || !settings.tlsCa.isEmpty();
+}
+
+// A refused opening, said as the check that failed when it was one of TLS.
+QString openingRefusal(const QSqlError& error, const Connection::Settings& settings)
+{
+    const QString text = serverMessage(error);
+    // CR_SSL_CONNECTION_ERROR: the library's TLS handshake or one of its checks failed.
+    if (error.nativeErrorCode() != QLatin1String("2026"))
+        return text;
+    if (text.contains(QLatin1String("Validation of SSL server certificate failed")))
+        return Connection::tr("Conexão recusada: o certificado do servidor não é emitido para o host %1 "
+                              "(verificação do nome; %2)")
+            .arg(settings.host, text);
+    if (text.contains(QLatin1String("SSL is required")))
+        return Connection::tr("Conexão recusada: o servidor não oferece TLS, que as configurações exigem "
+                              "(tls_required; %1)")
+            .arg(text);
+    if (text.contains(QLatin1String("certificate"), Qt::CaseInsensitive))
+        return Connection::tr("Conexão recusada: o certificado do servidor não foi verificado %1 "
+                              "(verificação da cadeia; %2)")
+            .arg(settings.tlsCa.isEmpty() ? Connection::tr("pelas CAs do sistema (sem tls_ca)")
+                                          : Connection::tr("pela CA de tls_ca"),
+                 text);
+    return Connection::tr("Conexão TLS recusada: %1").arg(text);
 }
 } // namespace
 
@@ -152,12 +186,17 @@ void Connection::open()
     db.setDatabaseName(m_databaseName);
     db.setUserName(m_userName);
     db.setPassword(m_settings.password);
-    // Updates report the rows they matched, not only those they changed.
-    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10;CLIENT_FOUND_ROWS"));
+    db.setConnectOptions(connectOptions());
     {
         BusyScope busy;
+        const bool tls = usesTls(m_settings);
+        const TlsHandshake::Scope checks({tls, tls});
         if (!db.open())
-            fail(db.lastError());
+            throw DbError(openingRefusal(db.lastError(), m_settings));
+    }
+    if (const QString refusal = checkEncryption(); !refusal.isEmpty()) {
+        db.close();
+        throw DbError(refusal);
     }
     QSqlQuery timeout(db);
     if (!timeout.exec(kTimeoutStatement)) {
@@ -247,6 +286,57 @@ void* Connection::nativeHandle() const
 void Connection::notifyBusy(bool busy)
 {
     indicateBusy(busy);
+}
+
+QString Connection::connectOptions() const
+{
+    // Updates report the rows they matched, not only those they changed.
+    QString options = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10;CLIENT_FOUND_ROWS");
+    if (!usesTls(m_settings))
+        return options;
+    // TLS required without a CA of its own: the server is checked against the
+    // system's CAs.
+    if (m_settings.tlsCa.isEmpty()) {
+        if (!QFileInfo(kSystemCaFolder).isDir())
+            throw DbError(tr("TLS exigido sem tls_ca, e não há CAs do sistema em %1.").arg(kSystemCaFolder));
+        options += QStringLiteral(";SSL_CAPATH=") + kSystemCaFolder;
+    }
+    const std::pair<const char*, const QString*> files[] = {
+        {"SSL_CA", &m_settings.tlsCa}, {"SSL_CERT", &m_settings.tlsCert}, {"SSL_KEY", &m_settings.tlsKey}};
+    for (const auto& [key, path] : files) {
+        if (path->isEmpty())
+            continue;
+        const QString setting = QStringLiteral("tls_") + QString::fromLatin1(key).mid(4).toLower();
+        const QFileInfo file(*path);
+        if (!file.isFile() || !file.isReadable())
+            throw DbError(tr("O arquivo de %1 não pode ser lido: %2").arg(setting, *path));
+        // The driver splits its options at semicolons.
+        if (path->contains(QLatin1Char(';')))
+            throw DbError(tr("O caminho de %1 não pode ter ponto e vírgula: %2").arg(setting, *path));
+        options += QStringLiteral(";%1=%2").arg(QLatin1String(key), file.absoluteFilePath());
+    }
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    // Later drivers have a key for the library's check of the server's name.
+    options += QStringLiteral(";MYSQL_OPT_SSL_VERIFY_SERVER_CERT=TRUE");
+#endif
+    return options;
+}
+
+QString Connection::checkEncryption()
+{
+    auto* mysql = static_cast<MYSQL*>(nativeHandle());
+    const char* cipher = TlsHandshake::cipher(mysql);
+    const char* protocol = TlsHandshake::protocol(mysql);
+    m_session.tlsCipher = cipher ? QString::fromLatin1(cipher) : QString();
+    m_session.tlsProtocol = protocol ? QString::fromLatin1(protocol) : QString();
+    // Whatever the options said: the session in use is what counts.
+    if (!usesTls(m_settings))
+        return {};
+    if (m_session.tlsCipher.isEmpty())
+        return tr("Conexão recusada: a conexão não está cifrada, e as configurações exigem TLS.");
+    if (!TlsHandshake::verifiedServerName(mysql))
+        return tr("Conexão recusada: a verificação do nome no certificado do servidor não pôde ser ligada.");
+    return {};
 }
 
 QString Connection::learnSession()

@@ -21,6 +21,14 @@ public:
         QString databaseName;
         QString userName;
         QString password;
+        // TLS, on when a CA is given or TLS is required: the server's
+        // certificate must chain to the CA file (without one, to the system's
+        // CAs) and name `host`, and a session that is not encrypted is
+        // refused. A client certificate and key are optional.
+        QString tlsCa;
+        QString tlsCert;
+        QString tlsKey;
+        bool tlsRequired = false;
     };
 
     static inline const QString kTimeoutStatement = QStringLiteral("SET wait_timeout=28800");
@@ -68,6 +76,9 @@ public:
         bool noBackslashEscapes = false;
         bool autocommit = true;
         QString characterSet;
+        // The TLS protocol and cipher in use; both empty when not encrypted.
+        QString tlsProtocol;
+        QString tlsCipher;
     };
     const SessionState& session() const { return m_session; }
 
@@ -102,6 +113,12 @@ signals:
 
 private:
     void applyConfiguredNames();
+    // The driver's connect options for the settings; throws DbError for TLS
+    // files that cannot be read.
+    QString connectOptions() const;
+    // Checks the encryption of a new session against the settings; the
+    // refusal as text.
+    QString checkEncryption();
     // Reads the session's escaping mode, makes sure of utf8mb4 and autocommit;
     // the problem as text when the session cannot be made so.
     QString learnSession();

@@ -1,5 +1,6 @@
 #include "AppConfig.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -67,6 +68,45 @@ bool AppConfig::load(const QString& path, QString* error)
     if (!ok || db.port < 0 || db.port > 65535)
         return fail(QStringLiteral("Settings file %1: the key database/port is not a port number.").arg(path));
 
+    // TLS. Files named relative to the settings file's folder.
+    const QDir folder = info.absoluteDir();
+    auto file = [&](const QString& key, QString* value) {
+        if (!read(key, QString(), value))
+            return false;
+        if (!value->isEmpty())
+            *value = QDir::cleanPath(folder.absoluteFilePath(*value));
+        return true;
+    };
+    QString requiredText;
+    if (!file(QStringLiteral("database/tls_ca"), &db.tlsCa) ||
+        !file(QStringLiteral("database/tls_cert"), &db.tlsCert) ||
+        !file(QStringLiteral("database/tls_key"), &db.tlsKey) ||
+        !read(QStringLiteral("database/tls_required"), QString(), &requiredText))
+        return false;
+    if (db.tlsCert.isEmpty() != db.tlsKey.isEmpty())
+        return fail(
+            QStringLiteral("Settings file %1: the keys database/tls_cert and database/tls_key go together.").arg(path));
+    // A CA means TLS: the client library checks a server's certificate only
+    // on a connection that has one, so it refuses a server without TLS.
+    const QString flag = requiredText.trimmed().toLower();
+    if (flag.isEmpty())
+        db.tlsRequired = !db.tlsCa.isEmpty();
+    else if (flag == QLatin1String("true") || flag == QLatin1String("1") || flag == QLatin1String("yes"))
+        db.tlsRequired = true;
+    else if (flag == QLatin1String("false") || flag == QLatin1String("0") || flag == QLatin1String("no"))
+        db.tlsRequired = false;
+    else
+        return fail(
+            QStringLiteral("Settings file %1: the key database/tls_required is neither true nor false.").arg(path));
+    if (!db.tlsRequired && !db.tlsCa.isEmpty())
+        return fail(QStringLiteral("Settings file %1: the key database/tls_required cannot be false with "
+                                   "database/tls_ca: the server's certificate is checked on TLS connections only.")
+                        .arg(path));
+    if (!db.tlsCert.isEmpty() && !db.tlsRequired)
+        return fail(QStringLiteral("Settings file %1: the key database/tls_cert needs TLS (database/tls_ca or "
+                                   "database/tls_required).")
+                        .arg(path));
+
     QString hashText;
     if (!required(QStringLiteral("access/password_hash"), &hashText))
         return false;
@@ -77,5 +117,30 @@ bool AppConfig::load(const QString& path, QString* error)
 
     m_database = db;
     m_access = hash;
+    m_exposure = exposureWarning(path);
     return true;
+}
+
+QString AppConfig::exposureWarning(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    // Another account reads the file when the file lets it and every folder on
+    // the way lets it through: by the group's bits or by everybody's.
+    QFileDevice::Permissions file = info.permissions();
+    bool byGroup = file & QFileDevice::ReadGroup;
+    bool byOthers = file & QFileDevice::ReadOther;
+    for (QDir folder = info.absoluteDir(); byGroup || byOthers;) {
+        const QFileDevice::Permissions passage = QFileInfo(folder.absolutePath()).permissions();
+        byGroup = byGroup && (passage & QFileDevice::ExeGroup);
+        byOthers = byOthers && (passage & QFileDevice::ExeOther);
+        if (!folder.cdUp())
+            break;
+    }
+    if (!byGroup && !byOthers)
+        return {};
+    return QStringLiteral("Atenção: outras contas podem ler o arquivo de configurações %1, que guarda a senha do "
+                          "banco; restrinja-o ao seu dono (chmod 600 %1).")
+        .arg(QDir::toNativeSeparators(info.absoluteFilePath()));
 }

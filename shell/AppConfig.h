@@ -19,7 +19,15 @@ public:
     const Connection::Settings& database() const { return m_database; }
     const PasswordHash& accessPassword() const { return m_access; }
 
+    // The warning for a settings file that other accounts can read (it holds
+    // the database password); empty when only its owner can. For the status
+    // line, in the desk's language.
+    QString exposureWarning() const { return m_exposure; }
+    // The same check for any file.
+    static QString exposureWarning(const QString& path);
+
 private:
     Connection::Settings m_database;
     PasswordHash m_access;
+    QString m_exposure;
 };

@@ -3,8 +3,10 @@
 #include "AppConfig.h"
 #include "PasswordHash.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -16,6 +18,10 @@ private slots:
     void badSettings();
     void goodSettings_data();
     void goodSettings();
+    void tlsSettings_data();
+    void tlsSettings();
+    void exposedSettingsFile_data();
+    void exposedSettingsFile();
     void passwdOutputMatchesExactly_data();
     void passwdOutputMatchesExactly();
     void passwdSaltsDiffer();
@@ -138,6 +144,11 @@ void TestAppConfig::badSettings_data()
     QTest::newRow("port in words") << port << QStringLiteral("mysql") << port;
     QTest::newRow("negative port") << port << QStringLiteral("-1") << port;
     QTest::newRow("port above 65535") << port << QStringLiteral("65536") << port;
+    const QString required = QStringLiteral("database/tls_required");
+    QTest::newRow("tls_required in words") << required << QStringLiteral("talvez") << required;
+    QTest::newRow("tls_required false with a CA") << required << QStringLiteral("false") << required;
+    QTest::newRow("client certificate without its key")
+        << QStringLiteral("database/tls_key") << kRemove << QStringLiteral("database/tls_key");
 }
 
 void TestAppConfig::badSettings()
@@ -146,7 +157,15 @@ void TestAppConfig::badSettings()
     QFETCH(QString, value);
     QFETCH(QString, faultyKey);
 
-    const QString path = key.isEmpty() ? m_dir.filePath(QStringLiteral("missing.ini")) : writeSettings({{key, value}});
+    // The TLS rows start from settings with a CA and a client certificate.
+    QMap<QString, QString> entries{{key, value}};
+    if (key.startsWith(QLatin1String("database/tls_"))) {
+        entries.insert(QStringLiteral("database/tls_ca"), QStringLiteral("ca.pem"));
+        entries.insert(QStringLiteral("database/tls_cert"), QStringLiteral("desk.pem"));
+        entries.insert(QStringLiteral("database/tls_key"), QStringLiteral("desk-key.pem"));
+        entries.insert(key, value);
+    }
+    const QString path = key.isEmpty() ? m_dir.filePath(QStringLiteral("missing.ini")) : writeSettings(entries);
     AppConfig config;
     QString message;
     QVERIFY(!config.load(path, &message));
@@ -208,6 +227,108 @@ void TestAppConfig::goodSettings()
     QCOMPARE(config.database().password, password);
     QVERIFY(config.accessPassword().matches(kAccessPassword));
     QVERIFY(!config.accessPassword().matches(kAccessPassword.toLower()));
+}
+
+void TestAppConfig::tlsSettings_data()
+{
+    QTest::addColumn<QString>("ca");
+    QTest::addColumn<QString>("cert");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("required");
+    QTest::addColumn<bool>("expectRequired");
+
+    const QString none = kRemove;
+    QTest::newRow("no TLS key: as before") << none << none << none << none << false;
+    QTest::newRow("CA only: required") << "ca.pem" << none << none << none << true;
+    QTest::newRow("CA and required") << "ca.pem" << none << none << "true" << true;
+    QTest::newRow("required without a CA") << none << none << none << "true" << true;
+    QTest::newRow("not required") << none << none << none << "false" << false;
+    QTest::newRow("CA, client certificate and key") << "/etc/monitor/ca.pem"
+                                                    << "desk.pem"
+                                                    << "keys/desk-key.pem" << none << true;
+}
+
+void TestAppConfig::tlsSettings()
+{
+    QFETCH(QString, ca);
+    QFETCH(QString, cert);
+    QFETCH(QString, key);
+    QFETCH(QString, required);
+    QFETCH(bool, expectRequired);
+
+    const QString path = writeSettings({{QStringLiteral("database/tls_ca"), ca},
+                                        {QStringLiteral("database/tls_cert"), cert},
+                                        {QStringLiteral("database/tls_key"), key},
+                                        {QStringLiteral("database/tls_required"), required}});
+    AppConfig config;
+    QString message;
+    QVERIFY2(config.load(path, &message), qPrintable(message));
+    // Relative files are the settings file's neighbours.
+    const QDir folder = QFileInfo(path).absoluteDir();
+    auto expected = [&](const QString& value) {
+        return value == kRemove ? QString() : QDir::cleanPath(folder.absoluteFilePath(value));
+    };
+    QCOMPARE(config.database().tlsCa, expected(ca));
+    QCOMPARE(config.database().tlsCert, expected(cert));
+    QCOMPARE(config.database().tlsKey, expected(key));
+    QCOMPARE(config.database().tlsRequired, expectRequired);
+}
+
+void TestAppConfig::exposedSettingsFile_data()
+{
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("warned");
+
+    QTest::newRow("owner only") << 0600 << 0755 << false;
+    QTest::newRow("everybody reads it") << 0644 << 0755 << true;
+    QTest::newRow("the group reads it") << 0640 << 0750 << true;
+    QTest::newRow("readable, in a folder of the owner's alone") << 0644 << 0700 << false;
+    QTest::newRow("group-readable, folder closed to the group") << 0640 << 0705 << false;
+}
+
+void TestAppConfig::exposedSettingsFile()
+{
+    QFETCH(int, fileMode);
+    QFETCH(int, folderMode);
+    QFETCH(bool, warned);
+
+    auto permissions = [](int mode) {
+        QFileDevice::Permissions p;
+        const std::pair<int, QFileDevice::Permission> bits[] = {
+            {0400, QFileDevice::ReadOwner}, {0200, QFileDevice::WriteOwner}, {0100, QFileDevice::ExeOwner},
+            {040, QFileDevice::ReadGroup},  {020, QFileDevice::WriteGroup},  {010, QFileDevice::ExeGroup},
+            {04, QFileDevice::ReadOther},   {02, QFileDevice::WriteOther},   {01, QFileDevice::ExeOther}};
+        for (const auto& [bit, flag] : bits) {
+            if (mode & bit)
+                p |= flag;
+        }
+        return p;
+    };
+    // The temporary folder above is the owner's alone; this one's parents are
+    // opened for the case at hand.
+    QTemporaryDir outer;
+    QVERIFY(outer.isValid());
+    QVERIFY(QFile::setPermissions(outer.path(), permissions(0755)));
+    const QString folder = outer.filePath(QStringLiteral("conf"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/monitor.ini");
+    QVERIFY(QFile::copy(writeSettings({}), path));
+    QVERIFY(QFile::setPermissions(path, permissions(fileMode)));
+    QVERIFY(QFile::setPermissions(folder, permissions(folderMode)));
+    // (The folders above the temporary one let everybody through, as /tmp does.)
+    const auto restore = qScopeGuard([&] { QFile::setPermissions(folder, permissions(0700)); });
+
+    AppConfig config;
+    QString message;
+    QVERIFY2(config.load(path, &message), qPrintable(message));
+    const QString warning = config.exposureWarning();
+    QCOMPARE(!warning.isEmpty(), warned);
+    if (warned) {
+        QVERIFY2(warning.contains(path), qPrintable(warning));
+        QVERIFY2(warning.contains(QStringLiteral("chmod 600")), qPrintable(warning));
+        QVERIFY2(!warning.contains(kDatabasePassword), qPrintable(warning));
+    }
 }
 
 void TestAppConfig::passwdOutputMatchesExactly_data()
