@@ -1,5 +1,6 @@
 #include "TForm1.h"
 
+#include "AppConfig.h"
 #include "AudioLibrary.h"
 #include "BoardPage.h"
 #include "CentralData.h"
@@ -13,6 +14,7 @@
 #include "MessagesPage.h"
 #include "MonitorPage.h"
 #include "PageServices.h"
+#include "PlainText.h"
 #include "SoundPlayer.h"
 #include "SqlConsolePage.h"
 #include "TFrmAcessos.h"
@@ -90,6 +92,12 @@ TForm1::TForm1(const AppConfig& config, AudioLibrary* audio, QWidget* parent)
     connect(boardPage, &BoardPage::titleChanged, this, [this](const QString& title) { m_title = title; });
     connect(boardPage, &BoardPage::showRequested, PageControl1, &QTabWidget::setCurrentWidget);
     ErrorRecovery::instance()->setRefreshTimer(Timer1);
+    // The settings file holds the database password: say so at start when
+    // other accounts can read it.
+    if (const QString warning = config.exposureWarning(); !warning.isEmpty()) {
+        boardPage->statusPanel(1)->setText(warning);
+        boardPage->statusPanel(1)->setToolTip(PlainText::toolTip(warning));
+    }
 
     // "Criar Ticket de Atendimento" in the board's info column.
     ticketCreator = new TicketCreator(m_services, boardPage->detailView()->Memo2, this);

@@ -316,8 +316,10 @@ void TestAccessGate::wrongFirstEntryIsRefusedAtFirstOpening()
     // Accepted now: the next openings pass without a word.
     m_form->firstPage->BitBtn7->click();
     m_form->firstPage->BitBtn7->click();
-    COMPARE_DIALOGS(Dialogs::takeShown(), {Dialogs::Kind::Message, QStringLiteral("Conexão OK"), QString()},
-                    {Dialogs::Kind::Message, QStringLiteral("Conexão OK"), QString()});
+    COMPARE_DIALOGS(
+        Dialogs::takeShown(),
+        {Dialogs::Kind::Message, QStringLiteral("Conexão OK\nConexão sem criptografia (sem TLS)."), QString()},
+        {Dialogs::Kind::Message, QStringLiteral("Conexão OK\nConexão sem criptografia (sem TLS)."), QString()});
 }
 
 void TestAccessGate::rightFirstEntryIsNeverAskedAgain()
@@ -334,8 +336,10 @@ void TestAccessGate::rightFirstEntryIsNeverAskedAgain()
     QTRY_VERIFY(!m_form->boardPage->isRefreshing());
     m_form->firstPage->BitBtn7->click();
 
-    COMPARE_DIALOGS(Dialogs::takeShown(), {Dialogs::Kind::Message, QStringLiteral("Conexão OK"), QString()},
-                    {Dialogs::Kind::Message, QStringLiteral("Conexão OK"), QString()});
+    COMPARE_DIALOGS(
+        Dialogs::takeShown(),
+        {Dialogs::Kind::Message, QStringLiteral("Conexão OK\nConexão sem criptografia (sem TLS)."), QString()},
+        {Dialogs::Kind::Message, QStringLiteral("Conexão OK\nConexão sem criptografia (sem TLS)."), QString()});
     QCOMPARE(m_form->boardPage->statusPanel(1)->text(), QString());
     QVERIFY(m_form->data()->ZConnection2->isOpen());
 }

@@ -842,7 +842,7 @@ void TestBoardRefresh::reconnectDuringRefresh()
     if (action == QLatin1String("test connection")) {
         const QList<Dialogs::Shown> shown = Dialogs::takeShown();
         QVERIFY(std::any_of(shown.cbegin(), shown.cend(),
-                            [](const Dialogs::Shown& s) { return s.text == QStringLiteral("Conexão OK"); }));
+                            [](const Dialogs::Shown& s) { return s.text.startsWith(QStringLiteral("Conexão OK\n")); }));
     }
 
     // The refresh finished on the rows it read.

@@ -302,7 +302,7 @@ void TestErrorRecovery::refusedCredentials()
     form.firstPage->BitBtn7->click();
     const QList<Dialogs::Shown> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown.at(0).text, QStringLiteral("Conexão OK"));
+    QCOMPARE(shown.at(0).text, QStringLiteral("Conexão OK\nConexão sem criptografia (sem TLS)."));
     QVERIFY(form.data()->ZConnection2->isOpen());
 }
 

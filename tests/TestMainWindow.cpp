@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
@@ -68,6 +69,9 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void testConnectionNamesTheEncryption();
+    void exposedSettingsSaidAtStart_data();
+    void exposedSettingsSaidAtStart();
 
     void pages_data();
     void pages();
@@ -372,6 +376,81 @@ void TestMainWindow::increaseTimeout()
     QCOMPARE(m_form->boardPage->statusPanel(1)->text(), QString());
 }
 
+void TestMainWindow::testConnectionNamesTheEncryption()
+{
+    // The TLS-only test server, checked against the test CA.
+    const QString tlsDir = qEnvironmentVariable("MONITOR_TEST_TLS_DIR");
+    QVERIFY2(!tlsDir.isEmpty(), "run through scripts/test, which starts the TLS test server");
+    showUnlocked();
+    Connection::Settings settings = m_form->data()->ZConnection2->settings();
+    settings.port = qEnvironmentVariableIntValue("MONITOR_TEST_TLS_PORT");
+    settings.userName = qEnvironmentVariable("MONITOR_TEST_TLS_USER");
+    settings.password = qEnvironmentVariable("MONITOR_TEST_TLS_PASSWORD");
+    settings.databaseName.clear();
+    settings.tlsCa = tlsDir + QStringLiteral("/ca.pem");
+    settings.tlsRequired = true;
+    m_form->data()->ZConnection2->setSettings(settings);
+
+    m_form->firstPage->BitBtn7->click();
+
+    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    const QStringList lines = shown.at(0).text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0), QStringLiteral("Conexão OK"));
+    const QRegularExpression said(QStringLiteral("^Conexão cifrada: (TLSv1\\.[0-9]), ([A-Z0-9_-]+)\\.$"));
+    const QRegularExpressionMatch match = said.match(lines.at(1));
+    QVERIFY2(match.hasMatch(), qPrintable(lines.at(1)));
+    // What the server says of the session.
+    QSqlQuery cipher = m_form->data()->ZConnection2->exec(QStringLiteral("show session status like 'Ssl_cipher'"));
+    QVERIFY(cipher.next());
+    QCOMPARE(match.captured(2), cipher.value(1).toString());
+    QSqlQuery version = m_form->data()->ZConnection2->exec(QStringLiteral("show session status like 'Ssl_version'"));
+    QVERIFY(version.next());
+    QCOMPARE(match.captured(1), version.value(1).toString());
+}
+
+void TestMainWindow::exposedSettingsSaidAtStart_data()
+{
+    QTest::addColumn<QFileDevice::Permissions>("mode");
+    QTest::addColumn<bool>("said");
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QTest::newRow("owner only") << owner << false;
+    QTest::newRow("readable by everybody") << (owner | QFileDevice::ReadGroup | QFileDevice::ReadOther) << true;
+}
+
+void TestMainWindow::exposedSettingsSaidAtStart()
+{
+    QFETCH(QFileDevice::Permissions, mode);
+    QFETCH(bool, said);
+
+    // A settings file in a folder that everybody may pass (as /tmp is).
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QFileDevice::Permissions passable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                              QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(folder.path(), passable));
+    const QString path = folder.filePath(QStringLiteral("monitor.ini"));
+    QVERIFY(QFile::copy(m_db->writeConfig(kPassword), path));
+    QVERIFY(QFile::setPermissions(path, mode));
+    AppConfig config;
+    QString error;
+    QVERIFY2(config.load(path, &error), qPrintable(error));
+
+    m_form.reset();
+    m_form = std::make_unique<TForm1>(config, &m_audio);
+    showUnlocked();
+    const QString status = m_form->boardPage->statusPanel(1)->text();
+    if (!said) {
+        QCOMPARE(status, QString());
+        return;
+    }
+    QVERIFY2(status.startsWith(QStringLiteral("Atenção: ")), qPrintable(status));
+    QVERIFY2(status.contains(path), qPrintable(status));
+    QVERIFY2(status.contains(QStringLiteral("chmod 600")), qPrintable(status));
+    QVERIFY2(!status.contains(TestDatabase::adminPassword()), qPrintable(status));
+}
+
 void TestMainWindow::testConnectionReconnectsAndEmptiesGrids()
 {
     m_db->exec(QStringLiteral("insert into clientes (cnpj, cidade, estado) values ('1', 'Recife', 'PE'), "
@@ -396,7 +475,8 @@ void TestMainWindow::testConnectionReconnectsAndEmptiesGrids()
     const QList<Dialogs::Shown> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).kind, Dialogs::Kind::Message);
-    QCOMPARE(shown.at(0).text, QStringLiteral("Conexão OK"));
+    // The test server speaks without TLS, and the message says so.
+    QCOMPARE(shown.at(0).text, QStringLiteral("Conexão OK\nConexão sem criptografia (sem TLS)."));
     QVERIFY(data->ZConnection2->isOpen());
     QCOMPARE(rows(m_form->firstPage->DBGrid1), 0);
     QCOMPARE(rows(m_form->monitorPage->DBGrid3), 0);

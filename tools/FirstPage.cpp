@@ -155,6 +155,12 @@ void FirstPage::Button2Click()
 
 void FirstPage::BitBtn7Click()
 {
-    m_services->data()->reconnect();
-    Dialogs::message(QStringLiteral("Conexão OK"));
+    CentralData* data = m_services->data();
+    data->reconnect();
+    // Whether what crosses the network is encrypted, and how.
+    const Connection::SessionState& session = data->ZConnection2->session();
+    const QString encryption = session.tlsCipher.isEmpty()
+                                   ? tr("Conexão sem criptografia (sem TLS).")
+                                   : tr("Conexão cifrada: %1, %2.").arg(session.tlsProtocol, session.tlsCipher);
+    Dialogs::message(QStringLiteral("Conexão OK") + QLatin1Char('\n') + encryption);
 }

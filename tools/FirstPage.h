@@ -26,7 +26,8 @@ public slots:
     void BitBtn6Click();
     // "Aumentar Timeuot": sends the idle time-out statement once more.
     void Button2Click();
-    // "Testar Conexão": reconnects and says so.
+    // "Testar Conexão": reconnects and says so, and whether the connection is
+    // encrypted (its TLS protocol and cipher).
     void BitBtn7Click();
 
 public:
