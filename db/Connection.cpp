@@ -79,6 +79,20 @@ QString openingRefusal(const QSqlError& error, const Connection::Settings& setti
                  text);
     return Connection::tr("Conexão TLS recusada: %1").arg(text);
 }
+
+// The client library's handle (MYSQL*) of an open connection; null when closed.
+void* handleOf(const QSqlDatabase& db)
+{
+    if (!db.isOpen())
+        return nullptr;
+    // The driver's handle is named after the C struct ("st_mysql*") by Qt 6
+    // and after the typedef ("MYSQL*") where the plugin declares it.
+    const QVariant handle = db.driver()->handle();
+    const char* type = handle.isValid() ? handle.typeName() : nullptr;
+    if (type && (qstrcmp(type, "MYSQL*") == 0 || qstrcmp(type, "st_mysql*") == 0))
+        return *static_cast<MYSQL* const*>(handle.data());
+    return nullptr;
+}
 } // namespace
 
 Connection::Connection(QObject* parent)
@@ -147,9 +161,10 @@ void Connection::killQuery(qint64 sessionId)
         return;
     }
     // A session of its own for the one statement, with this connection's
-    // server and names; the access gate was passed when the borrower opened.
+    // server, names and TLS checks; the access gate was passed when the
+    // borrower opened.
     const QString name = m_name + QStringLiteral("-kill");
-    QSqlError error;
+    QString refusal;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
         db.setHostName(m_settings.host);
@@ -157,19 +172,29 @@ void Connection::killQuery(qint64 sessionId)
         db.setDatabaseName(m_databaseName);
         db.setUserName(m_userName);
         db.setPassword(m_settings.password);
-        db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10"));
-        if (db.open()) {
+        const bool tls = usesTls(m_settings);
+        try {
+            db.setConnectOptions(connectOptions());
+        } catch (const DbError& error) {
+            refusal = error.message();
+        }
+        if (refusal.isEmpty()) {
+            const TlsHandshake::Scope checks({tls, tls});
+            if (!db.open())
+                refusal = openingRefusal(db.lastError(), m_settings);
+        }
+        if (refusal.isEmpty() && tls && !TlsHandshake::cipher(static_cast<MYSQL*>(handleOf(db))))
+            refusal = tr("Conexão recusada: a conexão não está cifrada, e as configurações exigem TLS.");
+        if (refusal.isEmpty()) {
             QSqlQuery query(db);
             if (!query.exec(kill))
-                error = query.lastError();
-        } else {
-            error = db.lastError();
+                refusal = serverMessage(query.lastError());
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    if (error.isValid())
-        fail(error);
+    if (!refusal.isEmpty())
+        throw DbError(refusal);
 }
 
 void Connection::open()
@@ -271,16 +296,7 @@ QSqlQuery Connection::execBound(const QString& sql, const QVariantList& values)
 
 void* Connection::nativeHandle() const
 {
-    const QSqlDatabase db = database();
-    if (!db.isOpen())
-        return nullptr;
-    // The driver's handle is named after the C struct ("st_mysql*") by Qt 6
-    // and after the typedef ("MYSQL*") where the plugin declares it.
-    const QVariant handle = db.driver()->handle();
-    const char* type = handle.isValid() ? handle.typeName() : nullptr;
-    if (type && (qstrcmp(type, "MYSQL*") == 0 || qstrcmp(type, "st_mysql*") == 0))
-        return *static_cast<MYSQL* const*>(handle.data());
-    return nullptr;
+    return handleOf(database());
 }
 
 void Connection::notifyBusy(bool busy)
