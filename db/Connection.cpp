@@ -167,14 +167,9 @@ void Connection::killQuery(qint64 sessionId)
     QString refusal;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
-        db.setHostName(m_settings.host);
-        db.setPort(m_settings.port > 0 ? m_settings.port : 3306);
-        db.setDatabaseName(m_databaseName);
-        db.setUserName(m_userName);
-        db.setPassword(m_settings.password);
         const bool tls = usesTls(m_settings);
         try {
-            db.setConnectOptions(connectOptions());
+            prepare(db);
         } catch (const DbError& error) {
             refusal = error.message();
         }
@@ -206,12 +201,7 @@ void Connection::open()
         m_beforeConnect();
 
     QSqlDatabase db = database();
-    db.setHostName(m_settings.host);
-    db.setPort(m_settings.port > 0 ? m_settings.port : 3306);
-    db.setDatabaseName(m_databaseName);
-    db.setUserName(m_userName);
-    db.setPassword(m_settings.password);
-    db.setConnectOptions(connectOptions());
+    prepare(db);
     {
         BusyScope busy;
         const bool tls = usesTls(m_settings);
@@ -302,6 +292,16 @@ void* Connection::nativeHandle() const
 void Connection::notifyBusy(bool busy)
 {
     indicateBusy(busy);
+}
+
+void Connection::prepare(QSqlDatabase& db) const
+{
+    db.setHostName(m_settings.host);
+    db.setPort(m_settings.port > 0 ? m_settings.port : 3306);
+    db.setDatabaseName(m_databaseName);
+    db.setUserName(m_userName);
+    db.setPassword(m_settings.password);
+    db.setConnectOptions(connectOptions());
 }
 
 QString Connection::connectOptions() const

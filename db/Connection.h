@@ -113,8 +113,10 @@ signals:
 
 private:
     void applyConfiguredNames();
-    // The driver's connect options for the settings; throws DbError for TLS
-    // files that cannot be read.
+    // Server, names, password and connect options of a connection about to
+    // open; throws DbError for TLS files that cannot be read.
+    void prepare(QSqlDatabase& db) const;
+    // The driver's connect options for the settings; throws as prepare() does.
     QString connectOptions() const;
     // Checks the encryption of a new session against the settings; the
     // refusal as text.
