@@ -19,17 +19,9 @@
 namespace {
 enum class Server { Plain, Tls, OtherName };
 
-QString env(const char* name)
-{
-    const QString value = qEnvironmentVariable(name);
-    if (value.isEmpty())
-        qFatal("%s is not set: run the tests through scripts/test, which starts the TLS test servers", name);
-    return value;
-}
-
 QString certificate(const QString& name)
 {
-    return name.isEmpty() ? QString() : env("MONITOR_TEST_TLS_DIR") + QLatin1Char('/') + name;
+    return name.isEmpty() ? QString() : TestDatabase::environment("MONITOR_TEST_TLS_DIR") + QLatin1Char('/') + name;
 }
 
 const QString kX509User = QStringLiteral("monitor_x509");
@@ -46,15 +38,15 @@ Connection::Settings settingsFor(Server server)
         s.password = TestDatabase::adminPassword();
         break;
     case Server::Tls:
-        s.port = env("MONITOR_TEST_TLS_PORT").toInt();
-        s.userName = env("MONITOR_TEST_TLS_USER");
-        s.password = env("MONITOR_TEST_TLS_PASSWORD");
+        s.port = TestDatabase::environment("MONITOR_TEST_TLS_PORT").toInt();
+        s.userName = TestDatabase::environment("MONITOR_TEST_TLS_USER");
+        s.password = TestDatabase::environment("MONITOR_TEST_TLS_PASSWORD");
         break;
     case Server::OtherName:
         // Valid credentials: only the certificate's name stands in the way.
-        s.port = env("MONITOR_TEST_TLS_OTHER_PORT").toInt();
-        s.userName = env("MONITOR_TEST_TLS_USER");
-        s.password = env("MONITOR_TEST_TLS_OTHER_PASSWORD");
+        s.port = TestDatabase::environment("MONITOR_TEST_TLS_OTHER_PORT").toInt();
+        s.userName = TestDatabase::environment("MONITOR_TEST_TLS_USER");
+        s.password = TestDatabase::environment("MONITOR_TEST_TLS_OTHER_PASSWORD");
         break;
     }
     return s;

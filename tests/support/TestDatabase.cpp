@@ -10,14 +10,6 @@
 #include <QtTest>
 
 namespace {
-QString required(const char* variable)
-{
-    const QString value = qEnvironmentVariable(variable);
-    if (value.isEmpty())
-        qFatal("%s is not set: run the tests through scripts/test, which starts the test database server", variable);
-    return value;
-}
-
 // The statements of an SQL script, as the mariadb client splits them: at
 // semicolons outside quotes, with "-- " comments dropped (a comment may hold
 // a semicolon or a quote).
@@ -59,24 +51,32 @@ QStringList splitStatements(const QString& script)
 }
 } // namespace
 
+QString TestDatabase::environment(const char* variable)
+{
+    const QString value = qEnvironmentVariable(variable);
+    if (value.isEmpty())
+        qFatal("%s is not set: run the tests through scripts/test, which starts the test database servers", variable);
+    return value;
+}
+
 QString TestDatabase::host()
 {
-    return required("MONITOR_TEST_DB_HOST");
+    return environment("MONITOR_TEST_DB_HOST");
 }
 
 int TestDatabase::port()
 {
-    return required("MONITOR_TEST_DB_PORT").toInt();
+    return environment("MONITOR_TEST_DB_PORT").toInt();
 }
 
 QString TestDatabase::adminUser()
 {
-    return required("MONITOR_TEST_DB_USER");
+    return environment("MONITOR_TEST_DB_USER");
 }
 
 QString TestDatabase::adminPassword()
 {
-    return required("MONITOR_TEST_DB_PASSWORD");
+    return environment("MONITOR_TEST_DB_PASSWORD");
 }
 
 TestDatabase::TestDatabase(const QString& name)

@@ -40,6 +40,8 @@ public:
     void startStatementLog();
     QStringList loggedStatements(qint64 connectionId = -1);
 
+    // A variable that scripts/test sets for the tests; fatal when missing.
+    static QString environment(const char* variable);
     static QString host();
     static int port();
     static QString adminUser();
