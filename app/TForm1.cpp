@@ -21,7 +21,6 @@
 #include "TicketCreator.h"
 #include "TicketsPage.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
@@ -29,6 +28,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -123,9 +123,16 @@ TForm1::TForm1(const AppConfig& config, AudioLibrary* audio, QWidget* parent)
     });
     ErrorRecovery::connectAction(TimerHora, &QTimer::timeout, this, [this] { TimerHoraTimer(); });
 
+    boardPage->setPageSeconds(config.pageSeconds());
+    // Another page brings the frame and the tabs back.
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+        if (m_boardFullScreen && PageControl1->currentWidget() != boardPage)
+            setBoardFullScreen(false);
+    });
+
     qApp->installEventFilter(this);
     FormCreate();
-    Timer1->start();
+    boardPage->startRefreshTimer();
     Timerval->start();
     TimerHora->start();
 }
@@ -199,7 +206,7 @@ bool TForm1::event(QEvent* event)
 namespace {
 bool isFunctionKey(int key)
 {
-    return key >= Qt::Key_F1 && key <= Qt::Key_F10;
+    return key >= Qt::Key_F1 && key <= Qt::Key_F11;
 }
 } // namespace
 
@@ -282,15 +289,39 @@ void TForm1::FormKeyDown(int key)
     case Qt::Key_F10:
         ticketsPage->closeAction->trigger();
         break;
+    case Qt::Key_F11:
+        setBoardFullScreen(!m_boardFullScreen);
+        break;
     default:
         break;
+    }
+}
+
+void TForm1::setBoardFullScreen(bool on)
+{
+    if (on == m_boardFullScreen)
+        return;
+    m_boardFullScreen = on;
+    if (on) {
+        m_wasMaximized = isMaximized();
+        PageControl1->setCurrentWidget(boardPage);
+        PageControl1->tabBar()->hide();
+        PageControl1->setDocumentMode(true);
+        showFullScreen();
+    } else {
+        PageControl1->tabBar()->show();
+        PageControl1->setDocumentMode(false);
+        if (m_wasMaximized)
+            showMaximized();
+        else
+            showNormal();
     }
 }
 
 void TForm1::TimerHoraTimer()
 {
     const QDateTime now = QDateTime::currentDateTime();
-    boardPage->lbltopo1->setText(m_title + QStringLiteral(" - ") +
-                                 QLocale().toString(now.date(), QLocale::ShortFormat) + QStringLiteral(" - ") +
-                                 now.time().toString(QStringLiteral("HH:mm:ss")));
+    boardPage->setBannerText(m_title + QStringLiteral(" - ") + QLocale().toString(now.date(), QLocale::ShortFormat) +
+                             QStringLiteral(" - ") + now.time().toString(QStringLiteral("HH:mm:ss")) +
+                             boardPage->freshnessText());
 }

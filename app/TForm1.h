@@ -35,9 +35,12 @@ public:
     void FormCreate();
     void FormActivate();
     void FormDestroy();
-    // Acts on F1 to F10, once per press, before the focused control gets the key.
+    // Acts on F1 to F11, once per press, before the focused control gets the key.
     void FormKeyDown(int key);
     void TimerHoraTimer();
+    // F11: the board alone on the whole screen, without frame or tabs.
+    void setBoardFullScreen(bool on);
+    bool isBoardFullScreen() const { return m_boardFullScreen; }
 
     PageServices* services() const { return m_services; }
     CentralData* data() const;
@@ -75,5 +78,7 @@ private:
     QString m_title;
     bool m_prompting = false;
     bool m_shown = false;
+    bool m_boardFullScreen = false;
+    bool m_wasMaximized = true;
     const QEvent* m_forwardedKey = nullptr; // a key handed on to its control
 };

@@ -18,6 +18,7 @@ BoardComputation::BoardComputation(const QStringList& fieldNames, const QString&
     // version check needs.
     m_columns.cnpj = column(fieldNames, "cnpj");
     m_columns.nomeFantasia = column(fieldNames, "nomefantasia");
+    m_columns.razaoSocial = column(fieldNames, "razaosocial");
     m_columns.name = name == NameColumn::RazaoSocial ? column(fieldNames, "razaosocial") : m_columns.nomeFantasia;
     m_columns.cidade = column(fieldNames, "cidade");
     m_columns.estado = column(fieldNames, "estado");

@@ -61,7 +61,8 @@ public:
     struct Columns {
         int cnpj = -1;
         int nomeFantasia = -1;
-        int name = -1; // the one the boxes show
+        int razaoSocial = -1; // -1: the result has none
+        int name = -1;        // the one the boxes show
         int cidade = -1;
         int estado = -1;
         int release = -1;

@@ -7,6 +7,7 @@
 #include "BoardView.h"
 #include "CentralData.h"
 #include "ClientEvaluator.h"
+#include "ClientSearch.h"
 #include "Connection.h"
 #include "Dataset.h"
 #include "DbError.h"
@@ -29,16 +30,21 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -47,6 +53,10 @@ namespace {
 constexpr int kInfoWidth = 313;
 constexpr int kInfoHeight = 657;
 constexpr int kStatusHeight = 20;
+constexpr int kBandHeight = 23;
+constexpr int kTvBandHeight = 34;
+// How long a TV shows one page of a board wider than the screen.
+constexpr int kPageSeconds = 15;
 // How long the placing of boxes works before it lets window events run.
 constexpr int kEventSliceMs = 20;
 } // namespace
@@ -166,6 +176,172 @@ BoardPage::BoardPage(PageServices* services, QWidget* parent)
     });
     m_detail->Memo2->installEventFilter(this);
     m_view->setHintSource([this](int row) { return hintOf(row); });
+    buildSearch();
+
+    TimerPagina = new QTimer(this);
+    TimerPagina->setObjectName(QStringLiteral("TimerPagina"));
+    TimerPagina->setInterval(kPageSeconds * 1000);
+    ErrorRecovery::connectAction(TimerPagina, &QTimer::timeout, this, [this] { turnPage(); });
+}
+
+void BoardPage::buildSearch()
+{
+    m_searchPanel = new QFrame(m_panel1);
+    m_searchPanel->setObjectName(QStringLiteral("PanelBusca"));
+    m_searchPanel->setFrameShape(QFrame::StyledPanel);
+    m_searchPanel->setAutoFillBackground(true);
+    auto* layout = new QHBoxLayout(m_searchPanel);
+    layout->setContentsMargins(6, 4, 6, 4);
+    auto* caption = new QLabel(tr("Localizar cliente:"), m_searchPanel);
+    editBuscaCliente = new QLineEdit(m_searchPanel);
+    editBuscaCliente->setObjectName(QStringLiteral("editBuscaCliente"));
+    editBuscaCliente->setPlaceholderText(tr("nome fantasia, razão social ou CNPJ"));
+    editBuscaCliente->setMinimumWidth(260);
+    caption->setBuddy(editBuscaCliente);
+    m_searchCount = new QLabel(m_searchPanel);
+    m_searchCount->setObjectName(QStringLiteral("lblBuscaResultado"));
+    m_searchCount->setTextFormat(Qt::PlainText);
+    m_searchCount->setMinimumWidth(150);
+    layout->addWidget(caption);
+    layout->addWidget(editBuscaCliente);
+    layout->addWidget(m_searchCount);
+    m_searchPanel->hide();
+    editBuscaCliente->installEventFilter(this);
+    connect(editBuscaCliente, &QLineEdit::textChanged, this,
+            [this](const QString& typed) { ErrorRecovery::guard(editBuscaCliente, [&] { findMatches(typed); }); });
+    // Enter selects the match in view; the next Enter goes on to the next match.
+    ErrorRecovery::connectAction(editBuscaCliente, &QLineEdit::returnPressed, this, [this] {
+        if (m_matches.isEmpty())
+            return;
+        if (m_view->currentMark() == currentMatch() && m_services->selectedClient()->cnpj() == matchCnpj())
+            m_matchCurrent = (m_matchCurrent + 1) % m_matches.size();
+        showMatch(true);
+    });
+    // Anywhere in the window while the board is in front.
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WindowShortcut);
+    ErrorRecovery::connectAction(find, &QShortcut::activated, this, [this] { openSearch(); });
+}
+
+void BoardPage::openSearch()
+{
+    layoutBottom();
+    m_searchPanel->show();
+    m_searchPanel->raise();
+    editBuscaCliente->setFocus(Qt::ShortcutFocusReason);
+    editBuscaCliente->selectAll();
+    findMatches(editBuscaCliente->text());
+}
+
+void BoardPage::closeSearch()
+{
+    m_searchPanel->hide();
+    m_matches.clear();
+    m_matchCurrent = -1;
+    m_view->setMarked({}, -1);
+    m_view->setFocus(Qt::OtherFocusReason);
+}
+
+void BoardPage::findMatches(const QString& typed)
+{
+    m_matches.clear();
+    m_matchCurrent = -1;
+    const ClientSearch search(typed);
+    if (!search.isEmpty() && m_shown.computation) {
+        const BoardComputation::Columns& columns = m_shown.computation->columns();
+        for (int i = 0; i < m_view->count(); ++i) {
+            const BoardView::Item& item = m_view->item(i);
+            if (item.header || item.row < 0 || item.row >= m_shown.rows.rowCount())
+                continue;
+            const bool found =
+                search.matches(m_shown.rows.text(item.row, columns.nomeFantasia)) ||
+                (columns.razaoSocial >= 0 && search.matches(m_shown.rows.text(item.row, columns.razaoSocial))) ||
+                search.matches(m_shown.rows.text(item.row, columns.cnpj));
+            if (found)
+                m_matches << i;
+        }
+    }
+    if (!m_matches.isEmpty())
+        m_matchCurrent = 0;
+    if (search.isEmpty())
+        m_searchCount->clear();
+    else if (m_matches.isEmpty())
+        m_searchCount->setText(tr("Nenhum cliente encontrado"));
+    else
+        m_searchCount->setText(tr("%n cliente(s) encontrado(s)", nullptr, static_cast<int>(m_matches.size())));
+    showMatch(false);
+}
+
+QString BoardPage::matchCnpj() const
+{
+    const int index = currentMatch();
+    if (index < 0 || !m_shown.computation)
+        return {};
+    return m_shown.rows.text(m_view->item(index).row, m_shown.computation->columns().cnpj);
+}
+
+void BoardPage::showMatch(bool select)
+{
+    const int index = currentMatch();
+    m_view->setMarked(m_matches, index);
+    if (index < 0)
+        return;
+    const QRect box = m_view->item(index).rect;
+    m_scrollBox->ensureVisible(box.center().x(), box.center().y(), box.width() / 2 + 20, box.height() / 2 + 20);
+    if (select) {
+        m_view->setFocusedIndex(index);
+        PanelBrisaltoClick(index);
+    }
+}
+
+BoardPage::Paging BoardPage::paging() const
+{
+    Paging paging;
+    const BoardProfile& profile = BoardProfile::forIndex(profileIndex());
+    const int screen = m_scrollBox->viewport()->width();
+    const int board = m_view->width();
+    if (profileIndex() != BoardProfile::Tv || board <= screen || profile.columnStep <= 0)
+        return paging;
+    paging.columnsPerPage = qMax(1, (screen - profile.firstLeft) / profile.columnStep);
+    const int columns = (board - profile.firstLeft + profile.columnStep - 1) / profile.columnStep;
+    paging.pages = qMax(1, (columns + paging.columnsPerPage - 1) / paging.columnsPerPage);
+    paging.current = qMin(m_page, paging.pages - 1);
+    return paging;
+}
+
+void BoardPage::setPageSeconds(int seconds)
+{
+    TimerPagina->setInterval(qMax(1, seconds) * 1000);
+}
+
+void BoardPage::updatePaging()
+{
+    const Paging now = paging();
+    if (now.pages > 1) {
+        if (!TimerPagina->isActive())
+            TimerPagina->start();
+        showPage(now.current);
+    } else {
+        TimerPagina->stop();
+        m_page = 0;
+    }
+}
+
+void BoardPage::turnPage()
+{
+    const Paging now = paging();
+    if (now.pages <= 1) {
+        updatePaging();
+        return;
+    }
+    showPage((now.current + 1) % now.pages);
+}
+
+void BoardPage::showPage(int page)
+{
+    m_page = page;
+    const BoardProfile& profile = BoardProfile::forIndex(profileIndex());
+    m_scrollBox->horizontalScrollBar()->setValue(page * paging().columnsPerPage * profile.columnStep);
 }
 
 BoardPage::~BoardPage() = default;
@@ -261,6 +437,15 @@ bool BoardPage::eventFilter(QObject* watched, QEvent* event)
     // Typing a message for a ticket pauses the automatic refresh.
     if (watched == m_detail->Memo2 && event->type() == QEvent::FocusIn)
         CheckAuto->setChecked(false);
+    // Esc in the search box closes it, ahead of the refresh's own Esc.
+    if (watched == editBuscaCliente &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            closeSearch();
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -270,9 +455,40 @@ void BoardPage::layoutBottom()
     const int h = m_panel1->height();
     m_legend->setGeometry(0, h - m_legend->height(), w, m_legend->height());
     m_statusBar->setGeometry(0, m_legend->y() - kStatusHeight, w, kStatusHeight);
-    lbltopo1->setGeometry(0, 0, w, 23);
+    // The band runs above the board, up to the info column; on a TV it is
+    // taller, so that the time of the last refresh is read from across the room.
+    const int bandHeight = profileIndex() == BoardProfile::Tv ? kTvBandHeight : kBandHeight;
     const int boardWidth = qMax(100, m_groupInfo->x() - 2);
-    m_scrollBox->setGeometry(0, 24, boardWidth, qMax(50, m_statusBar->y() - 24));
+    lbltopo1->setGeometry(0, 0, boardWidth, bandHeight);
+    fitBanner();
+    m_scrollBox->setGeometry(0, bandHeight + 1, boardWidth, qMax(50, m_statusBar->y() - bandHeight - 1));
+    if (m_searchPanel) {
+        m_searchPanel->adjustSize();
+        m_searchPanel->move(qMax(0, m_scrollBox->x() + m_scrollBox->width() - m_searchPanel->width() - 24),
+                            m_scrollBox->y() + 4);
+    }
+}
+
+void BoardPage::setBannerText(const QString& text)
+{
+    lbltopo1->setText(text);
+    fitBanner();
+}
+
+void BoardPage::fitBanner()
+{
+    // The profile's size where the line fits; a smaller one where it would be cut.
+    const int largest = profileIndex() == BoardProfile::Tv ? 16 : 11;
+    QFont font = lbltopo1->font();
+    int size = largest;
+    for (; size > 7; --size) {
+        font.setPointSize(size);
+        if (QFontMetrics(font).horizontalAdvance(lbltopo1->text()) <= lbltopo1->width() - 8)
+            break;
+    }
+    font.setPointSize(size);
+    if (font != lbltopo1->font())
+        lbltopo1->setFont(font);
 }
 
 void BoardPage::Panel1Resize()
@@ -282,6 +498,7 @@ void BoardPage::Panel1Resize()
     const BoardProfile& profile = BoardProfile::forIndex(profileIndex());
     m_groupInfo->move(m_panel1->width() - profile.infoMargin - m_groupInfo->width(), m_groupInfo->y());
     layoutBottom();
+    updatePaging();
 }
 
 qint64 BoardPage::askMinimumVersion()
@@ -318,7 +535,18 @@ void BoardPage::BtnAtualizarClick()
         d.ZQuery1->execSql();
     }
     const qint64 minimumVersion = askMinimumVersion();
-    refreshBoard(minimumVersion);
+    try {
+        refreshBoard(minimumVersion);
+    } catch (const SilentCancel&) {
+        throw;
+    } catch (...) {
+        // The error recovery starts the timer again: for the retry's delay.
+        btnCancelarAtualizacao->hide();
+        m_cancelKey->setEnabled(false);
+        noteFailure();
+        armRefreshTimer(m_schedule.nextDelayMs());
+        throw;
+    }
     notRunning.dismiss();
 }
 
@@ -443,8 +671,10 @@ void BoardPage::computeRefreshed(const std::shared_ptr<void>& both, const QStrin
         m_status1->setText(cancelledText());
         return;
     }
-    if (!readings->error.isEmpty())
+    if (!readings->error.isEmpty()) {
+        noteFailure();
         throw DbError(readings->error);
+    }
 
     CentralData& d = *m_services->data();
     d.readerSession->run(
@@ -470,8 +700,10 @@ void BoardPage::computeRefreshed(const std::shared_ptr<void>& both, const QStrin
                     m_status1->setText(cancelledText());
                     return;
                 }
-                if (!outcome.ok)
+                if (!outcome.ok) {
+                    noteFailure();
                     throw DbError(outcome.error);
+                }
                 const auto refreshed = std::any_cast<std::shared_ptr<Refreshed>>(outcome.value);
                 writeBack(refreshed->computed.writeBacks);
                 showRefreshed(sql, inputs, refreshed);
@@ -504,8 +736,55 @@ void BoardPage::endRefresh()
     btnCancelarAtualizacao->hide();
     m_cancelKey->setEnabled(false);
     m_refreshing = false;
-    m_services->refreshTimer()->start();
+    armRefreshTimer(m_schedule.nextDelayMs());
     emit refreshFinished();
+}
+
+void BoardPage::startRefreshTimer()
+{
+    armRefreshTimer(RefreshSchedule::firstDelayMs(RefreshSchedule::kIntervalMs, *QRandomGenerator::global()));
+}
+
+void BoardPage::armRefreshTimer(int delayMs)
+{
+    QTimer* timer = m_services->refreshTimer();
+    if (!timer)
+        return;
+    timer->setInterval(delayMs);
+    timer->start();
+    m_schedule.armed(m_clock(), delayMs);
+}
+
+void BoardPage::noteFailure()
+{
+    m_schedule.failed(m_clock());
+    showFreshness();
+}
+
+void BoardPage::noteSuccess()
+{
+    m_schedule.succeeded(m_clock());
+    showFreshness();
+}
+
+void BoardPage::showFreshness()
+{
+    const bool stale = m_schedule.isStale();
+    lbltopo1->setAutoFillBackground(stale);
+    QPalette band = lbltopo1->palette();
+    band.setColor(QPalette::Window, LegendStrip::kStaleBackground);
+    lbltopo1->setPalette(band);
+    m_legend->setStale(stale ? m_schedule.staleText() : QString());
+}
+
+QString BoardPage::freshnessText() const
+{
+    const QTimer* timer = m_services->refreshTimer();
+    const bool automatic = CheckAuto->isChecked() && timer && timer->isActive();
+    QString text = m_schedule.statusText(m_clock(), automatic, m_refreshing);
+    if (const Paging now = paging(); now.pages > 1)
+        text += tr(" - página %1 de %2").arg(now.current + 1).arg(now.pages);
+    return text;
 }
 
 void BoardPage::showRefreshed(const QString& sql, const ClientEvaluator::Inputs& inputs,
@@ -520,6 +799,8 @@ void BoardPage::showRefreshed(const QString& sql, const ClientEvaluator::Inputs&
     m_counters.startRefresh();
     m_counters.setCounts(computed.counters);
 
+    m_matches.clear();
+    m_matchCurrent = -1;
     // From here on the board reads its own copy of the rows: while the boxes
     // are placed, anything may close the result set (a reconnect) or change
     // its rows. The copy also makes the hints, with the fiscal release as read.
@@ -602,6 +883,10 @@ void BoardPage::placeBoxes()
             clients->moveTo(rows - 1);
     }
     m_placing = Placing();
+    noteSuccess();
+    if (m_searchPanel->isVisible())
+        findMatches(editBuscaCliente->text());
+    updatePaging();
     endRefresh();
 }
 
@@ -669,6 +954,13 @@ void BoardPage::PanelBrisaltoDblClick(int index)
 
 void BoardPage::Timer1Timer()
 {
+    // The timer repeats what it waits for now: after its random first
+    // delay or a retry's, that is the interval again unless a retry is due.
+    if (QTimer* timer = m_services->refreshTimer(); timer && timer->isActive()) {
+        if (timer->interval() != m_schedule.nextDelayMs())
+            timer->setInterval(m_schedule.nextDelayMs());
+        m_schedule.armed(m_clock(), timer->interval());
+    }
     if (CheckAuto->isChecked() && PageKit::isCurrentPage(this))
         BtnAtualizar->click();
 }

@@ -5,9 +5,11 @@
 #include "BoardLayout.h"
 #include "ClientEvaluator.h"
 #include "PackedRows.h"
+#include "RefreshSchedule.h"
 
 #include <QBitArray>
 #include <QDate>
+#include <QDateTime>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -22,10 +24,12 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
 class QScrollArea;
 class QShortcut;
+class QTimer;
 class PageServices;
 class SoundPlayer;
 
@@ -55,6 +59,36 @@ public:
     void setSoundPlayer(SoundPlayer* sound) { m_sound = sound; }
     // The clock the fiscal release and the detail view read (tests set their own day).
     void setToday(std::function<QDate()> today) { m_today = std::move(today); }
+    // The clock of the refresh schedule and of the title line's times (tests set their own).
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    const RefreshSchedule& refreshSchedule() const { return m_schedule; }
+    // Starts the refresh timer at a random point of its interval.
+    void startRefreshTimer();
+    // What the title line shows after the clock: the last good refresh, the
+    // seconds to the next one, the stale state.
+    QString freshnessText() const;
+    // Writes the title band's line, in the largest font of the profile that shows all of it.
+    void setBannerText(const QString& text);
+
+    // Ctrl+F: the search box over the board, its matches (board item
+    // indexes, in the board's order) and the one Enter selects.
+    void openSearch();
+    void closeSearch();
+    QLineEdit* searchBox() const { return editBuscaCliente; }
+    const QVector<int>& searchMatches() const { return m_matches; }
+    int currentMatch() const { return m_matchCurrent >= 0 ? m_matches.at(m_matchCurrent) : -1; }
+
+    // On a TV, a board wider than the screen turns its pages by itself: a
+    // screen's width of columns at a time.
+    struct Paging {
+        int pages = 1;
+        int current = 0;
+        int columnsPerPage = 1;
+    };
+    Paging paging() const;
+    void setPageSeconds(int seconds);
+    void turnPage();
+    QTimer* pageTimer() const { return TimerPagina; }
     const BoardCounters& counters() const { return m_counters; }
     QString selectedCnpj() const;
     QString selectedNomeFantasia() const;
@@ -86,6 +120,8 @@ public:
     // What the error panel says after a refresh was cancelled.
     static QString cancelledText() { return tr("Atualização cancelada."); }
     QPushButton* btnCancelarAtualizacao = nullptr;
+    QLineEdit* editBuscaCliente = nullptr;
+    QTimer* TimerPagina = nullptr;
 
 signals:
     // A refresh has ended: its boxes are placed, or it failed or was cancelled.
@@ -102,6 +138,7 @@ private:
     void buildControls(QWidget* column);
     void selectClient(int index);
     void layoutBottom();
+    void fitBanner();
     qint64 askMinimumVersion();
     void refreshBoard(qint64 minimumVersion);
     // Both readings are in: what the board makes of them, on the reader's session.
@@ -112,6 +149,21 @@ private:
     void writeBack(const QVector<BoardLookups::WriteBack>& rows);
     // The refresh is over, whichever way: the cancel controls go, the timer runs again.
     void endRefresh();
+    // (Re)starts the refresh timer to fire after this delay.
+    void armRefreshTimer(int delayMs);
+    // A refresh failed: the boxes stay, marked stale, and the next try comes sooner.
+    void noteFailure();
+    void noteSuccess();
+    // The title band and the legend show whether the boxes are current.
+    void showFreshness();
+    void buildSearch();
+    void findMatches(const QString& typed);
+    // Brings the current match into view; with select, selects it as a click would.
+    void showMatch(bool select);
+    QString matchCnpj() const;
+    // Starts or stops the page turning for the profile and the board's width.
+    void updatePaging();
+    void showPage(int page);
     void placeBoxes();
     // The hint of a box, made from the rows the last refresh read.
     QString hintOf(int row) const;
@@ -121,6 +173,10 @@ private:
     std::function<QDate()> m_today = [] {
         return QDate::currentDate();
     };
+    std::function<QDateTime()> m_clock = [] {
+        return QDateTime::currentDateTime();
+    };
+    RefreshSchedule m_schedule;
     Background* m_panel1 = nullptr;
     QScrollArea* m_scrollBox = nullptr;
     BoardView* m_view = nullptr;
@@ -154,4 +210,9 @@ private:
     };
     Placing m_placing;
     QShortcut* m_cancelKey = nullptr; // Esc, on while a refresh reads
+    QFrame* m_searchPanel = nullptr;
+    QLabel* m_searchCount = nullptr;
+    QVector<int> m_matches;
+    int m_matchCurrent = -1;
+    int m_page = 0;
 };

@@ -47,6 +47,8 @@ void BoardView::clear()
     m_boxCount = 0;
     m_focused = -1;
     m_pressed = -1;
+    m_marked.clear();
+    m_currentMark = -1;
     resize(0, 0);
     update();
     if (QAccessible::isActive()) {
@@ -118,6 +120,23 @@ void BoardView::setFocusedIndex(int index)
     }
 }
 
+void BoardView::setMarked(const QVector<int>& indexes, int current)
+{
+    QRect changed;
+    for (const int index : std::as_const(m_marked))
+        changed |= m_items.at(index).rect;
+    m_marked.clear();
+    for (const int index : indexes) {
+        if (index >= 0 && index < count() && !m_items.at(index).header) {
+            m_marked.insert(index);
+            changed |= m_items.at(index).rect;
+        }
+    }
+    m_currentMark = m_marked.contains(current) ? current : -1;
+    if (!changed.isNull())
+        update(changed);
+}
+
 void BoardView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
@@ -144,6 +163,14 @@ void BoardView::paintEvent(QPaintEvent* event)
         painter.drawRect(item.rect.adjusted(0, 0, -1, -1));
         painter.setPen(item.textColor);
         painter.drawText(item.rect.adjusted(2, 1, -2, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, item.text);
+        if (m_marked.contains(i)) {
+            // Inside the box, so that the frame never reaches a neighbour.
+            const int width = i == m_currentMark ? 5 : 3;
+            painter.setPen(QPen(kMarkColor, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+            painter.setBrush(Qt::NoBrush);
+            const int inset = width / 2;
+            painter.drawRect(item.rect.adjusted(inset, inset, -inset - 1, -inset - 1));
+        }
     }
 }
 

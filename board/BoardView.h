@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QHash>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -52,6 +53,13 @@ public:
     int focusedIndex() const { return m_focused; }
     void setFocusedIndex(int index);
 
+    // Boxes drawn with a wide frame, the current one wider still (the
+    // matches of a search); an empty list takes the frames away.
+    void setMarked(const QVector<int>& indexes, int current);
+    bool isMarked(int index) const { return m_marked.contains(index); }
+    int currentMark() const { return m_currentMark; }
+    static inline const QColor kMarkColor = QColor(0xFF, 0xD6, 0x00);
+
     QSize sizeHint() const override;
 
     // Accessible interfaces already made for the items (0: none yet).
@@ -87,5 +95,7 @@ private:
     int m_boxCount = 0;
     int m_focused = -1;
     int m_pressed = -1;
+    QSet<int> m_marked;
+    int m_currentMark = -1;
     mutable QHash<int, unsigned> m_accessibleIds;
 };

@@ -58,6 +58,27 @@ void LegendStrip::showCounts(const BoardCounters& c, int total)
     arrange();
 }
 
+void LegendStrip::setStale(const QString& text)
+{
+    if (text == m_staleText)
+        return;
+    m_staleText = text;
+    // The strip around the boxes takes the stale band's colour, and the
+    // counts turn italic; the boxes keep their colours.
+    setAutoFillBackground(!text.isEmpty());
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, kStaleBackground);
+    setPalette(palette);
+    setToolTip(text);
+    for (QLabel* label : {Panel2, Panel3, Panel4, Panel5, Panel6, Panel9}) {
+        QFont font = label->font();
+        font.setItalic(!text.isEmpty());
+        label->setFont(font);
+        label->setToolTip(text);
+    }
+    arrange();
+}
+
 void LegendStrip::arrange()
 {
     // The boxes keep their design widths, and grow (pushing the next ones

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 class QLabel;
@@ -10,11 +11,18 @@ struct BoardCounters;
 class LegendStrip : public QWidget {
     Q_OBJECT
 public:
+    // The legend and the title band of a board whose last refresh failed.
+    static inline const QColor kStaleBackground = QColor(0xB7, 0x1C, 0x1C);
+
     explicit LegendStrip(QWidget* parent = nullptr);
 
     void showCounts(const BoardCounters& counters, int total);
     // "<caption><count>) <share as #,##0.00 %>" in the user's number format.
     static QString caption(const QString& prefix, int count, int total);
+    // Marks the counts as those of a refresh that is no longer current (the
+    // text says since when); an empty text takes the mark away.
+    void setStale(const QString& text);
+    bool isStale() const { return !m_staleText.isEmpty(); }
 
     QLabel* Panel2;
     QLabel* Panel3;
@@ -25,6 +33,7 @@ public:
 
 private:
     void arrange();
+    QString m_staleText;
     QLabel* box(const char* name, const QString& caption, int x, int width, const QColor& background,
                 const QColor& text);
 };

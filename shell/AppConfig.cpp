@@ -115,8 +115,19 @@ bool AppConfig::load(const QString& path, QString* error)
     if (!PasswordHash::parse(hashText, &hash, &why))
         return fail(QStringLiteral("Settings file %1: the key access/password_hash is malformed (%2).").arg(path, why));
 
+    // The seconds a TV shows each page of a board wider than its screen.
+    QString pageText;
+    if (!read(QStringLiteral("board/page_seconds"), QString::number(kDefaultPageSeconds), &pageText))
+        return false;
+    const int pageSeconds = pageText.trimmed().toInt(&ok);
+    if (!ok || pageSeconds < 1 || pageSeconds > 3600)
+        return fail(
+            QStringLiteral("Settings file %1: the key board/page_seconds is not a number of seconds from 1 to 3600.")
+                .arg(path));
+
     m_database = db;
     m_access = hash;
+    m_pageSeconds = pageSeconds;
     m_exposure = exposureWarning(path);
     return true;
 }

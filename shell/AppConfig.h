@@ -18,6 +18,9 @@ public:
 
     const Connection::Settings& database() const { return m_database; }
     const PasswordHash& accessPassword() const { return m_access; }
+    // [board] page_seconds: how long a TV shows each page of a board wider than its screen.
+    static constexpr int kDefaultPageSeconds = 15;
+    int pageSeconds() const { return m_pageSeconds; }
 
     // The warning for a settings file that other accounts can read (it holds
     // the database password); empty when only its owner can. For the status
@@ -30,4 +33,5 @@ private:
     Connection::Settings m_database;
     PasswordHash m_access;
     QString m_exposure;
+    int m_pageSeconds = kDefaultPageSeconds;
 };

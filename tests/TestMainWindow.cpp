@@ -198,18 +198,25 @@ void TestMainWindow::timersRunFromStart_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("interval");
-    QTest::newRow("board refresh") << "Timer1" << 120000;
-    QTest::newRow("legend and alert") << "Timerval" << 5000;
-    QTest::newRow("clock") << "TimerHora" << 1000;
+    QTest::addColumn<bool>("spread");
+    // The refresh timer's first tick falls at a random point of its interval.
+    QTest::newRow("board refresh") << "Timer1" << 120000 << true;
+    QTest::newRow("legend and alert") << "Timerval" << 5000 << false;
+    QTest::newRow("clock") << "TimerHora" << 1000 << false;
 }
 
 void TestMainWindow::timersRunFromStart()
 {
     QFETCH(QString, name);
     QFETCH(int, interval);
+    QFETCH(bool, spread);
     auto* timer = m_form->findChild<QTimer*>(name);
     QVERIFY(timer);
-    QCOMPARE(timer->interval(), interval);
+    if (spread)
+        QVERIFY2(timer->interval() >= 0 && timer->interval() < interval,
+                 qPrintable(QString::number(timer->interval())));
+    else
+        QCOMPARE(timer->interval(), interval);
     QVERIFY(timer->isActive());
     QVERIFY(!timer->isSingleShot());
 
@@ -239,7 +246,8 @@ void TestMainWindow::functionKeys_data()
     QTest::newRow("F8") << int(Qt::Key_F8) << 0 << 0 << 0 << "BtnAtualizar1";
     QTest::newRow("F9") << int(Qt::Key_F9) << 0 << 3 << 3 << "BitBtn9";
     QTest::newRow("F10") << int(Qt::Key_F10) << 0 << 5 << 5 << "BitBtn10";
-    QTest::newRow("F11 does nothing") << int(Qt::Key_F11) << 0 << 2 << 2 << "";
+    QTest::newRow("F11 puts the board on the whole screen") << int(Qt::Key_F11) << 0 << 2 << 3 << "";
+    QTest::newRow("F12 does nothing") << int(Qt::Key_F12) << 0 << 2 << 2 << "";
     QTest::newRow("a letter does nothing") << int(Qt::Key_A) << 0 << 1 << 1 << "";
 }
 
@@ -318,10 +326,12 @@ void TestMainWindow::clock()
     const QDateTime after = QDateTime::currentDateTime();
 
     static const QRegularExpression pattern(
-        QStringLiteral("^(.*) - (\\d\\d/\\d\\d/\\d\\d\\d\\d) - (\\d\\d:\\d\\d:\\d\\d)$"));
+        QStringLiteral("^(.*) - (\\d\\d/\\d\\d/\\d\\d\\d\\d) - (\\d\\d:\\d\\d:\\d\\d)(.*)$"));
     const QRegularExpressionMatch match = pattern.match(line->text());
     QVERIFY2(match.hasMatch(), qPrintable(line->text()));
     QCOMPARE(match.captured(1), title);
+    // After a refresh, the line also says when it was.
+    QCOMPARE(match.captured(4).startsWith(QStringLiteral(" - Atualizado às ")), clients >= 0);
     const QDate shown = QDate::fromString(match.captured(2), QStringLiteral("dd/MM/yyyy"));
     QVERIFY2(shown == dayBefore || shown == after.date(), qPrintable(match.captured(2)));
     const QTime time = QTime::fromString(match.captured(3), QStringLiteral("HH:mm:ss"));

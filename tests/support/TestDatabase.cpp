@@ -103,6 +103,17 @@ TestDatabase::TestDatabase(const QString& name)
         exec(statement);
 }
 
+void TestDatabase::reconnect()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        db.close();
+        if (!db.open())
+            qFatal("cannot reach the test database server again: %s", qPrintable(db.lastError().text()));
+    }
+    exec(QStringLiteral("use `%1`").arg(m_name));
+}
+
 TestDatabase::~TestDatabase()
 {
     {

@@ -24,6 +24,10 @@ public:
     // An INI settings file for the monitor with this database and access password.
     QString writeConfig(const QString& accessPassword, const QString& databasePassword = {});
 
+    // Opens the administrator's connection anew, on this database: after the
+    // server went away and came back.
+    void reconnect();
+
     // Runs a statement as administrator; fails the test on error.
     QSqlQuery exec(const QString& sql);
     QVariant scalar(const QString& sql);

@@ -1,0 +1,443 @@
+// The board on a wall screen: whether what it shows is current, how it
+// recovers by itself when the server comes back, the full screen, finding a
+// client, and the pages a TV turns by itself.
+#include "BoardFixture.h"
+#include "BoardPage.h"
+#include "BoardView.h"
+#include "ClientSearch.h"
+#include "Dialogs.h"
+#include "LegendStrip.h"
+#include "RefreshSchedule.h"
+#include "TForm1.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+class TestBoardWall : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Dialogs::setScripted(true); }
+    void retryDelays_data();
+    void retryDelays();
+    void firstTickSpreadsOverInterval();
+    void titleLineTexts_data();
+    void titleLineTexts();
+    void staleWhileServerAwayThenLive();
+    void searchFolding_data();
+    void searchFolding();
+    void searchOnBoard_data();
+    void searchOnBoard();
+    void fullScreenKey();
+    void pagesTurnOnWideTv();
+
+private:
+    static QTime at(const QString& time) { return QTime::fromString(time, QStringLiteral("HH:mm:ss.zzz")); }
+};
+
+namespace {
+QDateTime onDay(const QTime& time)
+{
+    return QDateTime(BoardFixture::kToday, time);
+}
+
+// Takes the test server away and brings it back with the same data, as a
+// central server that went down and was started again.
+bool runServerScript(const QString& command)
+{
+    const QString script = qEnvironmentVariable("MONITOR_TEST_DBSERVER");
+    const QString dir = qEnvironmentVariable("MONITOR_TEST_DB_DIR");
+    if (script.isEmpty() || dir.isEmpty())
+        qFatal("MONITOR_TEST_DBSERVER and MONITOR_TEST_DB_DIR are not set: run the tests through scripts/test");
+    return QProcess::execute(script, {command, dir}) == 0;
+}
+
+QStringList cnpjsOf(BoardFixture& f, const QVector<int>& items)
+{
+    QStringList cnpjs;
+    for (const int i : items)
+        cnpjs << f.board().boardView()->hint(i).section(QLatin1Char('\n'), 0, 0);
+    return cnpjs;
+}
+} // namespace
+
+void TestBoardWall::retryDelays_data()
+{
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("delay");
+    QTest::newRow("live") << 0 << 120000 << 120000;
+    QTest::newRow("first failure") << 1 << 120000 << 15000;
+    QTest::newRow("second") << 2 << 120000 << 30000;
+    QTest::newRow("third") << 3 << 120000 << 60000;
+    QTest::newRow("fourth: the interval again") << 4 << 120000 << 120000;
+    QTest::newRow("many") << 40 << 120000 << 120000;
+    QTest::newRow("never beyond a short interval") << 3 << 20000 << 20000;
+}
+
+void TestBoardWall::retryDelays()
+{
+    QFETCH(int, failures);
+    QFETCH(int, interval);
+    QFETCH(int, delay);
+    QCOMPARE(RefreshSchedule::retryDelayMs(failures, interval), delay);
+}
+
+void TestBoardWall::firstTickSpreadsOverInterval()
+{
+    // Monitors started at one instant take their first tick all over the
+    // interval: every tenth of it gets its share of a thousand draws.
+    QRandomGenerator random(20240315);
+    QVector<int> tenths(10);
+    for (int i = 0; i < 1000; ++i) {
+        const int delay = RefreshSchedule::firstDelayMs(120000, random);
+        QVERIFY2(delay >= 0 && delay < 120000, qPrintable(QString::number(delay)));
+        ++tenths[delay / 12000];
+    }
+    for (const int count : std::as_const(tenths))
+        QVERIFY2(count >= 60 && count <= 140, qPrintable(QString::number(count)));
+
+    // The program's own timer: its first tick falls within the interval, and
+    // the title line counts down to that tick; after it, the interval.
+    BoardFixture f(QStringLiteral("wall_spread"));
+    QDateTime now = onDay(QTime(9, 0));
+    f.board().setClock([&now] { return now; });
+    f.board().startRefreshTimer();
+    f.board().CheckAuto->setChecked(true);
+    QTimer* timer = f.form().Timer1;
+    QVERIFY(timer->isActive());
+    QVERIFY2(timer->interval() < 120000, qPrintable(QString::number(timer->interval())));
+    QCOMPARE(f.board().refreshSchedule().secondsLeft(now), (timer->interval() + 999) / 1000);
+    f.board().CheckAuto->setChecked(false);
+    now = now.addMSecs(timer->interval());
+    f.board().Timer1Timer();
+    QCOMPARE(timer->interval(), 120000);
+    QVERIFY(timer->isActive());
+    QCOMPARE(f.board().refreshSchedule().secondsLeft(now), 120);
+}
+
+void TestBoardWall::titleLineTexts_data()
+{
+    QTest::addColumn<QTime>("success"); // invalid: none yet
+    QTest::addColumn<QTime>("failed");  // invalid: not failing
+    QTest::addColumn<QTime>("armed");   // invalid: timer stopped
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<QTime>("now");
+    QTest::addColumn<bool>("automatic");
+    QTest::addColumn<bool>("refreshing");
+    QTest::addColumn<QString>("text");
+    const QTime none;
+    QTest::newRow("nothing yet, by hand")
+        << none << none << at("10:00:00.000") << 120000 << at("10:00:30.000") << false << false << QString();
+    QTest::newRow("nothing yet, automatic")
+        << none << none << at("10:00:00.000") << 120000 << at("10:00:30.000") << true << false << " - Próxima em 90 s";
+    QTest::newRow("live, counting down") << at("10:00:05.000") << none << at("10:00:05.000") << 120000
+                                         << at("10:01:00.400") << true << false
+                                         << " - Atualizado às 10:00:05 - Próxima em 65 s";
+    QTest::newRow("live, by hand") << at("10:00:05.000") << none << at("10:00:05.000") << 120000 << at("10:01:00.000")
+                                   << false << false << " - Atualizado às 10:00:05";
+    QTest::newRow("tick due") << at("10:00:05.000") << none << at("10:00:05.000") << 120000 << at("10:02:09.000")
+                              << true << false << " - Atualizado às 10:00:05 - Próxima em 0 s";
+    QTest::newRow("refreshing") << at("10:00:05.000") << none << none << 0 << at("10:02:05.000") << true << true
+                                << " - Atualizado às 10:00:05 - Atualizando...";
+    QTest::newRow("stale, retrying") << at("10:00:05.000") << at("10:02:05.000") << at("10:02:05.000") << 15000
+                                     << at("10:02:08.000") << true << false
+                                     << " - Sem atualização desde 10:02 — dados de 10:00 - Nova tentativa em 12 s";
+    QTest::newRow("stale, by hand") << at("10:00:05.000") << at("10:02:05.000") << at("10:02:05.000") << 15000
+                                    << at("10:02:08.000") << false << false
+                                    << " - Sem atualização desde 10:02 — dados de 10:00";
+    QTest::newRow("failing from the start")
+        << none << at("08:59:59.000") << at("08:59:59.000") << 15000 << at("09:00:00.000") << true << false
+        << " - Sem atualização desde 08:59 — nenhum dado carregado"
+           " - Nova tentativa em 14 s";
+}
+
+void TestBoardWall::titleLineTexts()
+{
+    QFETCH(QTime, success);
+    QFETCH(QTime, failed);
+    QFETCH(QTime, armed);
+    QFETCH(int, delay);
+    QFETCH(QTime, now);
+    QFETCH(bool, automatic);
+    QFETCH(bool, refreshing);
+    QFETCH(QString, text);
+    RefreshSchedule schedule;
+    if (success.isValid())
+        schedule.succeeded(onDay(success));
+    if (failed.isValid())
+        schedule.failed(onDay(failed));
+    if (armed.isValid())
+        schedule.armed(onDay(armed), delay);
+    QCOMPARE(schedule.statusText(onDay(now), automatic, refreshing), text);
+}
+
+void TestBoardWall::staleWhileServerAwayThenLive()
+{
+    BoardFixture f(QStringLiteral("wall_stale"));
+    QDateTime now = onDay(QTime(10, 0));
+    f.board().setClock([&now] { return now; });
+    f.insertClient(QStringLiteral("1"));
+    f.insertClient(QStringLiteral("2"), {{QStringLiteral("ult_sped"), BoardFixture::nullDate()}});
+    f.board().CheckAuto->setChecked(true);
+    f.refresh();
+    QCOMPARE(f.board().boardView()->boxCount(), 2);
+    QCOMPARE(f.board().freshnessText(), QStringLiteral(" - Atualizado às 10:00:00 - Próxima em 120 s"));
+    QVERIFY(!f.board().lbltopo1->autoFillBackground());
+    QVERIFY(!f.board().legend()->isStale());
+    const QStringList liveBoxes = f.boxTexts();
+    f.board().TimervalTimer();
+    const QString okCount = f.board().legend()->Panel2->text();
+
+    QVERIFY(runServerScript(QStringLiteral("halt")));
+    // Whatever happens below, the later tests get their server back.
+    auto back = qScopeGuard([] { runServerScript(QStringLiteral("resume")); });
+
+    // The timer's ticks come sooner, and the boxes of the last good refresh stay, marked.
+    const struct {
+        QTime time;
+        int nextDelay;
+        QString countdown;
+    } tries[] = {
+        {QTime(10, 2, 0), 15000, QStringLiteral("Nova tentativa em 15 s")},
+        {QTime(10, 2, 15), 30000, QStringLiteral("Nova tentativa em 30 s")},
+        {QTime(10, 2, 45), 60000, QStringLiteral("Nova tentativa em 60 s")},
+        {QTime(10, 3, 45), 120000, QStringLiteral("Nova tentativa em 120 s")},
+    };
+    for (const auto& attempt : tries) {
+        now = onDay(attempt.time);
+        f.board().statusPanel(1)->clear();
+        f.board().Timer1Timer();
+        f.waitForRefresh();
+        QVERIFY2(f.board().statusPanel(1)->text().startsWith(QStringLiteral("Erro: ")),
+                 qPrintable(f.board().statusPanel(1)->text()));
+        QCOMPARE(f.boxTexts(), liveBoxes);
+        QVERIFY(f.board().btnCancelarAtualizacao->isHidden());
+        QCOMPARE(f.form().Timer1->interval(), attempt.nextDelay);
+        QVERIFY(f.form().Timer1->isActive());
+        QCOMPARE(f.board().freshnessText(),
+                 QStringLiteral(" - Sem atualização desde 10:02 — dados de 10:00 - ") + attempt.countdown);
+        QVERIFY(f.board().lbltopo1->autoFillBackground());
+        QCOMPARE(f.board().lbltopo1->palette().color(QPalette::Window), LegendStrip::kStaleBackground);
+        QVERIFY(f.board().legend()->isStale());
+        QVERIFY(f.board().legend()->Panel2->font().italic());
+        QCOMPARE(f.board().legend()->toolTip(), QStringLiteral("Sem atualização desde 10:02 — dados de 10:00"));
+    }
+    // The legend's timer goes on with the counts of the last good refresh.
+    f.board().TimervalTimer();
+    QCOMPARE(f.board().legend()->Panel2->text(), okCount);
+
+    back.dismiss();
+    QVERIFY(runServerScript(QStringLiteral("resume")));
+    f.db().reconnect();
+    f.insertClient(QStringLiteral("3"));
+
+    // The next tick finds the server and the board is live again, with no person involved.
+    now = onDay(QTime(10, 5, 45));
+    f.board().statusPanel(1)->clear();
+    f.board().Timer1Timer();
+    f.waitForRefresh();
+    QCOMPARE(f.board().statusPanel(1)->text(), QString());
+    QCOMPARE(f.board().boardView()->boxCount(), 3);
+    QCOMPARE(f.form().Timer1->interval(), 120000);
+    QCOMPARE(f.board().freshnessText(), QStringLiteral(" - Atualizado às 10:05:45 - Próxima em 120 s"));
+    QVERIFY(!f.board().lbltopo1->autoFillBackground());
+    QVERIFY(!f.board().legend()->isStale());
+    QVERIFY(!f.board().legend()->Panel2->font().italic());
+    QCOMPARE(f.board().legend()->toolTip(), QString());
+}
+
+void TestBoardWall::searchFolding_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("accents and case") << "sao joao"
+                                      << "Mercado São João" << true;
+    QTest::newRow("accents typed, none stored") << "AÇAÍ"
+                                                << "ACAI TROPICAL" << true;
+    QTest::newRow("punctuation and spaces") << "pao cia"
+                                            << "Pão & Cia." << true;
+    QTest::newRow("cnpj digits") << "345678"
+                                 << "12.345.678/0001-90" << true;
+    QTest::newRow("cnpj typed with its marks") << "345.678/0001"
+                                               << "12.345.678/0001-90" << true;
+    QTest::newRow("quote and backslash") << "obrien filial"
+                                         << "O'Brien\\Filial" << true;
+    QTest::newRow("4-byte characters kept") << "cafe"
+                                            << "Café 🍕" << true;
+    QTest::newRow("not there") << "padaria"
+                               << "Pão & Cia." << false;
+    QTest::newRow("nothing typed matches nothing") << " .-/ "
+                                                   << "Pão & Cia." << false;
+}
+
+void TestBoardWall::searchFolding()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    QFETCH(bool, matches);
+    QCOMPARE(ClientSearch(typed).matches(text), matches);
+}
+
+void TestBoardWall::searchOnBoard_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("trade name, accents and punctuation") << "pao cia" << QStringList{"11.111.111/0001-11"};
+    QTest::newRow("company name") << "padaria do ze" << QStringList{"11.111.111/0001-11"};
+    QTest::newRow("cnpj digits") << "22222222" << QStringList{"22.222.222/0001-22"};
+    QTest::newRow("name written with markup") << "açaí" << QStringList{"22.222.222/0001-22"};
+    QTest::newRow("several, in board order") << "mercado" << QStringList{"33.333.333/0001-33", "44.444.444/0001-44"};
+    QTest::newRow("none") << "farmacia" << QStringList{};
+}
+
+void TestBoardWall::searchOnBoard()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, found);
+    BoardFixture f(QStringLiteral("wall_search"));
+    const auto client = [&](const QString& cnpj, const QString& trade, const QString& company, const QString& city) {
+        f.insertClient(cnpj, {{QStringLiteral("nomefantasia"), trade},
+                              {QStringLiteral("razaosocial"), company},
+                              {QStringLiteral("cidade"), city}});
+    };
+    client(QStringLiteral("11.111.111/0001-11"), QStringLiteral("Pão & Cia."), QStringLiteral("PADARIA DO ZÉ LTDA"),
+           QStringLiteral("Curitiba"));
+    client(QStringLiteral("22.222.222/0001-22"), QStringLiteral("<b>Açaí</b> Tropical"), QStringLiteral("TROPICAL ME"),
+           QStringLiteral("Curitiba"));
+    client(QStringLiteral("33.333.333/0001-33"), QStringLiteral("Mercado O'Brien\\Filial"),
+           QStringLiteral("OBRIEN LTDA"), QStringLiteral("Londrina"));
+    client(QStringLiteral("44.444.444/0001-44"), QStringLiteral("Mercado Central"), QStringLiteral("CENTRAL SA"),
+           QStringLiteral("Maringá"));
+    QVERIFY(f.showBoard());
+    f.refresh();
+    QCOMPARE(f.board().boardView()->boxCount(), 4);
+
+    QTest::keyClick(&f.form(), Qt::Key_F, Qt::ControlModifier);
+    QLineEdit* box = f.board().searchBox();
+    QVERIFY(box->isVisible());
+    QVERIFY(box->hasFocus());
+    for (const QChar c : typed)
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QCOMPARE(cnpjsOf(f, f.board().searchMatches()), found);
+    const BoardView* view = f.board().boardView();
+    for (int i = 0; i < view->count(); ++i)
+        QCOMPARE(view->isMarked(i), f.board().searchMatches().contains(i));
+
+    // Enter selects the first match as a click would; the next Enter the next one.
+    QTest::keyClick(box, Qt::Key_Return);
+    if (found.isEmpty()) {
+        QCOMPARE(f.board().selectedCnpj(), QString());
+    } else {
+        QCOMPARE(f.board().selectedCnpj(), found.first());
+        QVERIFY(f.board().statusPanel(0)->text().startsWith(QStringLiteral("Cnpj Selecionado: ") + found.first()));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(f.board().selectedCnpj(), found.value(1, found.first()));
+    }
+
+    // Esc closes the search and takes the marks away; the refresh is not touched.
+    QTest::keyClick(box, Qt::Key_Escape);
+    QVERIFY(!box->isVisible());
+    for (int i = 0; i < view->count(); ++i)
+        QVERIFY(!view->isMarked(i));
+    QCOMPARE(f.board().boardView()->boxCount(), 4);
+}
+
+void TestBoardWall::fullScreenKey()
+{
+    BoardFixture f(QStringLiteral("wall_fullscreen"));
+    QVERIFY(f.showBoard());
+    f.form().PageControl1->setCurrentIndex(0);
+    QTabBar* tabs = f.form().PageControl1->tabBar();
+
+    QTest::keyClick(&f.form(), Qt::Key_F11);
+    QVERIFY(f.form().isBoardFullScreen());
+    QTRY_VERIFY(f.form().windowState() & Qt::WindowFullScreen);
+    QCOMPARE(f.form().PageControl1->currentWidget(), &f.board());
+    QVERIFY(!tabs->isVisible());
+
+    QTest::keyClick(&f.form(), Qt::Key_F11);
+    QVERIFY(!f.form().isBoardFullScreen());
+    QTRY_VERIFY(!(f.form().windowState() & Qt::WindowFullScreen));
+    QVERIFY(tabs->isVisible());
+
+    // Going to another page brings the tabs back.
+    QTest::keyClick(&f.form(), Qt::Key_F11);
+    QVERIFY(f.form().isBoardFullScreen());
+    QTest::keyClick(&f.form(), Qt::Key_F7);
+    QVERIFY(!f.form().isBoardFullScreen());
+    QVERIFY(tabs->isVisible());
+}
+
+void TestBoardWall::pagesTurnOnWideTv()
+{
+    BoardFixture f(QStringLiteral("wall_pages"));
+    f.db().exec(QStringLiteral("insert into clientes (cnpj, razaosocial, nomefantasia, cidade, estado) "
+                               "select lpad(seq, 4, '0'), concat('R', seq), concat('Loja ', lpad(seq, 4, '0')), "
+                               "'Curitiba', 'PR' from seq_1_to_420"));
+    QVERIFY(f.showBoard());
+    f.form().showNormal();
+    f.form().resize(1920, 1080);
+    QTRY_COMPARE(f.board().profileIndex(), int(BoardProfile::Tv));
+    f.refresh();
+    QCOMPARE(f.board().boardView()->boxCount(), 420);
+
+    // Three screens of columns: the page timer runs and the title line says where the wall is.
+    const BoardProfile& tv = BoardProfile::forIndex(BoardProfile::Tv);
+    const BoardView* view = f.board().boardView();
+    QSet<int> columnLefts;
+    for (int i = 0; i < view->count(); ++i)
+        columnLefts.insert(view->item(i).rect.left());
+    const BoardPage::Paging paging = f.board().paging();
+    QVERIFY(paging.columnsPerPage >= 1);
+    QCOMPARE(paging.pages, int((columnLefts.size() + paging.columnsPerPage - 1) / paging.columnsPerPage));
+    QCOMPARE(paging.pages, 3);
+    QVERIFY(f.board().pageTimer()->isActive());
+    QCOMPARE(f.board().pageTimer()->interval(), 15000);
+    QVERIFY(f.board().freshnessText().endsWith(QStringLiteral(" - página 1 de 3")));
+    // The clock's line shows all of it, above the board and clear of the info column.
+    f.form().TimerHoraTimer();
+    QLabel* band = f.board().lbltopo1;
+    QVERIFY(band->text().endsWith(QStringLiteral(" - página 1 de 3")));
+    QVERIFY(QFontMetrics(band->font()).horizontalAdvance(band->text()) <= band->width());
+    QVERIFY(band->geometry().right() < f.board().findChild<QWidget*>(QStringLiteral("GroupInfo"))->x());
+
+    auto* scroll = f.board().findChild<QScrollArea*>(QStringLiteral("ScrollBox1"));
+    QVERIFY(scroll);
+    for (const int page : {1, 2, 0}) {
+        f.board().turnPage();
+        QCOMPARE(f.board().paging().current, page);
+        QVERIFY(f.board().freshnessText().endsWith(QStringLiteral(" - página %1 de 3").arg(page + 1)));
+        const int left = scroll->horizontalScrollBar()->value();
+        // The last page shows the board's last columns.
+        QCOMPARE(left, qMin(page * paging.columnsPerPage * tv.columnStep, scroll->horizontalScrollBar()->maximum()));
+        // Every column of the page is whole on the screen.
+        const QRect shown(left, 0, scroll->viewport()->width(), view->height());
+        const int firstColumn = tv.firstLeft + page * paging.columnsPerPage * tv.columnStep;
+        for (int i = 0; i < view->count(); ++i) {
+            const QRect box = view->item(i).rect;
+            if (box.left() >= firstColumn && box.left() < firstColumn + paging.columnsPerPage * tv.columnStep)
+                QVERIFY2(shown.contains(box), qPrintable(QStringLiteral("%1 not in view").arg(view->item(i).text)));
+        }
+    }
+
+    // On a desk's screen the board scrolls as before: no pages.
+    f.form().resize(1360, 749);
+    QTRY_COMPARE(f.board().profileIndex(), int(BoardProfile::Computer));
+    QVERIFY(!f.board().pageTimer()->isActive());
+    QVERIFY(!f.board().freshnessText().contains(QStringLiteral("página")));
+}
+
+QTEST_MAIN(TestBoardWall)
+#include "TestBoardWall.moc"
