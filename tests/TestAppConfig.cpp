@@ -77,7 +77,7 @@ QString TestAppConfig::writeSettings(const QMap<QString, QString>& entries)
             all.insert(it.key(), it.value());
     }
     QString text;
-    for (const QString& section : {QStringLiteral("database"), QStringLiteral("access")}) {
+    for (const QString& section : {QStringLiteral("database"), QStringLiteral("access"), QStringLiteral("board")}) {
         text += QStringLiteral("[%1]\n").arg(section);
         for (auto it = all.cbegin(); it != all.cend(); ++it) {
             if (it.key().section(QLatin1Char('/'), 0, 0) == section)
@@ -144,6 +144,10 @@ void TestAppConfig::badSettings_data()
     QTest::newRow("port in words") << port << QStringLiteral("mysql") << port;
     QTest::newRow("negative port") << port << QStringLiteral("-1") << port;
     QTest::newRow("port above 65535") << port << QStringLiteral("65536") << port;
+    const QString pageSeconds = QStringLiteral("board/page_seconds");
+    QTest::newRow("page seconds in words") << pageSeconds << QStringLiteral("quinze") << pageSeconds;
+    QTest::newRow("page seconds zero") << pageSeconds << QStringLiteral("0") << pageSeconds;
+    QTest::newRow("page seconds above an hour") << pageSeconds << QStringLiteral("3601") << pageSeconds;
     const QString required = QStringLiteral("database/tls_required");
     QTest::newRow("tls_required in words") << required << QStringLiteral("talvez") << required;
     QTest::newRow("tls_required false with a CA") << required << QStringLiteral("false") << required;
@@ -190,21 +194,25 @@ void TestAppConfig::goodSettings_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("pageSeconds");
 
     const QString central = QStringLiteral("central");
     const QString suporte = QStringLiteral("suporte");
     const QString fallback = QStringLiteral("brisaltosoft1");
-    QTest::newRow("every key given") << QString() << QString() << 3307 << central << suporte << kDatabasePassword;
-    QTest::newRow("no port") << "database/port" << kRemove << 0 << central << suporte << kDatabasePassword;
+    QTest::newRow("every key given") << QString() << QString() << 3307 << central << suporte << kDatabasePassword << 15;
+    QTest::newRow("no port") << "database/port" << kRemove << 0 << central << suporte << kDatabasePassword << 15;
     QTest::newRow("port 0") << "database/port"
-                            << "0" << 0 << central << suporte << kDatabasePassword;
+                            << "0" << 0 << central << suporte << kDatabasePassword << 15;
     QTest::newRow("highest port") << "database/port"
-                                  << "65535" << 65535 << central << suporte << kDatabasePassword;
-    QTest::newRow("no database name") << "database/name" << kRemove << 3307 << fallback << suporte << kDatabasePassword;
-    QTest::newRow("no user") << "database/user" << kRemove << 3307 << central << fallback << kDatabasePassword;
+                                  << "65535" << 65535 << central << suporte << kDatabasePassword << 15;
+    QTest::newRow("no database name") << "database/name" << kRemove << 3307 << fallback << suporte << kDatabasePassword
+                                      << 15;
+    QTest::newRow("no user") << "database/user" << kRemove << 3307 << central << fallback << kDatabasePassword << 15;
     QTest::newRow("quoted password with comma and semicolon")
         << "database/password"
-        << "\"a,b;c\"" << 3307 << central << suporte << QStringLiteral("a,b;c");
+        << "\"a,b;c\"" << 3307 << central << suporte << QStringLiteral("a,b;c") << 15;
+    QTest::newRow("page seconds") << "board/page_seconds"
+                                  << " 40 " << 3307 << central << suporte << kDatabasePassword << 40;
 }
 
 void TestAppConfig::goodSettings()
@@ -215,6 +223,7 @@ void TestAppConfig::goodSettings()
     QFETCH(QString, name);
     QFETCH(QString, user);
     QFETCH(QString, password);
+    QFETCH(int, pageSeconds);
 
     const QString path = writeSettings(key.isEmpty() ? QMap<QString, QString>() : QMap<QString, QString>{{key, value}});
     AppConfig config;
@@ -225,6 +234,7 @@ void TestAppConfig::goodSettings()
     QCOMPARE(config.database().databaseName, name);
     QCOMPARE(config.database().userName, user);
     QCOMPARE(config.database().password, password);
+    QCOMPARE(config.pageSeconds(), pageSeconds);
     QVERIFY(config.accessPassword().matches(kAccessPassword));
     QVERIFY(!config.accessPassword().matches(kAccessPassword.toLower()));
 }
