@@ -299,7 +299,7 @@ BoardPage::Paging BoardPage::paging() const
     Paging paging;
     const BoardProfile& profile = BoardProfile::forIndex(profileIndex());
     const int screen = m_scrollBox->viewport()->width();
-    const int board = m_view->width();
+    const int board = m_view->sizeHint().width();
     if (profileIndex() != BoardProfile::Tv || board <= screen || profile.columnStep <= 0)
         return paging;
     paging.columnsPerPage = qMax(1, (screen - profile.firstLeft) / profile.columnStep);
@@ -340,8 +340,17 @@ void BoardPage::turnPage()
 void BoardPage::showPage(int page)
 {
     m_page = page;
-    const BoardProfile& profile = BoardProfile::forIndex(profileIndex());
-    m_scrollBox->horizontalScrollBar()->setValue(page * paging().columnsPerPage * profile.columnStep);
+    const Paging now = paging();
+    // A page after the first begins at its first column, with none of the
+    // columns before it in view; the last one has the room to do so too.
+    const auto pageLeft = [&](int index) {
+        const BoardProfile& profile = BoardProfile::forIndex(profileIndex());
+        return index == 0 ? 0 : profile.firstLeft - 1 + index * now.columnsPerPage * profile.columnStep;
+    };
+    const int needed = pageLeft(now.pages - 1) + m_scrollBox->viewport()->width();
+    if (m_view->width() < needed)
+        m_view->resize(needed, m_view->height());
+    m_scrollBox->horizontalScrollBar()->setValue(pageLeft(page));
 }
 
 BoardPage::~BoardPage() = default;

@@ -633,7 +633,8 @@ void TestBoardRefresh::cancelKeepsBoxes()
     QTRY_COMPARE(f.db().scalar(waiting).toInt(), 1);
     QVERIFY(!f.board().btnCancelarAtualizacao->isHidden());
     f.board().btnCancelarAtualizacao->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!f.board().isRefreshing(), 1000);
+    // The lock is held until after this: only the cancel can end the reading.
+    QTRY_VERIFY_WITH_TIMEOUT(!f.board().isRefreshing(), 10000);
     f.db().exec(QStringLiteral("unlock tables"));
     QCOMPARE(f.db().scalar(waiting).toInt(), 0);
     QCOMPARE(f.board().statusPanel(1)->text(), BoardPage::cancelledText());

@@ -420,15 +420,16 @@ void TestBoardWall::pagesTurnOnWideTv()
         QCOMPARE(f.board().paging().current, page);
         QVERIFY(f.board().freshnessText().endsWith(QStringLiteral(" - página %1 de 3").arg(page + 1)));
         const int left = scroll->horizontalScrollBar()->value();
-        // The last page shows the board's last columns.
-        QCOMPARE(left, qMin(page * paging.columnsPerPage * tv.columnStep, scroll->horizontalScrollBar()->maximum()));
-        // Every column of the page is whole on the screen.
+        // Every column of the page is whole on the screen, and none of the
+        // columns before it shows at all.
         const QRect shown(left, 0, scroll->viewport()->width(), view->height());
         const int firstColumn = tv.firstLeft + page * paging.columnsPerPage * tv.columnStep;
         for (int i = 0; i < view->count(); ++i) {
             const QRect box = view->item(i).rect;
             if (box.left() >= firstColumn && box.left() < firstColumn + paging.columnsPerPage * tv.columnStep)
                 QVERIFY2(shown.contains(box), qPrintable(QStringLiteral("%1 not in view").arg(view->item(i).text)));
+            if (box.left() < firstColumn)
+                QVERIFY2(!shown.intersects(box), qPrintable(QStringLiteral("%1 in view").arg(view->item(i).text)));
         }
     }
 
