@@ -329,6 +329,9 @@ void BoardPage::updatePaging()
 
 void BoardPage::turnPage()
 {
+    // While someone looks for a client, the wall stays where the search took it.
+    if (m_searchPanel->isVisible())
+        return;
     const Paging now = paging();
     if (now.pages <= 1) {
         updatePaging();
@@ -446,6 +449,13 @@ bool BoardPage::eventFilter(QObject* watched, QEvent* event)
     // Typing a message for a ticket pauses the automatic refresh.
     if (watched == m_detail->Memo2 && event->type() == QEvent::FocusIn)
         CheckAuto->setChecked(false);
+    // Enter selects the next match: the Enter the error recovery sends after
+    // an error (a refresh that failed on a wall) is not the user's.
+    if (watched == editBuscaCliente && event->type() == QEvent::KeyPress && !event->spontaneous()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            return true;
+    }
     // Esc in the search box closes it, ahead of the refresh's own Esc.
     if (watched == editBuscaCliente &&
         (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&

@@ -6,6 +6,7 @@
 #include "BoardView.h"
 #include "ClientSearch.h"
 #include "Dialogs.h"
+#include "ErrorRecovery.h"
 #include "LegendStrip.h"
 #include "RefreshSchedule.h"
 #include "TForm1.h"
@@ -342,6 +343,10 @@ void TestBoardWall::searchOnBoard()
     } else {
         QCOMPARE(f.board().selectedCnpj(), found.first());
         QVERIFY(f.board().statusPanel(0)->text().startsWith(QStringLiteral("Cnpj Selecionado: ") + found.first()));
+        // The Enter that the error recovery sends after an error is not the user's.
+        ErrorRecovery::guard(&f.board(), [] { throw std::runtime_error("servidor fora do ar"); });
+        QCoreApplication::processEvents();
+        QCOMPARE(f.board().selectedCnpj(), found.first());
         QTest::keyClick(box, Qt::Key_Return);
         QCOMPARE(f.board().selectedCnpj(), found.value(1, found.first()));
     }
@@ -432,6 +437,14 @@ void TestBoardWall::pagesTurnOnWideTv()
                 QVERIFY2(!shown.intersects(box), qPrintable(QStringLiteral("%1 in view").arg(view->item(i).text)));
         }
     }
+
+    // While the search box is open, the wall stays where the search took it.
+    f.board().openSearch();
+    f.board().turnPage();
+    QCOMPARE(f.board().paging().current, 0);
+    f.board().closeSearch();
+    f.board().turnPage();
+    QCOMPARE(f.board().paging().current, 1);
 
     // On a desk's screen the board scrolls as before: no pages.
     f.form().resize(1360, 749);
