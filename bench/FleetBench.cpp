@@ -1,0 +1,324 @@
+// monitor-bench-fleet: many monitors on one central database beside the
+// client installations' own writing, on a database that scripts/bench has
+// seeded.
+//
+//   monitor-bench-fleet --config FILE --monitors N --seconds S --interval-ms I
+//                       --server-pid PID [--spread yes|no] [--writes-per-second R]
+//
+// The installations write accesses and tickets at R a second (200 by
+// default) from a few sessions of their own, for S seconds and on until the
+// last monitor's last refresh has ended. N monitor-bench-monitor programs,
+// each with its own two sessions, start together at one instant and refresh
+// on an I ms cycle, starting no refresh after S seconds. It prints one line:
+//   fleet monitors=N indexes=… spread=… refreshes=… p50_ms=… p95_ms=… max_connections=… server_cpu_s=… writer_p95_ms=…
+//   writes=…
+// indexes says whether acessos and tickets have any index besides their
+// primary keys; refreshes counts the monitors' refreshes and p50_ms and p95_ms
+// are over all of them; max_connections is the server's Max_used_connections
+// over the run (status flushed first; this program's own session and the
+// installations' are among them); server_cpu_s is the server process's CPU
+// time over the run; writer_p95_ms the installations' write latency and writes
+// how many they made. With --monitors 0 the installations write alone for S
+// seconds, and spread and the refresh figures are "-".
+#include "BenchSupport.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QTextStream>
+#include <QThread>
+#include <QTime>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+using namespace BenchSupport;
+
+namespace {
+// The installations' sessions; each writes its share of the rate.
+constexpr int kWriterSessions = 4;
+// Every fourth write opens a ticket, the others log an access.
+constexpr int kTicketEvery = 4;
+// How long the monitors' processes may take to start before the shared instant.
+constexpr qint64 kLaunchMsPerMonitor = 120;
+constexpr qint64 kLaunchMs = 2000;
+// A refresh that has not ended this long after the last start ends the run.
+constexpr int kGraceMs = 300000;
+
+qint64 number(const QCommandLineParser& parser, const QString& name, qint64 fallback)
+{
+    if (!parser.isSet(name))
+        return fallback;
+    bool ok = false;
+    const qint64 value = parser.value(name).toLongLong(&ok);
+    if (!ok || value < 0)
+        qFatal("--%s expects a whole number, not '%s'", qPrintable(name), qPrintable(parser.value(name)));
+    return value;
+}
+
+// The nearest-rank percentile of the values.
+double percentile(QList<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype rank = std::max<qsizetype>(1, static_cast<qsizetype>(std::ceil(p * values.size())));
+    return values.at(std::min(rank, values.size()) - 1);
+}
+
+QString figure(double value)
+{
+    return QString::number(value, 'f', 1);
+}
+
+// The CPU time (user and system) a process has used, in seconds.
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(stat.fileName()));
+    // The fields after the command's name, which is in parentheses and may hold spaces.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    // utime and stime are the 14th and 15th fields of the whole line.
+    if (fields.size() < 13)
+        qFatal("cannot parse %s", qPrintable(stat.fileName()));
+    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / sysconf(_SC_CLK_TCK);
+}
+
+// The installations: sessions of their own writing accesses and tickets at a
+// steady rate from the start instant until told to stop.
+class Installations {
+public:
+    Installations(const Connection::Settings& settings, const QStringList& clients, int firstTicket,
+                  int writesPerSecond)
+        : m_settings(settings)
+        , m_clients(clients)
+        , m_firstTicket(firstTicket)
+        , m_rate(writesPerSecond)
+    {
+    }
+
+    // Connects every session, then each writes from `startAt` on.
+    void start(qint64 startAt)
+    {
+        std::atomic<int> connected{0};
+        for (int s = 0; s < kWriterSessions; ++s) {
+            QThread* thread = QThread::create([this, s, startAt, &connected] { write(s, startAt, connected); });
+            m_threads.push_back(std::unique_ptr<QThread>(thread));
+            thread->start();
+        }
+        while (connected.load() < kWriterSessions)
+            QThread::msleep(10);
+    }
+    void stop()
+    {
+        m_stop = true;
+        for (auto& thread : m_threads)
+            thread->wait();
+    }
+    QList<double> latencies() const { return m_latencies; }
+
+private:
+    void write(int session, qint64 startAt, std::atomic<int>& connected)
+    {
+        const QString name = QStringLiteral("installation%1").arg(session);
+        QList<double> mine;
+        {
+            QSqlDatabase db = openDirect(m_settings, name);
+            QSqlQuery access(db);
+            QSqlQuery ticket(db);
+            if (!access.prepare(QStringLiteral("insert into acessos (cnpj, data, hora, nome_pc, versao)\n"
+                                               "values (?, ?, ?, ?, ?)")) ||
+                !ticket.prepare(QStringLiteral("insert into tickets (codigo, cnpj, data, hora, problema, status, "
+                                               "nome_empresa)\nvalues (?, ?, ?, ?, ?, 0, ?)")))
+                qFatal("cannot prepare the installations' writes: %s", qPrintable(db.lastError().text()));
+            ++connected;
+            // Write k of this session is due at k sessions' periods after the
+            // start, shifted by the session's place in the turn.
+            const double periodMs = 1000.0 * kWriterSessions / m_rate;
+            const auto origin =
+                std::chrono::steady_clock::now() +
+                std::chrono::milliseconds(std::max<qint64>(0, startAt - QDateTime::currentMSecsSinceEpoch()));
+            for (qint64 k = 0; !m_stop; ++k) {
+                const auto due = origin + std::chrono::microseconds(static_cast<qint64>(
+                                              1000.0 * periodMs * (k + double(session) / kWriterSessions)));
+                std::this_thread::sleep_until(due);
+                if (m_stop)
+                    break;
+                const qint64 n = k * kWriterSessions + session;
+                const QString cnpj = m_clients.at(static_cast<int>((n * 7919) % m_clients.size()));
+                const QDateTime now = QDateTime::currentDateTime();
+                QSqlQuery& q = n % kTicketEvery == 0 ? ticket : access;
+                if (&q == &ticket) {
+                    q.bindValue(0, m_firstTicket + static_cast<int>(n / kTicketEvery));
+                    q.bindValue(1, cnpj);
+                    q.bindValue(2, now.date());
+                    q.bindValue(3, now.time().toString(QStringLiteral("HH:mm:ss")));
+                    q.bindValue(4, QStringLiteral("O sistema não emite a nota fiscal desde ontem."));
+                    q.bindValue(5, QStringLiteral("Empresa Cliente"));
+                } else {
+                    q.bindValue(0, cnpj);
+                    q.bindValue(1, now.date());
+                    q.bindValue(2, now.time().toString(QStringLiteral("HH:mm:ss")));
+                    q.bindValue(3, QStringLiteral("CAIXA-%1").arg(session));
+                    q.bindValue(4, QStringLiteral("2026.12.01.%1").arg(n % 9));
+                }
+                QElapsedTimer timer;
+                timer.start();
+                if (!q.exec())
+                    qFatal("an installation's write failed: %s", qPrintable(q.lastError().text()));
+                mine << timer.nsecsElapsed() / 1e6;
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_latencies << mine;
+    }
+
+    Connection::Settings m_settings;
+    QStringList m_clients;
+    int m_firstTicket;
+    int m_rate;
+    std::atomic<bool> m_stop{false};
+    std::vector<std::unique_ptr<QThread>> m_threads;
+    std::mutex m_mutex;
+    QList<double> m_latencies;
+};
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("config"), QStringLiteral("Settings file."), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("monitors"), QStringLiteral("Monitors to run."), QStringLiteral("n")});
+    parser.addOption({QStringLiteral("seconds"), QStringLiteral("Length of the run."), QStringLiteral("s")});
+    parser.addOption(
+        {QStringLiteral("interval-ms"), QStringLiteral("The monitors' refresh interval."), QStringLiteral("ms")});
+    parser.addOption({QStringLiteral("spread"), QStringLiteral("The monitors spread their first tick (yes, no)."),
+                      QStringLiteral("yes|no")});
+    parser.addOption(
+        {QStringLiteral("writes-per-second"), QStringLiteral("The installations' rate (200)."), QStringLiteral("n")});
+    parser.addOption({QStringLiteral("server-pid"), QStringLiteral("The server's process."), QStringLiteral("pid")});
+    parser.process(app);
+
+    const QString configPath = parser.value(QStringLiteral("config"));
+    const AppConfig config = loadConfig(configPath);
+    const int monitors = static_cast<int>(number(parser, QStringLiteral("monitors"), 0));
+    const qint64 seconds = number(parser, QStringLiteral("seconds"), 60);
+    const qint64 interval = number(parser, QStringLiteral("interval-ms"), 120000);
+    const int rate = static_cast<int>(number(parser, QStringLiteral("writes-per-second"), 200));
+    const qint64 serverPid = number(parser, QStringLiteral("server-pid"), 0);
+    const QString spread = parser.value(QStringLiteral("spread")).isEmpty() ? QStringLiteral("yes")
+                                                                            : parser.value(QStringLiteral("spread"));
+    if (serverPid <= 0 || rate <= 0 || (spread != QLatin1String("yes") && spread != QLatin1String("no")))
+        qFatal("give --server-pid, a positive --writes-per-second and --spread yes or no");
+
+    QSqlDatabase direct = openDirect(config.database(), QStringLiteral("fleet"));
+    const bool indexed = scalar(direct, QStringLiteral("select count(*) from information_schema.statistics\n"
+                                                       "where table_schema = database()\n"
+                                                       "and table_name in ('acessos', 'tickets')\n"
+                                                       "and index_name <> 'PRIMARY'"))
+                             .toInt() > 0;
+    QStringList clients;
+    {
+        QSqlQuery q(direct);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("select cnpj from clientes")))
+            qFatal("cannot read the clients: %s", qPrintable(q.lastError().text()));
+        while (q.next())
+            clients << q.value(0).toString();
+    }
+    if (clients.isEmpty())
+        qFatal("no clients to write for");
+    const int firstTicket = scalar(direct, QStringLiteral("select ifnull(max(codigo), 0) + 1 from tickets")).toInt();
+
+    Installations installations(config.database(), clients, firstTicket, rate);
+    const qint64 startAt = QDateTime::currentMSecsSinceEpoch() + kLaunchMs + kLaunchMsPerMonitor * monitors;
+    const qint64 until = startAt + seconds * 1000;
+    installations.start(startAt);
+    QSqlQuery(direct).exec(QStringLiteral("flush status"));
+    const double cpuBefore = cpuSeconds(serverPid);
+
+    // The monitors, each a program of its own with its own two sessions.
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/monitor-bench-monitor");
+    std::vector<std::unique_ptr<QProcess>> processes;
+    int running = 0;
+    for (int m = 0; m < monitors; ++m) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(process.get(), &QProcess::finished, &app, [&running] {
+            if (--running == 0)
+                QCoreApplication::quit();
+        });
+        process->start(program, {QStringLiteral("--config"), configPath, QStringLiteral("--start-at"),
+                                 QString::number(startAt), QStringLiteral("--until"), QString::number(until),
+                                 QStringLiteral("--interval-ms"), QString::number(interval), QStringLiteral("--spread"),
+                                 spread, QStringLiteral("--seed"), QString::number(m + 1)});
+        if (!process->waitForStarted())
+            qFatal("cannot start %s", qPrintable(program));
+        ++running;
+        processes.push_back(std::move(process));
+    }
+    if (monitors > 0) {
+        QTimer::singleShot(std::chrono::milliseconds(until - QDateTime::currentMSecsSinceEpoch() + kGraceMs), &app,
+                           [] { qFatal("the monitors did not end within %d s of the run's end", kGraceMs / 1000); });
+        app.exec();
+    } else {
+        QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, until - QDateTime::currentMSecsSinceEpoch())));
+    }
+    installations.stop();
+    const double cpu = cpuSeconds(serverPid) - cpuBefore;
+    const qint64 maxConnections =
+        scalar(direct, QStringLiteral("select variable_value from information_schema.global_status\n"
+                                      "where variable_name = 'Max_used_connections'"))
+            .toLongLong();
+
+    // Every refresh of every monitor; any failure fails the run.
+    QList<double> refreshes;
+    static const QRegularExpression refreshLine(QStringLiteral("^refresh at_ms=\\S+ ms=(\\d+) "));
+    for (const auto& process : processes) {
+        const QString output = QString::fromUtf8(process->readAllStandardOutput());
+        for (const QString& line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QRegularExpressionMatch match = refreshLine.match(line);
+            if (!match.hasMatch())
+                qFatal("a monitor failed: %s", qPrintable(line));
+            refreshes << match.captured(1).toDouble();
+        }
+        if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0)
+            qFatal("a monitor ended with status %d", process->exitCode());
+    }
+    if (monitors > 0 && refreshes.isEmpty())
+        qFatal("the monitors made no refresh");
+
+    const QList<double> writes = installations.latencies();
+    if (writes.isEmpty())
+        qFatal("the installations wrote nothing");
+    QTextStream out(stdout);
+    const QString none = QStringLiteral("-");
+    out << QStringLiteral("fleet monitors=%1 indexes=%2 spread=%3 refreshes=%4 p50_ms=%5 p95_ms=%6 "
+                          "max_connections=%7 server_cpu_s=%8 writer_p95_ms=%9 writes=%10")
+               .arg(monitors)
+               .arg(indexed ? QStringLiteral("yes") : QStringLiteral("no"))
+               .arg(monitors > 0 ? spread : none)
+               .arg(refreshes.size())
+               .arg(monitors > 0 ? figure(percentile(refreshes, 0.5)) : none)
+               .arg(monitors > 0 ? figure(percentile(refreshes, 0.95)) : none)
+               .arg(maxConnections)
+               .arg(figure(cpu))
+               .arg(figure(percentile(writes, 0.95)))
+               .arg(writes.size())
+        << Qt::endl;
+    return 0;
+}
