@@ -291,6 +291,8 @@ int main(int argc, char* argv[])
     for (const auto& process : processes) {
         const QString output = QString::fromUtf8(process->readAllStandardOutput());
         for (const QString& line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (line.startsWith(QLatin1String("start ")))
+                continue;
             const QRegularExpressionMatch match = refreshLine.match(line);
             if (!match.hasMatch())
                 qFatal("a monitor failed: %s", qPrintable(line));

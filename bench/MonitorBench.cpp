@@ -13,7 +13,10 @@
 // the interval counts anew from its end, as the program's timer does. No
 // refresh starts at or after --until, nor after --refreshes of them. The
 // version check ("Verificação de Versao e Ult. Acesso") is on unless
-// --no-version-check. Each refresh prints one line:
+// --no-version-check. At the start instant it prints when its first tick
+// falls (after the start instant):
+//   start first_tick_ms=…
+// and each refresh one line:
 //   refresh at_ms=… ms=… read_ms=… write_ms=… clients=… written=… waiting=…
 // at_ms is its start after the start instant, ms its whole length until the
 // renewed columns were written, read_ms until both readings were in and
@@ -156,7 +159,10 @@ int main(int argc, char* argv[])
         schedule(interval);
     });
     // Started together: the first tick counts from the shared start instant.
-    QTimer::singleShot(std::max<qint64>(0, startAt - now()), Qt::PreciseTimer, &app,
-                       [&] { schedule(spread ? RefreshSchedule::firstDelayMs(interval, random) : interval); });
+    QTimer::singleShot(std::max<qint64>(0, startAt - now()), Qt::PreciseTimer, &app, [&] {
+        const int first = spread ? RefreshSchedule::firstDelayMs(interval, random) : interval;
+        out << QStringLiteral("start first_tick_ms=%1").arg(first) << Qt::endl;
+        schedule(first);
+    });
     return app.exec();
 }
