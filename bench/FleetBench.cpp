@@ -18,7 +18,9 @@
 // over the run (status flushed first; this program's own session and the
 // installations' are among them); server_cpu_s is the server process's CPU
 // time over the run; writer_p95_ms the installations' write latency and writes
-// how many they made. With --monitors 0 the installations write alone for S
+// how many they made; monitors_cpu_s is the monitors' own CPU time, on this
+// machine at the lowest priority (a desk works out its board on its own
+// machine). With --monitors 0 the installations write alone for S
 // seconds, and spread and the refresh figures are "-".
 #include "BenchSupport.h"
 
@@ -41,6 +43,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -258,6 +261,10 @@ int main(int argc, char* argv[])
     for (int m = 0; m < monitors; ++m) {
         auto process = std::make_unique<QProcess>();
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Desks and wall screens work out their boards on machines of their
+        // own; here they share the server's, and yield it to the server and
+        // the installations.
+        process->setChildProcessModifier([] { setpriority(PRIO_PROCESS, 0, 19); });
         QObject::connect(process.get(), &QProcess::finished, &app, [&running] {
             if (--running == 0)
                 QCoreApplication::quit();
@@ -280,6 +287,10 @@ int main(int argc, char* argv[])
     }
     installations.stop();
     const double cpu = cpuSeconds(serverPid) - cpuBefore;
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    const double monitorsCpu = children.ru_utime.tv_sec + children.ru_stime.tv_sec +
+                               (children.ru_utime.tv_usec + children.ru_stime.tv_usec) / 1e6;
     const qint64 maxConnections =
         scalar(direct, QStringLiteral("select variable_value from information_schema.global_status\n"
                                       "where variable_name = 'Max_used_connections'"))
@@ -310,7 +321,7 @@ int main(int argc, char* argv[])
     QTextStream out(stdout);
     const QString none = QStringLiteral("-");
     out << QStringLiteral("fleet monitors=%1 indexes=%2 spread=%3 refreshes=%4 p50_ms=%5 p95_ms=%6 "
-                          "max_connections=%7 server_cpu_s=%8 writer_p95_ms=%9 writes=%10")
+                          "max_connections=%7 server_cpu_s=%8 writer_p95_ms=%9 writes=%10 monitors_cpu_s=%11")
                .arg(monitors)
                .arg(indexed ? QStringLiteral("yes") : QStringLiteral("no"))
                .arg(monitors > 0 ? spread : none)
@@ -321,6 +332,7 @@ int main(int argc, char* argv[])
                .arg(figure(cpu))
                .arg(figure(percentile(writes, 0.95)))
                .arg(writes.size())
+               .arg(figure(monitorsCpu))
         << Qt::endl;
     return 0;
 }

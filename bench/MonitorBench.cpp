@@ -11,7 +11,8 @@
 // then for its first tick: a random point of the interval with --spread yes
 // (the default), the whole interval with --spread no. After each refresh
 // the interval counts anew from its end, as the program's timer does. No
-// refresh starts at or after --until, nor after --refreshes of them. The
+// refresh starts at or after --until, nor after --refreshes of them; the
+// program ends once no refresh is left and --until has come. The
 // version check ("Verificação de Versao e Ult. Acesso") is on unless
 // --no-version-check. At the start instant it prints when its first tick
 // falls (after the start instant):
@@ -127,11 +128,14 @@ int main(int argc, char* argv[])
     auto another = [&](qint64 delay) {
         return (maxRefreshes < 0 || done < maxRefreshes) && (until < 0 || now() + delay < until);
     };
+    // With no refresh left, the monitor keeps its sessions open until the end
+    // of the run, as a desk left on would.
     auto schedule = [&](int delay) {
         if (another(delay))
             timer.start(delay);
         else
-            QCoreApplication::exit(failed ? 1 : 0);
+            QTimer::singleShot(std::max<qint64>(0, until - now()), Qt::PreciseTimer, &app,
+                               [&] { QCoreApplication::exit(failed ? 1 : 0); });
     };
     QObject::connect(&timer, &QTimer::timeout, &app, [&] {
         startedAt = now();
