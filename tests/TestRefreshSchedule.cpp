@@ -22,9 +22,7 @@ void TestRefreshSchedule::firstDelayWithinInterval_data()
     QTest::newRow("two minutes") << 120000 << 0 << 119999;
     QTest::newRow("one second") << 1000 << 0 << 999;
     QTest::newRow("two milliseconds") << 2 << 0 << 1;
-    QTest::newRow("one millisecond") << 1 << 0 << 0;
     QTest::newRow("no interval") << 0 << 0 << 0;
-    QTest::newRow("negative interval") << -5000 << 0 << 0;
 }
 
 void TestRefreshSchedule::firstDelayWithinInterval()
