@@ -19,7 +19,7 @@ QString hourMinute(const QDateTime& at)
 
 int RefreshSchedule::firstDelayMs(int intervalMs, QRandomGenerator& random)
 {
-    return intervalMs > 1 ? static_cast<int>(random.bounded(intervalMs)) : intervalMs;
+    return intervalMs > 1 ? static_cast<int>(random.bounded(intervalMs)) : 0;
 }
 
 int RefreshSchedule::retryDelayMs(int failuresInRow, int intervalMs)

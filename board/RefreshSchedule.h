@@ -13,7 +13,8 @@ public:
     static constexpr int kIntervalMs = 120000;
 
     // The first tick after start falls at a random point of the interval, so
-    // that monitors started together do not refresh together from then on.
+    // that monitors started together do not refresh together from then on:
+    // from 0 to the interval less a millisecond (0 for an interval of 1 or less).
     static int firstDelayMs(int intervalMs, QRandomGenerator& random);
     // After the first, second and third failure in a row: 15, 30 and 60
     // seconds (never more than the interval); from the fourth on, the interval.

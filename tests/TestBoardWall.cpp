@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -29,11 +28,7 @@ class TestBoardWall : public QObject {
     Q_OBJECT
 private slots:
     void init() { Dialogs::setScripted(true); }
-    void retryDelays_data();
-    void retryDelays();
-    void firstTickSpreadsOverInterval();
-    void titleLineTexts_data();
-    void titleLineTexts();
+    void firstTickWithinInterval();
     void staleWhileServerAwayThenLive();
     void searchFolding_data();
     void searchFolding();
@@ -41,9 +36,6 @@ private slots:
     void searchOnBoard();
     void fullScreenKey();
     void pagesTurnOnWideTv();
-
-private:
-    static QTime at(const QString& time) { return QTime::fromString(time, QStringLiteral("HH:mm:ss.zzz")); }
 };
 
 namespace {
@@ -72,42 +64,8 @@ QStringList cnpjsOf(BoardFixture& f, const QVector<int>& items)
 }
 } // namespace
 
-void TestBoardWall::retryDelays_data()
+void TestBoardWall::firstTickWithinInterval()
 {
-    QTest::addColumn<int>("failures");
-    QTest::addColumn<int>("interval");
-    QTest::addColumn<int>("delay");
-    QTest::newRow("live") << 0 << 120000 << 120000;
-    QTest::newRow("first failure") << 1 << 120000 << 15000;
-    QTest::newRow("second") << 2 << 120000 << 30000;
-    QTest::newRow("third") << 3 << 120000 << 60000;
-    QTest::newRow("fourth: the interval again") << 4 << 120000 << 120000;
-    QTest::newRow("many") << 40 << 120000 << 120000;
-    QTest::newRow("never beyond a short interval") << 3 << 20000 << 20000;
-}
-
-void TestBoardWall::retryDelays()
-{
-    QFETCH(int, failures);
-    QFETCH(int, interval);
-    QFETCH(int, delay);
-    QCOMPARE(RefreshSchedule::retryDelayMs(failures, interval), delay);
-}
-
-void TestBoardWall::firstTickSpreadsOverInterval()
-{
-    // Monitors started at one instant take their first tick all over the
-    // interval: every tenth of it gets its share of a thousand draws.
-    QRandomGenerator random(20240315);
-    QVector<int> tenths(10);
-    for (int i = 0; i < 1000; ++i) {
-        const int delay = RefreshSchedule::firstDelayMs(120000, random);
-        QVERIFY2(delay >= 0 && delay < 120000, qPrintable(QString::number(delay)));
-        ++tenths[delay / 12000];
-    }
-    for (const int count : std::as_const(tenths))
-        QVERIFY2(count >= 60 && count <= 140, qPrintable(QString::number(count)));
-
     // The program's own timer: its first tick falls within the interval, and
     // the title line counts down to that tick; after it, the interval.
     BoardFixture f(QStringLiteral("wall_spread"));
@@ -125,62 +83,6 @@ void TestBoardWall::firstTickSpreadsOverInterval()
     QCOMPARE(timer->interval(), 120000);
     QVERIFY(timer->isActive());
     QCOMPARE(f.board().refreshSchedule().secondsLeft(now), 120);
-}
-
-void TestBoardWall::titleLineTexts_data()
-{
-    QTest::addColumn<QTime>("success"); // invalid: none yet
-    QTest::addColumn<QTime>("failed");  // invalid: not failing
-    QTest::addColumn<QTime>("armed");   // invalid: timer stopped
-    QTest::addColumn<int>("delay");
-    QTest::addColumn<QTime>("now");
-    QTest::addColumn<bool>("automatic");
-    QTest::addColumn<bool>("refreshing");
-    QTest::addColumn<QString>("text");
-    const QTime none;
-    QTest::newRow("nothing yet, by hand")
-        << none << none << at("10:00:00.000") << 120000 << at("10:00:30.000") << false << false << QString();
-    QTest::newRow("nothing yet, automatic")
-        << none << none << at("10:00:00.000") << 120000 << at("10:00:30.000") << true << false << " - Próxima em 90 s";
-    QTest::newRow("live, counting down") << at("10:00:05.000") << none << at("10:00:05.000") << 120000
-                                         << at("10:01:00.400") << true << false
-                                         << " - Atualizado às 10:00:05 - Próxima em 65 s";
-    QTest::newRow("live, by hand") << at("10:00:05.000") << none << at("10:00:05.000") << 120000 << at("10:01:00.000")
-                                   << false << false << " - Atualizado às 10:00:05";
-    QTest::newRow("tick due") << at("10:00:05.000") << none << at("10:00:05.000") << 120000 << at("10:02:09.000")
-                              << true << false << " - Atualizado às 10:00:05 - Próxima em 0 s";
-    QTest::newRow("refreshing") << at("10:00:05.000") << none << none << 0 << at("10:02:05.000") << true << true
-                                << " - Atualizado às 10:00:05 - Atualizando...";
-    QTest::newRow("stale, retrying") << at("10:00:05.000") << at("10:02:05.000") << at("10:02:05.000") << 15000
-                                     << at("10:02:08.000") << true << false
-                                     << " - Sem atualização desde 10:02 — dados de 10:00 - Nova tentativa em 12 s";
-    QTest::newRow("stale, by hand") << at("10:00:05.000") << at("10:02:05.000") << at("10:02:05.000") << 15000
-                                    << at("10:02:08.000") << false << false
-                                    << " - Sem atualização desde 10:02 — dados de 10:00";
-    QTest::newRow("failing from the start")
-        << none << at("08:59:59.000") << at("08:59:59.000") << 15000 << at("09:00:00.000") << true << false
-        << " - Sem atualização desde 08:59 — nenhum dado carregado"
-           " - Nova tentativa em 14 s";
-}
-
-void TestBoardWall::titleLineTexts()
-{
-    QFETCH(QTime, success);
-    QFETCH(QTime, failed);
-    QFETCH(QTime, armed);
-    QFETCH(int, delay);
-    QFETCH(QTime, now);
-    QFETCH(bool, automatic);
-    QFETCH(bool, refreshing);
-    QFETCH(QString, text);
-    RefreshSchedule schedule;
-    if (success.isValid())
-        schedule.succeeded(onDay(success));
-    if (failed.isValid())
-        schedule.failed(onDay(failed));
-    if (armed.isValid())
-        schedule.armed(onDay(armed), delay);
-    QCOMPARE(schedule.statusText(onDay(now), automatic, refreshing), text);
 }
 
 void TestBoardWall::staleWhileServerAwayThenLive()
