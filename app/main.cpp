@@ -1,23 +1,30 @@
 // The support-desk monitor.
 #include "AppConfig.h"
 #include "AudioLibrary.h"
+#include "CommandLine.h"
 #include "MonitorApplication.h"
+#include "SettingsStart.h"
 #include "TForm1.h"
 
+#include <QTextStream>
 #include <cstdio>
 
 int main(int argc, char* argv[])
 {
+    QCoreApplication::setOrganizationName(QStringLiteral("brisalto"));
+    QCoreApplication::setApplicationName(QStringLiteral("monitor"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MONITOR_VERSION));
+    CommandLine::answerQueries(argc, argv);
+
     MonitorApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("monitor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Monitor"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("br.com.brisalto.monitor"));
+    const CommandLine commandLine(app);
 
     AppConfig config;
-    QString error;
-    if (!config.load(AppConfig::configuredPath(), &error)) {
-        std::fprintf(stderr, "monitor: %s\n", qPrintable(error));
+    QTextStream errors(stderr);
+    if (!SettingsStart::obtain(commandLine.configPath(), &config, errors))
         return 1;
-    }
 
     AudioLibrary audio;
     TForm1 form(config, &audio);

@@ -1,21 +1,47 @@
 #include "AppConfig.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+QString scopePath(QSettings::Scope scope)
+{
+    const QSettings settings(QSettings::IniFormat, scope, QStringLiteral("brisalto"), QStringLiteral("monitor"));
+    return settings.fileName();
+}
+} // namespace
 
 QString AppConfig::defaultPath()
 {
-    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("brisalto"),
-                             QStringLiteral("monitor"));
-    return settings.fileName();
+    return scopePath(QSettings::UserScope);
 }
 
-QString AppConfig::configuredPath()
+QString AppConfig::systemPath()
 {
+    return scopePath(QSettings::SystemScope);
+}
+
+QString AppConfig::configuredPath(const QString& chosen)
+{
+    if (!chosen.isEmpty())
+        return chosen;
     const QString fromEnv = qEnvironmentVariable("MONITOR_CONFIG");
-    return fromEnv.isEmpty() ? defaultPath() : fromEnv;
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    // The user's own file, or else the one the administrator wrote for every
+    // account; when neither exists, the user's, which the first start writes.
+    const QString user = defaultPath();
+    if (QFileInfo::exists(user))
+        return user;
+    const QString system = systemPath();
+    return QFileInfo::exists(system) ? system : user;
 }
 
 bool AppConfig::load(const QString& path, QString* error)
@@ -26,11 +52,19 @@ bool AppConfig::load(const QString& path, QString* error)
         return false;
     };
     const QFileInfo info(path);
-    if (!info.exists() || !info.isFile())
-        return fail(QStringLiteral("Settings file %1 not found.").arg(path));
+    if (!info.exists())
+        return fail(QStringLiteral("Arquivo de configurações %1 não encontrado.").arg(path));
+    if (!info.isFile())
+        return fail(QStringLiteral("Não foi possível ler o arquivo de configurações %1: não é um arquivo.").arg(path));
+    // QSettings reads an unreadable file as an empty one: ask the file itself.
+    QFile probe(path);
+    if (!probe.open(QIODevice::ReadOnly))
+        return fail(
+            QStringLiteral("Não foi possível ler o arquivo de configurações %1: %2.").arg(path, probe.errorString()));
+    probe.close();
     QSettings ini(path, QSettings::IniFormat);
     if (ini.status() != QSettings::NoError)
-        return fail(QStringLiteral("Settings file %1 cannot be read.").arg(path));
+        return fail(QStringLiteral("O arquivo de configurações %1 não está no formato INI.").arg(path));
 
     // An unquoted value with commas comes back as a list (QSettings' INI
     // convention), and a password may well hold a comma: say how to write it
@@ -38,7 +72,8 @@ bool AppConfig::load(const QString& path, QString* error)
     auto read = [&](const QString& key, const QString& fallback, QString* value) {
         const QVariant v = ini.value(key, fallback);
         if (v.typeId() == QMetaType::QStringList) {
-            fail(QStringLiteral("Settings file %1: the value of the key %2 holds a comma; write it in double quotes.")
+            fail(QStringLiteral("Arquivo de configurações %1: o valor da chave %2 tem vírgula; escreva-o entre "
+                                "aspas duplas.")
                      .arg(path, key));
             return false;
         }
@@ -49,7 +84,7 @@ bool AppConfig::load(const QString& path, QString* error)
         if (!read(key, QString(), value))
             return false;
         if (value->isEmpty()) {
-            fail(QStringLiteral("Settings file %1: the key %2 is missing.").arg(path, key));
+            fail(QStringLiteral("Arquivo de configurações %1: falta a chave %2.").arg(path, key));
             return false;
         }
         return true;
@@ -66,7 +101,8 @@ bool AppConfig::load(const QString& path, QString* error)
     bool ok = false;
     db.port = portText.toInt(&ok);
     if (!ok || db.port < 0 || db.port > 65535)
-        return fail(QStringLiteral("Settings file %1: the key database/port is not a port number.").arg(path));
+        return fail(
+            QStringLiteral("Arquivo de configurações %1: a chave database/port não é um número de porta.").arg(path));
 
     // TLS. Files named relative to the settings file's folder.
     const QDir folder = info.absoluteDir();
@@ -85,7 +121,8 @@ bool AppConfig::load(const QString& path, QString* error)
         return false;
     if (db.tlsCert.isEmpty() != db.tlsKey.isEmpty())
         return fail(
-            QStringLiteral("Settings file %1: the keys database/tls_cert and database/tls_key go together.").arg(path));
+            QStringLiteral("Arquivo de configurações %1: as chaves database/tls_cert e database/tls_key vão juntas.")
+                .arg(path));
     // A CA means TLS: the client library checks a server's certificate only
     // on a connection that has one, so it refuses a server without TLS.
     const QString flag = requiredText.trimmed().toLower();
@@ -96,15 +133,15 @@ bool AppConfig::load(const QString& path, QString* error)
     else if (flag == QLatin1String("false") || flag == QLatin1String("0") || flag == QLatin1String("no"))
         db.tlsRequired = false;
     else
-        return fail(
-            QStringLiteral("Settings file %1: the key database/tls_required is neither true nor false.").arg(path));
+        return fail(QStringLiteral("Arquivo de configurações %1: a chave database/tls_required não é true nem false.")
+                        .arg(path));
     if (!db.tlsRequired && !db.tlsCa.isEmpty())
-        return fail(QStringLiteral("Settings file %1: the key database/tls_required cannot be false with "
-                                   "database/tls_ca: the server's certificate is checked on TLS connections only.")
+        return fail(QStringLiteral("Arquivo de configurações %1: a chave database/tls_required não pode ser false "
+                                   "com database/tls_ca: o certificado do servidor só é verificado em conexões TLS.")
                         .arg(path));
     if (!db.tlsCert.isEmpty() && !db.tlsRequired)
-        return fail(QStringLiteral("Settings file %1: the key database/tls_cert needs TLS (database/tls_ca or "
-                                   "database/tls_required).")
+        return fail(QStringLiteral("Arquivo de configurações %1: a chave database/tls_cert exige TLS (database/tls_ca "
+                                   "ou database/tls_required).")
                         .arg(path));
 
     QString hashText;
@@ -113,7 +150,8 @@ bool AppConfig::load(const QString& path, QString* error)
     QString why;
     PasswordHash hash;
     if (!PasswordHash::parse(hashText, &hash, &why))
-        return fail(QStringLiteral("Settings file %1: the key access/password_hash is malformed (%2).").arg(path, why));
+        return fail(QStringLiteral("Arquivo de configurações %1: a chave access/password_hash está malformada (%2).")
+                        .arg(path, why));
 
     // The seconds a TV shows each page of a board wider than its screen.
     QString pageText;
@@ -154,4 +192,73 @@ QString AppConfig::exposureWarning(const QString& path)
     return QStringLiteral("Atenção: outras contas podem ler o arquivo de configurações %1, que guarda a senha do "
                           "banco; restrinja-o ao seu dono (chmod 600 %1).")
         .arg(QDir::toNativeSeparators(info.absoluteFilePath()));
+}
+
+bool AppConfig::write(const QString& path, const Connection::Settings& database, const QString& passwordHash,
+                      QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = QStringLiteral("Não foi possível gravar o arquivo de configurações %1: %2.").arg(path, why);
+        return false;
+    };
+    // Qt's own INI writer quotes and escapes the values; it writes in a
+    // folder of the account's alone, and the text is then copied to a file
+    // created readable by its owner only.
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return fail(scratch.errorString());
+    QByteArray text;
+    {
+        const QString draft = scratch.filePath(QStringLiteral("monitor.ini"));
+        {
+            QSettings ini(draft, QSettings::IniFormat);
+            ini.setValue(QStringLiteral("database/host"), database.host);
+            ini.setValue(QStringLiteral("database/port"), QString::number(database.port));
+            ini.setValue(QStringLiteral("database/name"), database.databaseName);
+            ini.setValue(QStringLiteral("database/user"), database.userName);
+            ini.setValue(QStringLiteral("database/password"), database.password);
+            ini.setValue(QStringLiteral("access/password_hash"), passwordHash);
+            ini.sync();
+            if (ini.status() != QSettings::NoError)
+                return fail(QStringLiteral("erro do formato INI"));
+        }
+        QFile draftFile(draft);
+        if (!draftFile.open(QIODevice::ReadOnly))
+            return fail(draftFile.errorString());
+        text = draftFile.readAll();
+    }
+
+    const QFileInfo info(path);
+    // The folders on the way, each for the owner alone.
+    QStringList missing;
+    for (QString folder = info.absolutePath(); !QFileInfo::exists(folder);) {
+        missing.prepend(folder);
+        const QString up = QFileInfo(folder).absolutePath();
+        if (up == folder)
+            break;
+        folder = up;
+    }
+    for (const QString& folder : missing) {
+        if (!QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+            return fail(QStringLiteral("a pasta %1 não pôde ser criada").arg(folder));
+    }
+
+    const QString part = info.absoluteFilePath() + QStringLiteral(".novo");
+    QFile::remove(part);
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return fail(file.errorString());
+    if (file.write(text) != text.size() || !file.flush() || ::fsync(file.handle()) != 0) {
+        const QString why = file.errorString();
+        file.close();
+        QFile::remove(part);
+        return fail(why);
+    }
+    file.close();
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
+        QFile::remove(part);
+        return fail(QStringLiteral("o arquivo não pôde ser posto no lugar"));
+    }
+    return true;
 }

@@ -5,16 +5,30 @@
 
 #include <QString>
 
-// The monitor's settings file: the INI file named by MONITOR_CONFIG, or else
-// the per-user location of Qt's settings.
+// The monitor's settings file: the one chosen on the command line, or else the
+// INI file named by MONITOR_CONFIG, or else the per-user location of Qt's
+// settings, or, when the user has no file there, the system-wide one.
 class AppConfig {
 public:
+    // The per-user file (~/.config/brisalto/monitor.ini).
     static QString defaultPath();
-    static QString configuredPath();
+    // The file for every account of the machine (/etc/xdg/brisalto/monitor.ini).
+    static QString systemPath();
+    // The file the program reads: `chosen` when given, else MONITOR_CONFIG,
+    // else the user's when it exists, else the system-wide one when that
+    // exists, else the user's (which the first start writes).
+    static QString configuredPath(const QString& chosen = {});
 
     // Reads and checks the file; false with a message naming the file and the
     // key at fault. No message ever holds a password.
     bool load(const QString& path, QString* error);
+
+    // Writes a new settings file: these database settings and the access
+    // password's stored form (PasswordHash::create). Readable and writable by
+    // its owner only from its first byte; missing folders are made for the
+    // owner alone. False with a message naming the file when it cannot.
+    static bool write(const QString& path, const Connection::Settings& database, const QString& passwordHash,
+                      QString* error);
 
     const Connection::Settings& database() const { return m_database; }
     const PasswordHash& accessPassword() const { return m_access; }

@@ -16,6 +16,7 @@ struct Script {
     bool active = false;
     QList<Dialogs::Answer> answers;
     QList<Dialogs::Shown> shown;
+    QList<std::function<void(QDialog*)>> windowActions;
 };
 
 Script& script()
@@ -155,6 +156,23 @@ void Dialogs::showModal(QDialog* dialog)
     dialog->exec();
 }
 
+int Dialogs::exec(QDialog* dialog)
+{
+    if (script().active) {
+        script().shown.append({Kind::Window, dialog->windowTitle(), QString(), QString()});
+        dialog->setResult(QDialog::Rejected);
+        if (script().windowActions.isEmpty())
+            return QDialog::Rejected;
+        const auto action = script().windowActions.takeFirst();
+        dialog->show();
+        action(dialog);
+        dialog->hide();
+        return dialog->result();
+    }
+    const ModalScope open;
+    return dialog->exec();
+}
+
 bool Dialogs::isModalOpen()
 {
     return modal().depth > 0;
@@ -190,6 +208,11 @@ bool Dialogs::isScripted()
 void Dialogs::queueAnswer(bool accepted, const QString& text)
 {
     script().answers.append({accepted, text});
+}
+
+void Dialogs::queueWindowAction(std::function<void(QDialog*)> action)
+{
+    script().windowActions.append(std::move(action));
 }
 
 QList<Dialogs::Shown> Dialogs::takeShown()

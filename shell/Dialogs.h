@@ -41,6 +41,13 @@ public:
     // Shows a window of the program modally and returns when it is closed.
     // Scripted: recorded (kind Window, caption the window's title) and not shown.
     static void showModal(QDialog* dialog);
+    // Shows a dialog of the program modally and returns its result
+    // (QDialog::Accepted or QDialog::Rejected). Scripted: recorded (kind
+    // Window, caption the dialog's title), shown without an event loop of its
+    // own and handed to the next window action queued, which works its
+    // controls as a user would; the result is what that action left the
+    // dialog with (Rejected when none is queued).
+    static int exec(QDialog* dialog);
 
     // Whether one of the dialogs above is open, its event loop running.
     static bool isModalOpen();
@@ -55,6 +62,7 @@ public:
     static void setScripted(bool scripted);
     static bool isScripted();
     static void queueAnswer(bool accepted, const QString& text = {});
+    static void queueWindowAction(std::function<void(QDialog*)> action);
     static QList<Shown> takeShown();
     static int pendingAnswers();
 };

@@ -177,7 +177,7 @@ void TestAppConfig::badSettings()
     QVERIFY2(message.contains(faultyKey), qPrintable(message));
     QVERIFY2(!message.contains(kDatabasePassword), qPrintable(message));
     if (!value.isEmpty() && value != kRemove)
-        QVERIFY2(!message.contains(QLatin1String("missing")), qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("falta a chave")), qPrintable(message));
     if (key.endsWith(QLatin1String("password"))) {
         for (const QString& part : value.split(QLatin1Char(',')))
             QVERIFY2(part.isEmpty() || !message.contains(part), qPrintable(message));
