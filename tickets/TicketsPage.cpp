@@ -28,6 +28,7 @@
 #include <QDate>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +36,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTime>
+#include <QVBoxLayout>
 
 namespace {
 // The ticket list as the reader's session read it.
@@ -42,9 +44,6 @@ struct ReadList {
     QString sql;
     ResultSet result;
 };
-// Room for a group box's caption above its contents.
-constexpr int kCaption = 16;
-
 const QString kNoTicket = QStringLiteral("Nenhum ticket selecionado: carregue a lista com \"Atualizar [F8]\" e "
                                          "escolha um ticket.");
 
@@ -55,13 +54,6 @@ void setBold(QWidget* widget, bool bold)
     widget->setFont(font);
 }
 
-QLabel* label(QWidget* parent, const QString& text, int x, int y)
-{
-    auto* label = new QLabel(text, parent);
-    label->move(x, y + 3);
-    label->adjustSize();
-    return label;
-}
 } // namespace
 
 const QStringList& TicketsPage::editorStatusCaptions()
@@ -91,11 +83,9 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     // The filter.
     GroupBox6 = new QGroupBox(tr("Defina o Filtro"), this);
     GroupBox6->setObjectName(QStringLiteral("GroupBox6"));
-    GroupBox6->setGeometry(8, 8, 832, 131);
     setBold(GroupBox6, true);
     radiostatusticket = new QGroupBox(tr("Status"), GroupBox6);
     radiostatusticket->setObjectName(QStringLiteral("radiostatusticket"));
-    radiostatusticket->setGeometry(8, 1 + kCaption, 507, 111);
     setBold(radiostatusticket, false);
     auto* radios = new QGridLayout(radiostatusticket);
     radios->setContentsMargins(6, 2, 6, 2);
@@ -111,79 +101,113 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
 
     auto* cnpjGroup = new QGroupBox(tr("CNPJ do Cliente:"), GroupBox6);
     cnpjGroup->setObjectName(QStringLiteral("GroupBox15"));
-    cnpjGroup->setGeometry(520, 1 + kCaption, 174, 63 - kCaption / 2);
     setBold(cnpjGroup, false);
     editcnpjfiltro = new QLineEdit(cnpjGroup);
     editcnpjfiltro->setObjectName(QStringLiteral("editcnpjfiltro"));
-    editcnpjfiltro->setGeometry(8, 20, 158, 21);
+    auto* cnpjLayout = new QVBoxLayout(cnpjGroup);
+    cnpjLayout->addWidget(editcnpjfiltro);
 
     BtnAtualizar1 = PageKit::button(GroupBox6, "BtnAtualizar1", tr("A&tualizar [F8]"));
-    BtnAtualizar1->setGeometry(520, 69 + kCaption / 2, 195, 38);
+    BtnAtualizar1->setMinimumHeight(38);
     setBold(BtnAtualizar1, true);
+
+    auto* filterSide = new QVBoxLayout;
+    filterSide->addWidget(cnpjGroup);
+    filterSide->addWidget(BtnAtualizar1);
+    filterSide->addStretch(1);
+    auto* filterLayout = new QHBoxLayout(GroupBox6);
+    filterLayout->addWidget(radiostatusticket, 3);
+    filterLayout->addLayout(filterSide, 1);
+    GroupBox6->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     // The list.
     auto* list = new QGroupBox(tr("Lista de Tickets"), this);
     list->setObjectName(QStringLiteral("GroupBox7"));
-    list->setGeometry(8, 144, 832, 511);
     DBGrid4 = new DbGrid(QStringLiteral("DBGrid4"), tickets, list);
-    DBGrid4->setGeometry(8, 8 + kCaption, 816, 476);
+    auto* listLayout = new QVBoxLayout(list);
+    listLayout->addWidget(DBGrid4);
     listColumns = new TicketListColumns(DBGrid4);
     // Below the list: while it is read, the rows so far and "Cancelar".
     m_wait = new WaitBar(services->data()->readerSession, this);
-    m_wait->setGeometry(16, 656, 816, 26);
     DBGrid4->installEventFilter(this);
     DBGrid4->viewport()->installEventFilter(this);
 
-    // The editor.
+    // The editor: captions in the first and third columns, fields beside them.
     auto* editor = new QGroupBox(tr("Dados do Ticket"), this);
     editor->setObjectName(QStringLiteral("GroupBox8"));
-    editor->setGeometry(848, 8, 482, 647);
     setBold(editor, true);
+    auto* grid = new QGridLayout(editor);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
     using Kind = TicketFieldBinding::Kind;
     const int text = static_cast<int>(Kind::Text);
     const int number = static_cast<int>(Kind::Integer);
     const int date = static_cast<int>(Kind::Date);
-    DBEdit1 = field(editor, "DBEdit1", tr("Razão Social:"), QStringLiteral("nome_empresa"), 88, 7, 384, text, 300);
-    DBEdit2 = field(editor, "DBEdit2", tr("CNPJ:"), QStringLiteral("cnpj"), 88, 32, 384, text, 60);
-    DBEdit3 = field(editor, "DBEdit3", tr("Data Solicitação:"), QStringLiteral("data"), 104, 57, 96, date, 0);
-    DBEdit4 = field(editor, "DBEdit4", tr("Hora:"), QStringLiteral("hora"), 240, 57, 104, text, 24);
+    DBEdit1 = field(editor, {0, 1, 3}, "DBEdit1", tr("Razão Social:"), QStringLiteral("nome_empresa"), text, 300);
+    DBEdit2 = field(editor, {1, 1, 3}, "DBEdit2", tr("CNPJ:"), QStringLiteral("cnpj"), text, 60);
+    DBEdit3 = field(editor, {2, 1, 1}, "DBEdit3", tr("Data Solicitação:"), QStringLiteral("data"), date, 0);
+    DBEdit4 = field(editor, {2, 3, 1}, "DBEdit4", tr("Hora:"), QStringLiteral("hora"), text, 24);
     DBEdit5 =
-        field(editor, "DBEdit5", tr("Nome Solicitante:"), QStringLiteral("nome_solicitante"), 104, 82, 368, text, 60);
-    DBEdit6 = field(editor, "DBEdit6", tr("Telefone:"), QStringLiteral("tel_solicitante"), 88, 107, 384, text, 60);
-    DBEdit7 = field(editor, "DBEdit7", tr("Email:"), QStringLiteral("email_solicitante"), 88, 135, 384, text, 120);
-    QLabel* memoCaption = label(editor, tr("Mensagem do Cliente"), 4, 164 + kCaption);
-    DBMemo1 = memo(editor, "DBMemo1", QStringLiteral("problema"), tr("Mensagem do Cliente"), 4, 184, 468, 154, 600);
+        field(editor, {3, 1, 3}, "DBEdit5", tr("Nome Solicitante:"), QStringLiteral("nome_solicitante"), text, 60);
+    DBEdit6 = field(editor, {4, 1, 3}, "DBEdit6", tr("Telefone:"), QStringLiteral("tel_solicitante"), text, 60);
+    DBEdit7 = field(editor, {5, 1, 3}, "DBEdit7", tr("Email:"), QStringLiteral("email_solicitante"), text, 120);
+    auto* memoCaption = new QLabel(tr("Mensagem do Cliente"), editor);
+    grid->addWidget(memoCaption, 6, 0, 1, 4);
+    DBMemo1 = memo(editor, 7, "DBMemo1", QStringLiteral("problema"), tr("Mensagem do Cliente"), 600);
+    grid->setRowStretch(7, 3);
     memoCaption->setBuddy(DBMemo1);
     setBold(DBMemo1, true);
-    DBEdit9 = field(editor, "DBEdit9", tr("ID do Atendente"), QStringLiteral("id_suporte"), 106, 347, 40, number, 0);
+    DBEdit9 = field(editor, {8, 1, 1}, "DBEdit9", tr("ID do Atendente"), QStringLiteral("id_suporte"), number, 0);
     Label32 = new QLabel(tr("1 = Quirino, 2 = Oderico, 3 = Livre, 4 = Livre, 5 = Valmiro"), editor);
     Label32->setObjectName(QStringLiteral("Label32"));
-    Label32->move(4, 372 + kCaption);
-    Label32->adjustSize();
-    memoCaption = label(editor, tr("Mensagem do Atendente (Parecer técnico)"), 4, 398 + kCaption);
-    DBMemo2 = memo(editor, "DBMemo2", QStringLiteral("obs_atendimento"), tr("Mensagem do Atendente (Parecer técnico)"),
-                   4, 418, 468, 108, 600);
+    grid->addWidget(Label32, 9, 0, 1, 4);
+    memoCaption = new QLabel(tr("Mensagem do Atendente (Parecer técnico)"), editor);
+    grid->addWidget(memoCaption, 10, 0, 1, 4);
+    DBMemo2 = memo(editor, 11, "DBMemo2", QStringLiteral("obs_atendimento"),
+                   tr("Mensagem do Atendente (Parecer técnico)"), 600);
+    grid->setRowStretch(11, 2);
     memoCaption->setBuddy(DBMemo2);
     DBEdit10 =
-        field(editor, "DBEdit10", tr("Data Finalização:"), QStringLiteral("data_finalizacao"), 116, 531, 96, date, 0);
-    DBEdit8 = field(editor, "DBEdit8", tr("Hora:"), QStringLiteral("hora_finalizacao"), 258, 531, 88, text, 24);
+        field(editor, {12, 1, 1}, "DBEdit10", tr("Data Finalização:"), QStringLiteral("data_finalizacao"), date, 0);
+    DBEdit8 = field(editor, {12, 3, 1}, "DBEdit8", tr("Hora:"), QStringLiteral("hora_finalizacao"), text, 24);
     DBEdit11 =
-        field(editor, "DBEdit11", tr("Nota Atendimento:"), QStringLiteral("nota_atendimento"), 116, 559, 52, number, 0);
+        field(editor, {13, 1, 1}, "DBEdit11", tr("Nota Atendimento:"), QStringLiteral("nota_atendimento"), number, 0);
     DBEdit12 = new QLineEdit(editor);
     DBEdit12->setObjectName(QStringLiteral("DBEdit12"));
     DBEdit12->setReadOnly(true);
     DBEdit12->hide();
     new FieldBinding(DBEdit12, tickets, QStringLiteral("status"));
-    QLabel* statusCaption = label(editor, tr("Status:"), 178, 559 + kCaption);
+    auto* statusCaption = new QLabel(tr("Status:"), editor);
+    grid->addWidget(statusCaption, 13, 2);
     ComboBox1 = new QComboBox(editor);
     statusCaption->setBuddy(ComboBox1);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->addItems(editorStatusCaptions());
-    ComboBox1->setGeometry(221, 559 + kCaption, 251, 21);
+    // The longest caption does not set the editor's width: the list shows it whole.
+    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ComboBox1->setMinimumContentsLength(12);
+    grid->addWidget(ComboBox1, 13, 3);
     BitBtn9 = PageKit::button(editor, "BitBtn9", tr("Gravar Ticket [F9]"));
-    BitBtn9->setGeometry(56, 594 + kCaption, 184, 30);
+    BitBtn9->setMinimumHeight(30);
     BitBtn10 = PageKit::button(editor, "BitBtn10", tr("Finalizar Atendimento [F10]"));
-    BitBtn10->setGeometry(240, 594 + kCaption, 192, 30);
+    BitBtn10->setMinimumHeight(30);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtn9, 2);
+    buttons->addWidget(BitBtn10, 2);
+    buttons->addStretch(1);
+    grid->addLayout(buttons, 14, 0, 1, 4);
+
+    // The page: the filter, the list and its wait line on the left, the
+    // editor on the right; both share the width and grow with the window.
+    auto* left = new QVBoxLayout;
+    left->addWidget(GroupBox6);
+    left->addWidget(list, 1);
+    left->addWidget(m_wait);
+    auto* page = new QHBoxLayout(this);
+    page->addLayout(left, 3);
+    page->addWidget(editor, 2);
+
     // The group's bold caption only; its contents in the ordinary weight,
     // except the client's message and the closing button.
     for (QWidget* child : editor->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -200,28 +224,31 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     connect(tickets, &Dataset::aboutToClose, this, &TicketsPage::storeBeforeListCloses);
 }
 
-QLineEdit* TicketsPage::field(QWidget* editor, const char* name, const QString& caption, const QString& column, int x,
-                              int y, int width, int kind, int maxLength)
+QLineEdit* TicketsPage::field(QWidget* editor, Cell cell, const char* name, const QString& caption,
+                              const QString& column, int kind, int maxLength)
 {
-    // A field to the right of another has its caption just before it.
-    QLabel* shown = label(editor, caption, x > 200 ? x - 36 : 4, y + kCaption);
+    auto* grid = static_cast<QGridLayout*>(editor->layout());
+    // The caption just before the field, in the column to its left.
+    auto* shown = new QLabel(caption, editor);
+    grid->addWidget(shown, cell.row, cell.column - 1);
     auto* edit = new QLineEdit(editor);
     // Assistive technology announces the field by its caption, not by the group's.
     shown->setBuddy(edit);
     edit->setObjectName(QLatin1String(name));
-    edit->setGeometry(x, y + kCaption, width, 21);
+    grid->addWidget(edit, cell.row, cell.column, 1, cell.span);
     m_bindings << new TicketFieldBinding(edit, m_services->data()->zquerytickets, column,
                                          QString(caption).remove(QLatin1Char(':')),
                                          static_cast<TicketFieldBinding::Kind>(kind), maxLength);
     return edit;
 }
 
-QPlainTextEdit* TicketsPage::memo(QWidget* editor, const char* name, const QString& column, const QString& caption,
-                                  int x, int y, int width, int height, int maxLength)
+QPlainTextEdit* TicketsPage::memo(QWidget* editor, int row, const char* name, const QString& column,
+                                  const QString& caption, int maxLength)
 {
+    auto* grid = static_cast<QGridLayout*>(editor->layout());
     auto* box = new QPlainTextEdit(editor);
     box->setObjectName(QLatin1String(name));
-    box->setGeometry(x, y + kCaption, width, height);
+    grid->addWidget(box, row, 0, 1, 4);
     m_bindings << new TicketFieldBinding(box, m_services->data()->zquerytickets, column, caption,
                                          TicketFieldBinding::Kind::Text, maxLength);
     return box;

@@ -85,10 +85,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QLineEdit* field(QWidget* editor, const char* name, const QString& label, const QString& column, int x, int y,
-                     int width, int kind, int maxLength);
-    QPlainTextEdit* memo(QWidget* editor, const char* name, const QString& column, const QString& label, int x, int y,
-                         int width, int height, int maxLength);
+    // Where a field goes in the editor's grid: its row, its column (the
+    // caption goes in the one to its left) and how many columns it spans.
+    struct Cell {
+        int row;
+        int column;
+        int span;
+    };
+    QLineEdit* field(QWidget* editor, Cell cell, const char* name, const QString& caption, const QString& column,
+                     int kind, int maxLength);
+    QPlainTextEdit* memo(QWidget* editor, int row, const char* name, const QString& column, const QString& caption,
+                         int maxLength);
     bool hasCurrentTicket() const;
     // Says so and ends the action when the list holds no current ticket.
     void requireCurrentTicket() const;

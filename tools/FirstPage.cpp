@@ -17,6 +17,7 @@
 #include "WaitBar.h"
 
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHash>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -29,22 +30,34 @@ FirstPage::FirstPage(PageServices* services, QWidget* parent)
 
     auto* group = new QGroupBox(tr("Resultado da última consulta"), this);
     group->setObjectName(QStringLiteral("GroupBox1"));
-    group->setGeometry(8, 8, 796, 275);
     auto* groupLayout = new QVBoxLayout(group);
     DBGrid1 = new DbGrid(QStringLiteral("DBGrid1"), services->data()->ZQuery1, group);
     groupLayout->addWidget(DBGrid1);
 
-    auto button = [this](const char* name, const QString& text, int top) {
+    // To the grid's right, a column of buttons of one width.
+    auto button = [this](const char* name, const QString& text) {
         QPushButton* b = PageKit::button(this, name, text);
-        b->setGeometry(816, top, 186, 25);
+        b->setFixedWidth(186);
+        b->setMinimumHeight(25);
         return b;
     };
-    BitBtn6 = button("BitBtn6", tr("Mostrar Mensagens"), 16);
-    Button2 = button("Button2", tr("Aumentar Timeuot"), 46);
-    BitBtn7 = button("BitBtn7", tr("Testar Conexão"), 120);
+    BitBtn6 = button("BitBtn6", tr("Mostrar Mensagens"));
+    Button2 = button("Button2", tr("Aumentar Timeuot"));
+    BitBtn7 = button("BitBtn7", tr("Testar Conexão"));
     // While the messages are read: the rows so far and "Cancelar".
     m_wait = new WaitBar(services->data()->readerSession, this);
-    m_wait->setGeometry(816, 160, 186, 52);
+    m_wait->setFixedWidth(186);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(BitBtn6);
+    buttons->addWidget(Button2);
+    buttons->addSpacing(49);
+    buttons->addWidget(BitBtn7);
+    buttons->addSpacing(15);
+    buttons->addWidget(m_wait);
+    buttons->addStretch(1);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(group, 1);
+    layout->addLayout(buttons);
     ErrorRecovery::connectAction(BitBtn6, &QPushButton::clicked, this, [this] { BitBtn6Click(); });
     ErrorRecovery::connectAction(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     ErrorRecovery::connectAction(BitBtn7, &QPushButton::clicked, this, [this] { BitBtn7Click(); });
