@@ -3,10 +3,14 @@
 // more), the page's controls reach its right and bottom edges, the main
 // controls grow with it, and no control lies outside the page or its parent.
 #include "BoardFixture.h"
+#include "DbGrid.h"
 #include "TForm1.h"
+#include "TicketsPage.h"
 
 #include <QAbstractScrollArea>
+#include <QHeaderView>
 #include <QTabWidget>
+#include <QTableView>
 #include <QtTest>
 
 namespace {
@@ -62,6 +66,13 @@ void TestPageLayout::initTestCase()
     m_fixture = std::make_unique<BoardFixture>(QStringLiteral("pagelayout"));
     m_fixture->form().show();
     QVERIFY(QTest::qWaitForWindowExposed(&m_fixture->form()));
+    // A ticket in the list, so that the list has its columns.
+    m_fixture->insertClient(QStringLiteral("11.222.333/0001-81"));
+    m_fixture->insertTicket(QStringLiteral("11.222.333/0001-81"), 0);
+    TicketsPage* tickets = m_fixture->form().ticketsPage;
+    tickets->BtnAtualizar1Click();
+    QTRY_VERIFY(!tickets->isLoading());
+    QCOMPARE(tickets->DBGrid4->model()->rowCount(), 1);
 }
 
 void TestPageLayout::cleanupTestCase()
@@ -74,14 +85,17 @@ void TestPageLayout::pagesFollowTheWindow_data()
     QTest::addColumn<QString>("page");
     QTest::addColumn<QStringList>("growing");  // wider and taller at the larger size
     QTest::addColumn<QStringList>("widening"); // wider at the larger size
+    QTest::addColumn<QStringList>("filled");   // grids whose columns reach their right edge at the larger size
 
-    QTest::newRow("first page") << "pgPrincipal" << QStringList{"DBGrid1", "GroupBox1"} << QStringList{};
-    QTest::newRow("SQL console") << "pgsqlbanco" << QStringList{"DBGrid2"} << QStringList{"Memo1"};
-    QTest::newRow("activity monitor") << "pgMonitor" << QStringList{"DBGrid3"} << QStringList{};
+    QTest::newRow("first page") << "pgPrincipal" << QStringList{"DBGrid1", "GroupBox1"} << QStringList{}
+                                << QStringList{};
+    QTest::newRow("SQL console") << "pgsqlbanco" << QStringList{"DBGrid2"} << QStringList{"Memo1"} << QStringList{};
+    QTest::newRow("activity monitor") << "pgMonitor" << QStringList{"DBGrid3"} << QStringList{} << QStringList{};
     QTest::newRow("tickets") << "TabTickets" << QStringList{"DBGrid4", "GroupBox7", "DBMemo1", "DBMemo2", "GroupBox8"}
-                             << QStringList{"GroupBox6", "DBEdit1", "DBEdit5", "DBEdit7", "ComboBox1"};
+                             << QStringList{"GroupBox6", "DBEdit1", "DBEdit5", "DBEdit7", "ComboBox1"}
+                             << QStringList{"DBGrid4"};
     QTest::newRow("messages") << "TabSheet1" << QStringList{"DBGrid5", "MemoMensagemEnviar"}
-                              << QStringList{"MemoHistoricoMensagens", "EditEndanexo"};
+                              << QStringList{"MemoHistoricoMensagens", "EditEndanexo"} << QStringList{};
 }
 
 void TestPageLayout::checkAt(QWidget* page, const QSize& size, const QStringList& names, QHash<QString, QSize>* sizes)
@@ -133,6 +147,7 @@ void TestPageLayout::pagesFollowTheWindow()
     QFETCH(QString, page);
     QFETCH(QStringList, growing);
     QFETCH(QStringList, widening);
+    QFETCH(QStringList, filled);
 
     TForm1& form = m_fixture->form();
     auto* shown = form.PageControl1->findChild<QWidget*>(page);
@@ -148,6 +163,19 @@ void TestPageLayout::pagesFollowTheWindow()
         checkAt(shown, size, names, sizes);
         if (QTest::currentTestFailed())
             return;
+    }
+
+    // A list on a wide window leaves no empty band right of its columns.
+    form.resize(1920, 1080);
+    QTRY_COMPARE(form.size(), QSize(1920, 1080));
+    for (const QString& name : filled) {
+        auto* grid = shown->findChild<QTableView*>(name);
+        QVERIFY2(grid, qPrintable(name));
+        QVERIFY2(grid->horizontalHeader()->length() >= grid->viewport()->width(),
+                 qPrintable(QStringLiteral("%1: columns %2 wide in %3")
+                                .arg(name)
+                                .arg(grid->horizontalHeader()->length())
+                                .arg(grid->viewport()->width())));
     }
 
     for (const QString& name : names) {

@@ -29,6 +29,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,6 +128,8 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     auto* listLayout = new QVBoxLayout(list);
     listLayout->addWidget(DBGrid4);
     listColumns = new TicketListColumns(DBGrid4);
+    // On a wide window the client's problem takes the room the other columns leave.
+    DBGrid4->horizontalHeader()->setStretchLastSection(true);
     // Below the list: while it is read, the rows so far and "Cancelar".
     m_wait = new WaitBar(services->data()->readerSession, this);
     DBGrid4->installEventFilter(this);
@@ -137,7 +140,8 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     editor->setObjectName(QStringLiteral("GroupBox8"));
     setBold(editor, true);
     auto* grid = new QGridLayout(editor);
-    grid->setColumnStretch(1, 1);
+    // The dates and numbers in the second column keep their width; the room
+    // goes to the third and fourth, and to the fields that span them.
     grid->setColumnStretch(3, 1);
     using Kind = TicketFieldBinding::Kind;
     const int text = static_cast<int>(Kind::Text);
