@@ -182,7 +182,7 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     DBEdit12->hide();
     new FieldBinding(DBEdit12, tickets, QStringLiteral("status"));
     auto* statusCaption = new QLabel(tr("Status:"), editor);
-    grid->addWidget(statusCaption, 13, 2);
+    grid->addWidget(statusCaption, 14, 0);
     ComboBox1 = new QComboBox(editor);
     statusCaption->setBuddy(ComboBox1);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
@@ -190,7 +190,11 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     // The longest caption does not set the editor's width: the list shows it whole.
     ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ComboBox1->setMinimumContentsLength(12);
-    grid->addWidget(ComboBox1, 13, 3);
+    grid->addWidget(ComboBox1, 14, 1, 1, 3);
+    // A date or a number is shown whole even on the narrowest window.
+    const int dateWidth = editor->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 12;
+    for (QLineEdit* edit : {DBEdit3, DBEdit9, DBEdit10, DBEdit11})
+        edit->setMinimumWidth(dateWidth);
     BitBtn9 = PageKit::button(editor, "BitBtn9", tr("Gravar Ticket [F9]"));
     BitBtn9->setMinimumHeight(30);
     BitBtn10 = PageKit::button(editor, "BitBtn10", tr("Finalizar Atendimento [F10]"));
@@ -200,7 +204,7 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     buttons->addWidget(BitBtn9, 2);
     buttons->addWidget(BitBtn10, 2);
     buttons->addStretch(1);
-    grid->addLayout(buttons, 14, 0, 1, 4);
+    grid->addLayout(buttons, 15, 0, 1, 4);
 
     // The page: the filter, the list and its wait line on the left, the
     // editor on the right; both share the width and grow with the window.
