@@ -160,7 +160,8 @@ bool AppConfig::load(const QString& path, QString* error)
     const int pageSeconds = pageText.trimmed().toInt(&ok);
     if (!ok || pageSeconds < 1 || pageSeconds > 3600)
         return fail(
-            QStringLiteral("Settings file %1: the key board/page_seconds is not a number of seconds from 1 to 3600.")
+            QStringLiteral("Arquivo de configurações %1: a chave board/page_seconds não é um número de segundos de 1 "
+                           "a 3600.")
                 .arg(path));
 
     m_database = db;
