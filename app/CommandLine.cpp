@@ -22,7 +22,6 @@ QList<QCommandLineOption> options()
 
 CommandLine::CommandLine()
 {
-    m_parser.setApplicationDescription(description());
     m_parser.addHelpOption();
     m_parser.addVersionOption();
     m_parser.addOptions(options());
@@ -31,6 +30,9 @@ CommandLine::CommandLine()
 CommandLine::CommandLine(const QCoreApplication& app)
     : CommandLine()
 {
+    // --help names the file that this command line would have read.
+    m_parser.parse(app.arguments());
+    m_parser.setApplicationDescription(description(configPath()));
     m_parser.process(app);
 }
 
@@ -46,14 +48,14 @@ void CommandLine::answerQueries(int argc, char* argv[])
     // A plain application object: no display needed to print the answer.
     QCoreApplication app(argc, argv);
     CommandLine line(app);
-    // process() answered and ended the program; a query mixed with a wrong
-    // option was answered with the error instead.
+    // Not reached: process() printed the answer, or the error of a wrong
+    // option given with it, and ended the program.
     std::exit(0);
 }
 
-QString CommandLine::description()
+QString CommandLine::description(const QString& given)
 {
-    const QString chosen = QDir::toNativeSeparators(AppConfig::configuredPath());
+    const QString chosen = QDir::toNativeSeparators(AppConfig::configuredPath(given));
     return QStringLiteral("Monitor de suporte: a situação dos clientes no banco central, os tickets de atendimento e "
                           "as mensagens para os clientes.\n\n"
                           "Arquivo de configurações, o primeiro que valer:\n"

@@ -27,7 +27,8 @@ public:
 
 private:
     CommandLine();
-    static QString description();
+    // What --help says before the options; `given`: the file of --config.
+    static QString description(const QString& given);
 
     QCommandLineParser m_parser;
 };
