@@ -16,6 +16,9 @@ QList<QCommandLineOption> options()
         {{QStringLiteral("c"), QStringLiteral("config")},
          QStringLiteral("Lê as configurações do <arquivo> (em vez de MONITOR_CONFIG ou dos lugares abaixo)."),
          QStringLiteral("arquivo")},
+        {QStringLiteral("tela-cheia"),
+         QStringLiteral("Começa com o quadro dos clientes sozinho na tela inteira, sem moldura nem abas (F11 alterna); "
+                        "a senha de acesso é pedida antes.")},
     };
 }
 } // namespace

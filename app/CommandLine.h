@@ -24,6 +24,8 @@ public:
 
     // The settings file given with --config; empty when none.
     QString configPath() const { return value(QStringLiteral("config")); }
+    // --tela-cheia: the board alone on the whole screen from the start.
+    bool boardFullScreen() const { return isSet(QStringLiteral("tela-cheia")); }
 
 private:
     CommandLine();

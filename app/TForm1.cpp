@@ -297,6 +297,12 @@ void TForm1::FormKeyDown(int key)
     }
 }
 
+void TForm1::showAtStart(bool boardFullScreen)
+{
+    showMaximized();
+    setBoardFullScreen(boardFullScreen);
+}
+
 void TForm1::setBoardFullScreen(bool on)
 {
     if (on == m_boardFullScreen)

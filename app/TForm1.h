@@ -38,6 +38,9 @@ public:
     // Acts on F1 to F11, once per press, before the focused control gets the key.
     void FormKeyDown(int key);
     void TimerHoraTimer();
+    // Shows the window maximized, or with the board alone on the whole
+    // screen; the access password is asked for once it shows, either way.
+    void showAtStart(bool boardFullScreen);
     // F11: the board alone on the whole screen, without frame or tabs.
     void setBoardFullScreen(bool on);
     bool isBoardFullScreen() const { return m_boardFullScreen; }

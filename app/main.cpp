@@ -28,6 +28,6 @@ int main(int argc, char* argv[])
 
     AudioLibrary audio;
     TForm1 form(config, &audio);
-    form.showMaximized();
+    form.showAtStart(commandLine.boardFullScreen());
     return app.exec();
 }

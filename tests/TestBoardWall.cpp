@@ -35,6 +35,8 @@ private slots:
     void searchOnBoard_data();
     void searchOnBoard();
     void fullScreenKey();
+    void fullScreenFromStart_data();
+    void fullScreenFromStart();
     void pagesTurnOnWideTv();
 };
 
@@ -285,6 +287,26 @@ void TestBoardWall::fullScreenKey()
     QTest::keyClick(&f.form(), Qt::Key_F7);
     QVERIFY(!f.form().isBoardFullScreen());
     QVERIFY(tabs->isVisible());
+}
+
+void TestBoardWall::fullScreenFromStart_data()
+{
+    QTest::addColumn<bool>("option"); // --tela-cheia
+    QTest::newRow("maximized") << false;
+    QTest::newRow("board on the whole screen") << true;
+}
+
+void TestBoardWall::fullScreenFromStart()
+{
+    QFETCH(bool, option);
+    BoardFixture f(QStringLiteral("wall_start"));
+    f.form().showAtStart(option);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.form()));
+    QCOMPARE(f.form().isBoardFullScreen(), option);
+    QCOMPARE(bool(f.form().windowState() & Qt::WindowFullScreen), option);
+    QCOMPARE(f.form().PageControl1->tabBar()->isVisible(), !option);
+    if (option)
+        QCOMPARE(f.form().PageControl1->currentWidget(), &f.board());
 }
 
 void TestBoardWall::pagesTurnOnWideTv()

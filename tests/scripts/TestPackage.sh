@@ -108,7 +108,7 @@ unset MONITOR_CONFIG
 out=$("$bin" --version 2>&1) || fail "monitor --version exits with an error"
 [[ "$out" == *"$version"* ]] || fail "monitor --version says: $out"
 out=$("$bin" --help 2>&1) || fail "monitor --help exits with an error"
-for text in --help --version --config MONITOR_CONFIG "$work/home/.config/brisalto/monitor.ini" /etc/xdg/brisalto/monitor.ini; do
+for text in --help --version --config --tela-cheia MONITOR_CONFIG "$work/home/.config/brisalto/monitor.ini" /etc/xdg/brisalto/monitor.ini; do
     [[ "$out" == *"$text"* ]] || fail "monitor --help does not name $text"
 done
 [[ -e "$work/home/.config/brisalto/monitor.ini" ]] && fail "monitor --help wrote a settings file"
