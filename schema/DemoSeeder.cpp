@@ -1,194 +1,20 @@
 #include "DemoSeeder.h"
 
+#include "SeedVocabulary.h"
 #include "SqlQuote.h"
 
 #include <QDateTime>
 #include <QIODevice>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSet>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <iterator>
 #include <utility>
 
 namespace {
-
-// ---------------------------------------------------------------------------------------------------------------------
-// Static vocabulary
-
-struct City {
-    const char* name;
-    const char* state;
-    int ddd;
-    int weight;
-};
-
-// The weights decide how many clients each city gets (São Paulo is by far the biggest market).
-constexpr City kCities[] = {
-    {"São Paulo", "SP", 11, 50},
-    {"Ribeirão Preto", "SP", 16, 8},
-    {"São José dos Campos", "SP", 12, 6},
-    {"Jundiaí", "SP", 11, 5},
-    {"Campinas", "SP", 19, 10},
-    {"Belo Horizonte", "MG", 31, 14},
-    {"Uberlândia", "MG", 34, 6},
-    {"Governador Valadares", "MG", 33, 3},
-    {"Curitiba", "PR", 41, 12},
-    {"Maringá", "PR", 44, 5},
-    {"Londrina", "PR", 43, 5},
-    {"Florianópolis", "SC", 48, 6},
-    {"Chapecó", "SC", 49, 3},
-    {"Porto Alegre", "RS", 51, 10},
-    {"Caxias do Sul", "RS", 54, 4},
-    {"Goiânia", "GO", 62, 8},
-    {"Anápolis", "GO", 62, 3},
-    {"Cuiabá", "MT", 65, 4},
-    {"Vitória", "ES", 27, 4},
-    {"Niterói", "RJ", 21, 4},
-    {"Petrópolis", "RJ", 24, 3},
-    {"Rio de Janeiro", "RJ", 21, 18},
-    {"Salvador", "BA", 71, 8},
-    {"Feira de Santana", "BA", 75, 3},
-    {"Recife", "PE", 81, 7},
-    {"Caruaru", "PE", 81, 2},
-    {"Fortaleza", "CE", 85, 7},
-    {"Juazeiro do Norte", "CE", 88, 2},
-    {"Belém", "PA", 91, 4},
-    {"Manaus", "AM", 92, 4},
-    {"São Luís", "MA", 98, 3},
-    {"Teresina", "PI", 86, 2},
-    {"João Pessoa", "PB", 83, 3},
-    {"Maceió", "AL", 82, 2},
-    {"Aracaju", "SE", 79, 2},
-    {"Natal", "RN", 84, 3},
-    {"Campo Grande", "MS", 67, 3},
-    {"Palmas", "TO", 63, 1},
-    {"Porto Velho", "RO", 69, 1},
-    {"Macapá", "AP", 96, 1},
-    {"Boa Vista", "RR", 95, 1},
-    {"Rio Branco", "AC", 68, 1},
-    {"Brasília", "DF", 61, 8},
-};
-constexpr int kCityCount = int(std::size(kCities));
-
-struct Business {
-    const char* tradeWord; // used in the trade name (nomefantasia)
-    const char* activity;  // used in the company name (razaosocial)
-};
-
-constexpr Business kBusinesses[] = {
-    {"Mercado", "COMÉRCIO DE ALIMENTOS"},
-    {"Mercadinho", "MERCEARIA"},
-    {"Supermercado", "SUPERMERCADO"},
-    {"Padaria", "PANIFICADORA"},
-    {"Farmácia", "DROGARIA"},
-    {"Loja", "COMÉRCIO DE CONFECÇÕES"},
-    {"Distribuidora", "DISTRIBUIDORA DE BEBIDAS"},
-    {"Açougue", "COMÉRCIO DE CARNES"},
-    {"Papelaria", "PAPELARIA E LIVRARIA"},
-    {"Materiais de Construção", "COMÉRCIO DE MATERIAIS DE CONSTRUÇÃO"},
-    {"Auto Peças", "COMÉRCIO DE AUTO PEÇAS"},
-    {"Hortifrúti", "COMÉRCIO DE HORTIFRUTIGRANJEIROS"},
-    {"Pet Shop", "COMÉRCIO DE ARTIGOS PARA ANIMAIS"},
-    {"Ótica", "ÓTICA"},
-    {"Empório", "EMPÓRIO"},
-    {"Armazém", "ARMAZÉM"},
-    {"Casa de Carnes", "CASA DE CARNES"},
-    {"Agropecuária", "COMÉRCIO AGROPECUÁRIO"},
-    {"Calçados", "COMÉRCIO DE CALÇADOS"},
-    {"Lanchonete", "LANCHONETE"},
-    {"Conveniência", "LOJA DE CONVENIÊNCIA"},
-    {"Magazine", "MAGAZINE"},
-};
-
-constexpr const char* kFamilyNames[] = {
-    "Silva",   "Santos",     "Oliveira", "Souza",     "Pereira",   "Lima",    "Carvalho",  "Ferreira",  "Rodrigues",
-    "Almeida", "Costa",      "Gomes",    "Martins",   "Araújo",    "Ribeiro", "Barbosa",   "Rocha",     "Dias",
-    "Moreira", "Cardoso",    "Teixeira", "Correia",   "Mendes",    "Nunes",   "Fernandes", "Castro",    "Pinto",
-    "Moura",   "Cavalcanti", "Brandão",  "Conceição", "Magalhães", "Simões",  "Falcão",    "Gonçalves", "Azevedo",
-    "Lopes",   "Monteiro",   "Vieira",   "Freitas",   "Schmidt",   "Becker",  "Nakamura",  "Tanaka",    "Rossi",
-    "Bianchi", "Sampaio",    "Queiroz",  "Damasceno", "Assunção",
-};
-
-constexpr const char* kFirstNames[] = {
-    "José",    "João",   "Antônio",   "Francisco", "Carlos",  "Paulo",   "Pedro",  "Lucas",    "Luiz",     "Marcos",
-    "Gabriel", "Rafael", "Daniel",    "Marcelo",   "Bruno",   "Eduardo", "Felipe", "Raimundo", "Rodrigo",  "Sebastião",
-    "Maria",   "Ana",    "Francisca", "Antônia",   "Adriana", "Juliana", "Márcia", "Fernanda", "Patrícia", "Aline",
-    "Sandra",  "Camila", "Amanda",    "Bruna",     "Jéssica", "Letícia", "Júlia",  "Luciana",  "Vanessa",  "Conceição",
-};
-
-constexpr const char* kTradeTags[] = {
-    "Central",   "Bom Preço", "São Jorge", "Dois Irmãos", "Santa Luzia", "Nossa Senhora Aparecida",
-    "Boa Vista", "do Povo",   "Econômico", "Primavera",   "Real",        "Estrela",
-    "Popular",   "Avenida",
-};
-
-constexpr const char* kTechnicians[] = {"Carlos", "Fernanda", "Rogério",  "Patrícia",
-                                        "Marcos", "Juliana",  "Anderson", "Thiago"};
-
-constexpr const char* kMailProviders[] = {"gmail.com",  "hotmail.com", "outlook.com", "terra.com.br",
-                                          "uol.com.br", "bol.com.br",  "yahoo.com.br"};
-
-constexpr const char* kProblems[] = {
-    "Erro ao transmitir NFC-e: rejeição 539 - duplicidade de NF-e com diferença na chave de acesso",
-    "Não consegue gerar o arquivo do SPED Fiscal do mês passado",
-    "Impressora não imprime o cupom da NFC-e no caixa 2",
-    "Sistema lento ao abrir o cadastro de produtos",
-    "Certificado digital vencido, precisa instalar o novo A1",
-    "Dúvida sobre como lançar nota de entrada com substituição tributária",
-    "Erro de conexão com o banco de dados no caixa 02 (servidor não encontrado)",
-    "Solicita relatório gerencial de vendas por período e por vendedor",
-    "Backup automático não está sendo realizado desde a semana passada",
-    "Balança não comunica com o PDV após troca de cabo",
-    "Rejeição 225: falha no schema XML da NF-e",
-    "Precisa cancelar NFC-e emitida com valor errado",
-    "Atualização do sistema travou no meio e o caixa não abre",
-    "Como fazer o inventário (balanço) de estoque no fim do ano",
-    "TEF não aprova pagamento com cartão de débito",
-    "Contador pediu os XMLs de NF-e e NFC-e do mês passado",
-    "Cadastro de cliente não aceita CPF com zero à esquerda",
-    "Quer incluir um novo usuário no caixa com permissão de sangria",
-    "NFC-e em contingência offline não foi transmitida",
-    "Erro \"acesso negado\" ao abrir o módulo financeiro",
-};
-
-constexpr const char* kWaitingTexts[] = {
-    "Ligou pedindo retorno urgente: caixa parado",
-    "Aguardando técnico para instalar o certificado digital",
-    "Cliente aguardando retorno sobre rejeição na NFC-e",
-    "Pediu acesso remoto para configurar a impressora do caixa",
-    "Retornar para o gerente: SPED não gera",
-    "Aguardando atendimento - sistema não abre após atualização",
-    "Solicitou visita para treinamento de novo funcionário",
-};
-
-constexpr const char* kClosingNotes[] = {
-    "Resolvido por acesso remoto",
-    "Orientado por telefone",
-    "Certificado instalado e testado",
-    "Reenviado o lote de NFC-e, autorizado",
-    "Reinstalado o driver da impressora",
-    "Gerado o arquivo e enviado ao contador",
-    "Atualizado o sistema para a versão atual",
-    "Cliente sem retorno, chamado encerrado",
-};
-
-constexpr const char* kPcNames[] = {"SERVIDOR",   "GERENCIA",   "ESCRITORIO", "RETAGUARDA",
-                                    "FINANCEIRO", "ESTOQUE-PC", "BALCAO"};
-
-struct WeightedVersion {
-    const char* version;
-    int weight;
-};
-
-// Latest versions of up-to-date installations.
-constexpr WeightedVersion kCurrentVersions[] = {
-    {"2024.08.01.2", 50}, {"2021.03.10.1", 30}, {"2020.05.12.3", 18}, {"2020.01.01.1", 2}};
-// Versions older than the minimum the board accepts (by the joined-digits rule).
-constexpr const char* kOldVersions[] = {"2019.11.20.3", "2020.1.1.1",   "2019.12.31.9",
-                                        "2018.07.02.4", "2020.01.01.0", "2017.10.05.2"};
 
 enum Flag : int { FlagSped, FlagNfe, FlagNfce, FlagBalanco, FlagCount };
 enum Slot : int { SlotSped, SlotGerNfe, SlotGerNfce, SlotXmlNfe, SlotXmlNfce, SlotCount };
@@ -330,6 +156,18 @@ private:
     int m_rows = 0;
 };
 
+// Writes every record of one table, each made into a row by fill(row, record).
+template <typename Record, typename Fill>
+void writeTable(QIODevice& out, const char* table, const char* columns, const QList<Record>& records, Fill fill)
+{
+    InsertWriter writer(out, table, columns);
+    for (const Record& record : records) {
+        RowBuilder row;
+        fill(row, record);
+        writer.add(row.finish());
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------------------
 // Generation
 
@@ -338,7 +176,7 @@ struct ClientPlan {
     QString fixedCnpj;
     QString razaoSocial;  // empty = invent one
     QString nomeFantasia; // empty = invent one
-    int city = 0;         // index into kCities, used when customCity is empty
+    int city = 0;         // index into the cities, used when customCity is empty
     QString customCity;
     QString customState;
     int customDdd = 11;
@@ -372,6 +210,7 @@ public:
         , m_rng(options.seed)
         , m_today(options.today.isValid() ? options.today : QDate::currentDate())
         , m_movementRef(DemoSeeder::movementReference(m_today))
+        , m_words(SeedVocabulary::builtIn())
     {
         const double share = std::clamp(options.ticketsShare, 0.0, 1.0);
         m_waitingShare = std::min(0.06, share);
@@ -383,21 +222,20 @@ public:
 private:
     int between(int low, int high) { return low + int(m_rng.bounded(quint32(high - low + 1))); }
     bool chance(double probability) { return m_rng.generateDouble() < probability; }
-    template <typename T, std::size_t N> const T& pick(const T (&items)[N]) { return items[m_rng.bounded(quint32(N))]; }
-    QString pickText(const char* const* items, int count) { return utf8(items[m_rng.bounded(quint32(count))]); }
-    template <std::size_t N> QString pickText(const char* const (&items)[N]) { return pickText(items, int(N)); }
+    template <typename T> const T& pick(const QList<T>& items) { return items[m_rng.bounded(quint32(items.size()))]; }
 
     QTime randomTime(int fromHour, int toHour)
     {
         return QTime(0, 0).addSecs(between(fromHour * 3600, toHour * 3600 - 1));
     }
     QString pickCurrentVersion();
-    QString pickOldVersion() { return pickText(kOldVersions); }
+    QString pickOldVersion() { return pick(m_words.oldVersions); }
     QString uniqueCnpj();
     QString phone(int ddd);
 
     ClientPlan randomPlan(int city);
-    QList<ClientPlan> showcasePlans();
+    QList<ClientPlan> showcasePlans() const;
+    QDate showcaseDate(const QJsonValue& value) const;
     std::optional<int> randomFlag(double exemptShare);
     QDate overdueDate();
     QDate currentMovementDate();
@@ -415,6 +253,7 @@ private:
     QRandomGenerator m_rng;
     QDate m_today;
     QDate m_movementRef;
+    const SeedVocabulary& m_words;
     double m_waitingShare = 0.06;
     double m_otherTicketShare = 0.25;
     QSet<QString> m_usedCnpjs;
@@ -424,15 +263,15 @@ private:
 QString SeedBuilder::pickCurrentVersion()
 {
     int total = 0;
-    for (const auto& v : kCurrentVersions)
+    for (const auto& v : m_words.currentVersions)
         total += v.weight;
     int roll = between(0, total - 1);
-    for (const auto& v : kCurrentVersions) {
+    for (const auto& v : m_words.currentVersions) {
         if (roll < v.weight)
-            return utf8(v.version);
+            return v.version;
         roll -= v.weight;
     }
-    return utf8(kCurrentVersions[0].version);
+    return m_words.currentVersions.constFirst().version;
 }
 
 QString SeedBuilder::uniqueCnpj()
@@ -530,133 +369,85 @@ ClientPlan SeedBuilder::randomPlan(int city)
     return plan;
 }
 
-// The fixed showcase clients at the top of the table: each one exercises something the board must get right.
-QList<ClientPlan> SeedBuilder::showcasePlans()
+// A date of the showcase file: null, an ISO date, or a named reference date with an optional "+N"/"-N" in days.
+QDate SeedBuilder::showcaseDate(const QJsonValue& value) const
 {
-    const QDate m = m_movementRef;
-    const QDate b = DemoSeeder::balanceReference();
-    const QDate lastYearEnd(m_today.year() - 1, 12, 31);
-    const QDate yearBefore(m_today.year() - 2, 12, 31);
-    auto cityIndex = [](const char* name) {
-        for (int i = 0; i < kCityCount; ++i) {
-            if (qstrcmp(kCities[i].name, name) == 0)
-                return i;
-        }
-        return 0;
-    };
-    auto allCurrent = [m](ClientPlan& plan) {
-        for (auto& slot : plan.fixedSlotDates)
-            slot = m;
-    };
+    if (value.isNull())
+        return QDate();
+    const QString text = value.toString();
+    const QDate iso = QDate::fromString(text, Qt::ISODate);
+    if (iso.isValid())
+        return iso;
+    const qsizetype sign = std::max(text.indexOf(QLatin1Char('+')), text.indexOf(QLatin1Char('-')));
+    const QString name = sign < 0 ? text : text.left(sign);
+    const int days = sign < 0 ? 0 : text.mid(sign).toInt();
+    QDate base;
+    if (name == QLatin1String("movement"))
+        base = m_movementRef;
+    else if (name == QLatin1String("movementMonthBefore"))
+        base = QDate(m_movementRef.year(), m_movementRef.month(), 1).addDays(-1);
+    else if (name == QLatin1String("balance"))
+        base = DemoSeeder::balanceReference();
+    else if (name == QLatin1String("lastYearEnd"))
+        base = QDate(m_today.year() - 1, 12, 31);
+    else if (name == QLatin1String("yearBeforeEnd"))
+        base = QDate(m_today.year() - 2, 12, 31);
+    return base.addDays(days);
+}
+
+// The fixed showcase clients at the top of the table: each one exercises something the board must get right.
+QList<ClientPlan> SeedBuilder::showcasePlans() const
+{
+    static const char* const slotNames[SlotCount] = {"sped", "gerNfe", "gerNfce", "xmlNfe", "xmlNfce"};
     QList<ClientPlan> plans;
-
-    // Key with a quote and a backslash; waiting for support.
-    ClientPlan quoted;
-    quoted.fixedCnpj = QStringLiteral("12.345.678/0001-9'\\x");
-    quoted.razaoSocial = utf8("PANIFICADORA E CONFEITARIA D'OURO LTDA");
-    quoted.nomeFantasia = utf8("Padaria D'Ouro \"Pão Quente\"");
-    quoted.city = cityIndex("Curitiba");
-    quoted.waiting = true;
-    quoted.ticketStatuses = {0, 3};
-    quoted.firstTicketProblem = utf8("Caixa trava ao emitir NFC-e com a mensagem \"C:\\Sistema\\nfce.dll não "
-                                     "encontrado\".\r\nJá reiniciou o computador; pede retorno do técnico.");
-    allCurrent(quoted);
-    plans << quoted;
-
-    // City name longer than 40 characters; only the SPED one day before the reference.
-    ClientPlan longCity;
-    longCity.customCity = utf8("São José do Vale do Rio Preto das Flores Altas");
-    longCity.customState = QStringLiteral("RJ");
-    longCity.customDdd = 24;
-    allCurrent(longCity);
-    longCity.fixedSlotDates[SlotSped] = m.addDays(-1);
-    plans << longCity;
-
-    // Same city as "São Paulo" but typed without accents; NF-e XML never sent.
-    ClientPlan noAccent;
-    noAccent.customCity = QStringLiteral("Sao Paulo");
-    noAccent.customState = QStringLiteral("SP");
-    allCurrent(noAccent);
-    noAccent.fixedSlotDates[SlotXmlNfe] = QDate();
-    plans << noAccent;
-
-    // Same city in capitals; balance sheet closed but not unloaded.
-    ClientPlan capitals;
-    capitals.customCity = utf8("SÃO PAULO");
-    capitals.customState = QStringLiteral("SP");
-    allCurrent(capitals);
-    capitals.unload = true;
-    capitals.fixedBalanco = lastYearEnd;
-    capitals.fixedBalancoOk = yearBefore;
-    plans << capitals;
-
-    // Long names; both reports overdue; tickets in several open stages.
-    ClientPlan longNames;
-    longNames.razaoSocial = utf8("COMERCIAL DE ALIMENTOS E MATERIAIS DE CONSTRUÇÃO IRMÃOS CONCEIÇÃO & ARAÚJO LTDA");
-    longNames.nomeFantasia = utf8("Supermercado e Materiais de Construção Irmãos Conceição");
-    longNames.city = cityIndex("Belo Horizonte");
-    allCurrent(longNames);
-    longNames.fixedSlotDates[SlotGerNfe] = QDate(m.year(), m.month(), 1).addDays(-1);
-    longNames.fixedSlotDates[SlotGerNfce] = m.addDays(-200);
-    longNames.ticketStatuses = {1, 2, 4};
-    plans << longNames;
-
-    // Exempt from everything: old or missing dates must not count.
-    ClientPlan exempt;
-    exempt.city = cityIndex("Goiânia");
-    exempt.flags = {1, 1, 1, 1};
-    exempt.fixedSlotDates = {QDate(), m.addDays(-400), QDate(), m.addDays(-31), QDate()};
-    exempt.fixedBalanco = QDate();
-    exempt.fixedBalancoOk = QDate(2019, 12, 31);
-    exempt.ticketStatuses = {5, 6, 7, 8};
-    plans << exempt;
-
-    // Nothing known at all: every date NULL, every flag NULL, never accessed.
-    ClientPlan blank;
-    blank.city = cityIndex("Manaus");
-    blank.flags = {std::nullopt, std::nullopt, std::nullopt, std::nullopt};
-    for (auto& slot : blank.fixedSlotDates)
-        slot = QDate();
-    blank.fixedBalanco = QDate();
-    blank.fixedBalancoOk = QDate();
-    blank.outdated = true;
-    blank.noAccess = true;
-    blank.allDatesNull = true;
-    plans << blank;
-
-    // Version without any digit.
-    ClientPlan beta;
-    beta.city = cityIndex("Recife");
-    allCurrent(beta);
-    beta.outdated = true;
-    beta.latestVersion = QStringLiteral("beta");
-    beta.earlierVersion = QStringLiteral("2024.08.01.2");
-    beta.minAccesses = 2;
-    plans << beta;
-
-    // Flags with value 2 do not exempt; balance one day short; short version components.
-    ClientPlan flagTwo;
-    flagTwo.city = cityIndex("Porto Alegre");
-    flagTwo.flags = {2, 0, std::nullopt, 2};
-    allCurrent(flagTwo);
-    flagTwo.fixedSlotDates[SlotSped] = m.addDays(-1);
-    flagTwo.fixedBalanco = b.addDays(-1);
-    flagTwo.fixedBalancoOk = b.addDays(-1);
-    flagTwo.outdated = true;
-    flagTwo.latestVersion = QStringLiteral("2020.1.1.1");
-    plans << flagTwo;
-
-    // Everything exactly on the limits, which is still in order; older version only in earlier accesses.
-    ClientPlan onTheLine;
-    onTheLine.city = cityIndex("Fortaleza");
-    allCurrent(onTheLine);
-    onTheLine.fixedBalanco = b;
-    onTheLine.fixedBalancoOk = b;
-    onTheLine.latestVersion = QStringLiteral("2020.01.01.1");
-    onTheLine.earlierVersion = QStringLiteral("2019.12.31.9");
-    onTheLine.minAccesses = 3;
-    plans << onTheLine;
-
+    for (const QJsonValue& entry : m_words.showcaseClients) {
+        const QJsonObject client = entry.toObject();
+        auto text = [&client](const char* key) {
+            return client.value(QLatin1String(key)).toString();
+        };
+        ClientPlan plan;
+        plan.fixedCnpj = text("cnpj");
+        plan.razaoSocial = text("razaoSocial");
+        plan.nomeFantasia = text("nomeFantasia");
+        plan.city = std::max(0, m_words.cityIndex(text("city")));
+        const QJsonObject customCity = client.value(QLatin1String("customCity")).toObject();
+        plan.customCity = customCity.value(QLatin1String("name")).toString();
+        plan.customState = customCity.value(QLatin1String("state")).toString();
+        plan.customDdd = customCity.value(QLatin1String("ddd")).toInt(plan.customDdd);
+        if (client.contains(QLatin1String("flags"))) {
+            const QJsonArray flags = client.value(QLatin1String("flags")).toArray();
+            for (int flag = 0; flag < FlagCount; ++flag) {
+                const QJsonValue value = flags.at(flag);
+                plan.flags[flag] = value.isNull() ? std::nullopt : std::optional<int>(value.toInt());
+            }
+        }
+        if (client.contains(QLatin1String("allSlots"))) {
+            const QDate all = showcaseDate(client.value(QLatin1String("allSlots")));
+            for (auto& slot : plan.fixedSlotDates)
+                slot = all;
+        }
+        const QJsonObject slotDates = client.value(QLatin1String("slots")).toObject();
+        for (int slot = 0; slot < SlotCount; ++slot) {
+            if (slotDates.contains(QLatin1String(slotNames[slot])))
+                plan.fixedSlotDates[slot] = showcaseDate(slotDates.value(QLatin1String(slotNames[slot])));
+        }
+        if (client.contains(QLatin1String("balanco")))
+            plan.fixedBalanco = showcaseDate(client.value(QLatin1String("balanco")));
+        if (client.contains(QLatin1String("balancoOk")))
+            plan.fixedBalancoOk = showcaseDate(client.value(QLatin1String("balancoOk")));
+        plan.unload = client.value(QLatin1String("unload")).toBool();
+        plan.waiting = client.value(QLatin1String("waiting")).toBool();
+        plan.outdated = client.value(QLatin1String("outdated")).toBool();
+        plan.noAccess = client.value(QLatin1String("noAccess")).toBool();
+        plan.allDatesNull = client.value(QLatin1String("allDatesNull")).toBool();
+        plan.minAccesses = client.value(QLatin1String("minAccesses")).toInt();
+        plan.latestVersion = text("latestVersion");
+        plan.earlierVersion = text("earlierVersion");
+        for (const QJsonValue& status : client.value(QLatin1String("ticketStatuses")).toArray())
+            plan.ticketStatuses << status.toInt();
+        plan.firstTicketProblem = text("firstTicketProblem");
+        plans << plan;
+    }
     return plans;
 }
 
@@ -685,7 +476,7 @@ QString SeedBuilder::movementText(const QDate& date)
     if (!date.isValid())
         return chance(0.7) ? QString() : QStringLiteral("");
     if (chance(0.1))
-        return utf8("Manual ") + pickText(kTechnicians) + QLatin1String(" - ") + brDate(date);
+        return utf8("Manual ") + pick(m_words.technicians) + QLatin1String(" - ") + brDate(date);
     QDate when = date.addDays(between(0, 12));
     if (when > m_today)
         when = m_today;
@@ -697,14 +488,15 @@ QString SeedBuilder::movementText(const QDate& date)
 QList<int> SeedBuilder::cityQuota(int count)
 {
     // Largest-remainder split of the clients by city weight, then shuffled.
+    const int cityCount = int(m_words.cities.size());
     int totalWeight = 0;
-    for (const City& city : kCities)
+    for (const SeedVocabulary::City& city : m_words.cities)
         totalWeight += city.weight;
-    QList<int> perCity(kCityCount, 0);
+    QList<int> perCity(cityCount, 0);
     QList<std::pair<qint64, int>> remainders;
     int assigned = 0;
-    for (int i = 0; i < kCityCount; ++i) {
-        const qint64 scaled = qint64(count) * kCities[i].weight;
+    for (int i = 0; i < cityCount; ++i) {
+        const qint64 scaled = qint64(count) * m_words.cities[i].weight;
         perCity[i] = int(scaled / totalWeight);
         assigned += perCity[i];
         remainders.append({scaled % totalWeight, i});
@@ -712,11 +504,11 @@ QList<int> SeedBuilder::cityQuota(int count)
     std::stable_sort(remainders.begin(), remainders.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
     for (int i = 0; assigned < count; ++i, ++assigned)
-        ++perCity[remainders[i % kCityCount].second];
+        ++perCity[remainders[i % cityCount].second];
 
     QList<int> cities;
     cities.reserve(count);
-    for (int i = 0; i < kCityCount; ++i)
+    for (int i = 0; i < cityCount; ++i)
         cities.insert(cities.size(), perCity[i], i);
     for (qsizetype i = cities.size() - 1; i > 0; --i)
         std::swap(cities[i], cities[between(0, int(i))]);
@@ -731,9 +523,9 @@ void SeedBuilder::makeClient(const ClientPlan& plan, SeedData& data, QList<Pendi
     c.cnpj = plan.fixedCnpj.isEmpty() ? uniqueCnpj() : plan.fixedCnpj;
     int ddd = plan.customDdd;
     if (plan.customCity.isEmpty()) {
-        const City& city = kCities[plan.city];
-        c.cidade = utf8(city.name);
-        c.estado = utf8(city.state);
+        const SeedVocabulary::City& city = m_words.cities[plan.city];
+        c.cidade = city.name;
+        c.estado = city.state;
         ddd = city.ddd;
     } else {
         c.cidade = plan.customCity;
@@ -741,13 +533,13 @@ void SeedBuilder::makeClient(const ClientPlan& plan, SeedData& data, QList<Pendi
     }
 
     // Names
-    const Business& business = pick(kBusinesses);
-    const QString family = utf8(pick(kFamilyNames));
-    QString family2 = utf8(pick(kFamilyNames));
+    const SeedVocabulary::Business& business = pick(m_words.businesses);
+    const QString family = pick(m_words.familyNames);
+    QString family2 = pick(m_words.familyNames);
     if (family2 == family)
-        family2 = utf8(kFamilyNames[0]) == family ? utf8(kFamilyNames[1]) : utf8(kFamilyNames[0]);
-    const QString first = utf8(pick(kFirstNames));
-    const QString activity = utf8(business.activity);
+        family2 = m_words.familyNames[0] == family ? m_words.familyNames[1] : m_words.familyNames[0];
+    const QString first = pick(m_words.firstNames);
+    const QString activity = business.activity;
     switch (between(0, 5)) {
     case 0:
         c.razaoSocial = QStringLiteral("COMERCIAL %1 & FILHOS LTDA").arg(family.toUpper());
@@ -768,14 +560,14 @@ void SeedBuilder::makeClient(const ClientPlan& plan, SeedData& data, QList<Pendi
         c.razaoSocial = QStringLiteral("%1 %2 EIRELI").arg(activity, family.toUpper());
         break;
     }
-    const QString word = utf8(business.tradeWord);
+    const QString word = business.tradeWord;
     switch (between(0, 3)) {
     case 0:
     case 1:
         c.nomeFantasia = word + QLatin1Char(' ') + family;
         break;
     case 2:
-        c.nomeFantasia = word + QLatin1Char(' ') + pickText(kTradeTags);
+        c.nomeFantasia = word + QLatin1Char(' ') + pick(m_words.tradeTags);
         break;
     default:
         c.nomeFantasia = word + (first.endsWith(QLatin1Char('a')) ? utf8(" da ") : utf8(" do ")) + first;
@@ -793,17 +585,17 @@ void SeedBuilder::makeClient(const ClientPlan& plan, SeedData& data, QList<Pendi
     } else if (mailRoll < 0.2) {
         c.emailContador = QStringLiteral("");
     } else {
-        const QString office = asciiSlug(utf8(pick(kFamilyNames)));
+        const QString office = asciiSlug(pick(m_words.familyNames));
         switch (between(0, 2)) {
         case 0:
-            c.emailContador = QStringLiteral("contabilidade.%1@%2").arg(office, pickText(kMailProviders));
+            c.emailContador = QStringLiteral("contabilidade.%1@%2").arg(office, pick(m_words.mailProviders));
             break;
         case 1:
             c.emailContador = QStringLiteral("fiscal@%1contabil.com.br").arg(office);
             break;
         default:
             c.emailContador = QStringLiteral("%1.%2@escritorio%3.com.br")
-                                  .arg(asciiSlug(utf8(pick(kFirstNames))), office, asciiSlug(c.cidade.left(12)));
+                                  .arg(asciiSlug(pick(m_words.firstNames)), office, asciiSlug(c.cidade.left(12)));
             break;
         }
     }
@@ -883,11 +675,11 @@ void SeedBuilder::makeClient(const ClientPlan& plan, SeedData& data, QList<Pendi
     // Support
     if (plan.waiting) {
         c.agAtend = 1;
-        c.agAtendTexto = pickText(kWaitingTexts);
+        c.agAtendTexto = pick(m_words.waitingTexts);
     } else {
         c.agAtend = chance(0.85) ? std::optional<int>(0) : std::nullopt;
         const double roll = m_rng.generateDouble();
-        c.agAtendTexto = roll < 0.7 ? QStringLiteral("") : roll < 0.9 ? QString() : pickText(kWaitingTexts);
+        c.agAtendTexto = roll < 0.7 ? QStringLiteral("") : roll < 0.9 ? QString() : pick(m_words.waitingTexts);
     }
 
     // Miscellaneous
@@ -955,7 +747,7 @@ void SeedBuilder::makeAccesses(const ClientPlan& plan, ClientRecord& client, See
             pcs << QStringLiteral("CAIXA-%1").arg(between(1, 8), 2, 10, QLatin1Char('0'));
             break;
         case 1:
-            pcs << pickText(kPcNames);
+            pcs << pick(m_words.pcNames);
             break;
         default: {
             static constexpr char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ0123456789";
@@ -1023,17 +815,17 @@ void SeedBuilder::makeTickets(const ClientPlan& plan, const ClientRecord& client
         t.data = m_today.addDays(-(status == 0 ? between(0, 2) : between(0, 89)));
         const QTime opened = randomTime(7, 19);
         t.hora = clockText(opened);
-        t.problema = (i == 0 && !plan.firstTicketProblem.isEmpty()) ? plan.firstTicketProblem : pickText(kProblems);
-        const QString requester = utf8(pick(kFirstNames));
-        t.nomeSolicitante = chance(0.5) ? requester : requester + QLatin1Char(' ') + utf8(pick(kFamilyNames));
+        t.problema = (i == 0 && !plan.firstTicketProblem.isEmpty()) ? plan.firstTicketProblem : pick(m_words.problems);
+        const QString requester = pick(m_words.firstNames);
+        t.nomeSolicitante = chance(0.5) ? requester : requester + QLatin1Char(' ') + pick(m_words.familyNames);
         t.telSolicitante = chance(0.5) ? client.telefone : phone(ddd);
         const double mailRoll = m_rng.generateDouble();
         t.emailSolicitante = mailRoll < 0.15   ? QStringLiteral("")
                              : mailRoll < 0.55 ? asciiSlug(requester) + QLatin1Char('@') + domain
                                                : asciiSlug(requester) + QString::number(between(1, 99)) +
-                                                     QLatin1Char('@') + pickText(kMailProviders);
+                                                     QLatin1Char('@') + pick(m_words.mailProviders);
         t.idSuporte = status == 0 ? (chance(0.5) ? std::optional<int>(0) : std::nullopt)
-                                  : std::optional<int>(between(1, int(std::size(kTechnicians))));
+                                  : std::optional<int>(between(1, int(m_words.technicians.size())));
         if (status == 3) {
             QDateTime end = QDateTime(t.data, opened, Qt::UTC).addSecs(between(600, 3 * 86400));
             if (end.date() > m_today)
@@ -1042,7 +834,7 @@ void SeedBuilder::makeTickets(const ClientPlan& plan, const ClientRecord& client
             t.horaFinalizacao = clockText(end.time());
             const int grade = between(0, 9);
             t.notaAtendimento = grade < 2 ? std::nullopt : std::optional<int>(grade < 3 ? 3 : grade < 5 ? 4 : 5);
-            t.obsAtendimento = pickText(kClosingNotes);
+            t.obsAtendimento = pick(m_words.closingNotes);
         } else {
             t.obsAtendimento = chance(0.5) ? QString() : QStringLiteral("");
         }
@@ -1056,20 +848,12 @@ void SeedBuilder::makeMessages(SeedData& data)
     if (data.clients.isEmpty())
         return;
     const QString origin = DemoSeeder::formatCnpj(DemoSeeder::withCnpjCheckDigits(QStringLiteral("074561230001")));
-    const char* texts[] = {
-        "Prezado cliente, o suporte não funcionará no feriado de segunda-feira.",
-        "Nova versão disponível com a nota técnica da NFC-e.\r\nAtualize todos os caixas até o fim do mês.",
-        "Seu certificado digital vence em 15 dias. Entre em contato para a renovação.",
-        "Lembrete: envie o balanço de estoque de 31/12 para o seu contador.",
-        "Boleto da mensalidade disponível no e-mail cadastrado.",
-        "Obrigado pelo contato! Avalie o nosso atendimento respondendo \"1\" a \"5\".",
-    };
-    const int count = int(std::min<qsizetype>(qsizetype(std::size(texts)), data.clients.size()));
+    const int count = int(std::min(m_words.messages.size(), data.clients.size()));
     for (int i = 0; i < count; ++i) {
         MessageRecord msg;
         msg.idMsg = i + 1;
         msg.cnpj = data.clients[between(0, int(data.clients.size()) - 1)].cnpj;
-        msg.mensagem = utf8(texts[i]);
+        msg.mensagem = m_words.messages[i];
         msg.leu = chance(0.5) ? 1 : 0;
         msg.tipo = i == 4 ? 2 : 1;
         msg.nomeAnexo = QStringLiteral("");
@@ -1101,36 +885,16 @@ void SeedBuilder::makeMessageAttachments(SeedData& data)
 
 void SeedBuilder::makeFileOrders(SeedData& data)
 {
-    struct Order {
-        const char* name;
-        const char* url;
-        const char* folder;
-        const char* before;
-        const char* after;
-        const char* version;
-        int active;
-        int daysAgo;
-    };
-    static constexpr Order orders[] = {
-        {"Retaguarda.exe", "https://atualiza.suportecomercial.com.br/2024.08.01.2/Retaguarda.exe", "C:\\Sistema",
-         "taskkill /F /IM Retaguarda.exe", "", "2024.08.01.2", 1, 120},
-        {"PDV.exe", "https://atualiza.suportecomercial.com.br/2024.08.01.2/PDV.exe", "C:\\Sistema\\PDV",
-         "taskkill /F /IM PDV.exe", "start \"\" \"C:\\Sistema\\PDV\\PDV.exe\"", "2024.08.01.2", 1, 120},
-        {"nfce.dll", "https://atualiza.suportecomercial.com.br/2024.08.01.2/nfce.dll", "C:\\Sistema", "", "",
-         "2024.08.01.2", 1, 118},
-        {"Schemas_NFe_PL009.zip", "https://atualiza.suportecomercial.com.br/schemas/Schemas_NFe_PL009.zip",
-         "C:\\Sistema\\Schemas", "", "tar -xf Schemas_NFe_PL009.zip -C C:\\Sistema\\Schemas", "2021.03.10.1", 0, 600},
-    };
     int id = 1;
-    for (const Order& o : orders) {
+    for (const SeedVocabulary::FileOrder& o : m_words.fileOrders) {
         FileOrderRecord row;
         row.id = id++;
-        row.nomeArquivo = utf8(o.name);
-        row.url = utf8(o.url);
-        row.pastaDestino = utf8(o.folder);
-        row.comandoAntes = utf8(o.before);
-        row.comandoDepois = utf8(o.after);
-        row.versao = utf8(o.version);
+        row.nomeArquivo = o.name;
+        row.url = o.url;
+        row.pastaDestino = o.folder;
+        row.comandoAntes = o.before;
+        row.comandoDepois = o.after;
+        row.versao = o.version;
         row.ativo = o.active;
         row.dataCadastro = m_today.addDays(-o.daysAgo);
         data.fileOrders.append(row);
@@ -1139,12 +903,9 @@ void SeedBuilder::makeFileOrders(SeedData& data)
 
 void SeedBuilder::makeProducts(SeedData& data)
 {
-    data.products.append({1, utf8("Retaguarda (gestão comercial)"), QStringLiteral("2024.08.01.2"), QDate(2024, 8, 1),
-                          utf8("Estoque, financeiro, compras, SPED Fiscal e Contribuições")});
-    data.products.append({2, utf8("PDV - frente de caixa"), QStringLiteral("2024.08.01.2"), QDate(2024, 8, 1),
-                          utf8("NFC-e, TEF e balança; requer a Retaguarda na mesma versão")});
-    data.products.append({3, utf8("Monitor de suporte"), QStringLiteral("2021.03.10.1"), QDate(2021, 3, 10),
-                          utf8("Uso interno da equipe de atendimento")});
+    for (const SeedVocabulary::Product& product : m_words.products)
+        data.products.append(
+            {product.codigo, product.produto, product.versaoAtual, product.dataVersao, product.observacao});
 }
 
 SeedData SeedBuilder::build()
@@ -1250,91 +1011,61 @@ void DemoSeeder::writeSql(const SeedData& data, QIODevice& out) const
               "SET unique_checks = 0;\n"
               "SET foreign_key_checks = 0;\n");
 
-    {
-        InsertWriter writer(out, "clientes",
-                            "cnpj, razaosocial, nomefantasia, cidade, estado, telefone, ult_sped, data_hora_ult_sped, "
-                            "ult_gerencial_nfe, data_hora_ult_gerencial_nfe, ult_gerencial_nfce, "
-                            "data_hora_ult_gerencial_nfce, ult_xml_nfe, data_hora_ult_xml_nfe, ult_xml_nfce, "
-                            "data_hora_ult_xml_nfce, `top`, `left1`, data_hora_ult_nfe, data_hora_ult_nfce, "
-                            "data_hora_ult_acesso, desobrigado_sped, desobrigado_nfe, desobrigado_nfce, "
-                            "vencto_contrato, ultimo_balanco, desobrigado_balanco, ult_gerencial_compras, "
-                            "data_hora_ult_gerencial_compras, email_contador, liberado_fiscal, ultimo_balanco_ok, "
-                            "ag_atend, ag_atend_texto, data_ult_acesso, sel_msg, versao, data_ult_backup, "
-                            "hora_ult_backup");
-        for (const ClientRecord& c : data.clients) {
-            RowBuilder row;
-            row.text(c.cnpj).text(c.razaoSocial).text(c.nomeFantasia).text(c.cidade).text(c.estado).text(c.telefone);
-            row.date(c.ultSped).text(c.dataHoraUltSped);
-            row.date(c.ultGerencialNfe).text(c.dataHoraUltGerencialNfe);
-            row.date(c.ultGerencialNfce).text(c.dataHoraUltGerencialNfce);
-            row.date(c.ultXmlNfe).text(c.dataHoraUltXmlNfe);
-            row.date(c.ultXmlNfce).text(c.dataHoraUltXmlNfce);
-            row.number(c.top).number(c.left1);
-            row.text(c.dataHoraUltNfe).text(c.dataHoraUltNfce).text(c.dataHoraUltAcesso);
-            row.number(c.desobrigadoSped).number(c.desobrigadoNfe).number(c.desobrigadoNfce);
-            row.date(c.venctoContrato).date(c.ultimoBalanco).number(c.desobrigadoBalanco);
-            row.date(c.ultGerencialCompras).text(c.dataHoraUltGerencialCompras).text(c.emailContador);
-            row.date(c.liberadoFiscal).date(c.ultimoBalancoOk);
-            row.number(c.agAtend).text(c.agAtendTexto).date(c.dataUltAcesso).number(c.selMsg).text(c.versao);
-            row.date(c.dataUltBackup).text(c.horaUltBackup);
-            writer.add(row.finish());
-        }
-    }
-    {
-        InsertWriter writer(out, "acessos", "cnpj, data, hora, nome_pc, versao");
-        for (const AccessRecord& a : data.accesses)
-            writer.add(RowBuilder().text(a.cnpj).date(a.data).time(a.hora).text(a.nomePc).text(a.versao).finish());
-    }
-    {
-        InsertWriter writer(out, "tickets",
-                            "codigo, cnpj, data, hora, problema, nome_solicitante, tel_solicitante, "
-                            "email_solicitante, id_suporte, hora_finalizacao, status, data_finalizacao, "
-                            "nota_atendimento, obs_atendimento, nome_empresa");
-        for (const TicketRecord& t : data.tickets) {
-            RowBuilder row;
-            row.number(t.codigo).text(t.cnpj).date(t.data).text(t.hora).text(t.problema);
-            row.text(t.nomeSolicitante).text(t.telSolicitante).text(t.emailSolicitante).number(t.idSuporte);
-            row.text(t.horaFinalizacao).number(t.status).date(t.dataFinalizacao).number(t.notaAtendimento);
-            row.text(t.obsAtendimento).text(t.nomeEmpresa);
-            writer.add(row.finish());
-        }
-    }
-    {
-        InsertWriter writer(out, "mensagem",
-                            "id_msg, cnpj, mensagem, leu, tipo, nomeanexo, anexo, data_envio, hora_envio, cnpj_origem");
-        for (const MessageRecord& m : data.messages) {
-            RowBuilder row;
-            row.number(m.idMsg).text(m.cnpj).text(m.mensagem).number(m.leu).number(m.tipo).text(m.nomeAnexo);
-            row.raw(m.anexo.isEmpty() ? QByteArray("''") : "0x" + m.anexo.toHex())
-                .date(m.dataEnvio)
-                .text(m.horaEnvio)
-                .text(m.cnpjOrigem);
-            writer.add(row.finish());
-        }
-    }
-    {
-        InsertWriter writer(out, "arquivos",
-                            "id, nome_arquivo, url, pasta_destino, comando_antes, comando_depois, versao, ativo, "
-                            "data_cadastro");
-        for (const FileOrderRecord& f : data.fileOrders) {
-            RowBuilder row;
-            row.number(f.id).text(f.nomeArquivo).text(f.url).text(f.pastaDestino).text(f.comandoAntes);
-            row.text(f.comandoDepois).text(f.versao).number(f.ativo).date(f.dataCadastro);
-            writer.add(row.finish());
-        }
-    }
-    {
-        InsertWriter writer(out, "brisalto", "codigo, produto, versao_atual, data_versao, observacao");
-        for (const ProductRecord& p : data.products) {
-            writer.add(RowBuilder()
-                           .number(p.codigo)
-                           .text(p.produto)
-                           .text(p.versaoAtual)
-                           .date(p.dataVersao)
-                           .text(p.observacao)
-                           .finish());
-        }
-    }
+    writeTable(out, "clientes",
+               "cnpj, razaosocial, nomefantasia, cidade, estado, telefone, ult_sped, data_hora_ult_sped, "
+               "ult_gerencial_nfe, data_hora_ult_gerencial_nfe, ult_gerencial_nfce, data_hora_ult_gerencial_nfce, "
+               "ult_xml_nfe, data_hora_ult_xml_nfe, ult_xml_nfce, data_hora_ult_xml_nfce, `top`, `left1`, "
+               "data_hora_ult_nfe, data_hora_ult_nfce, data_hora_ult_acesso, desobrigado_sped, desobrigado_nfe, "
+               "desobrigado_nfce, vencto_contrato, ultimo_balanco, desobrigado_balanco, ult_gerencial_compras, "
+               "data_hora_ult_gerencial_compras, email_contador, liberado_fiscal, ultimo_balanco_ok, ag_atend, "
+               "ag_atend_texto, data_ult_acesso, sel_msg, versao, data_ult_backup, hora_ult_backup",
+               data.clients, [](RowBuilder& row, const ClientRecord& c) {
+                   row.text(c.cnpj).text(c.razaoSocial).text(c.nomeFantasia).text(c.cidade).text(c.estado);
+                   row.text(c.telefone).date(c.ultSped).text(c.dataHoraUltSped);
+                   row.date(c.ultGerencialNfe).text(c.dataHoraUltGerencialNfe);
+                   row.date(c.ultGerencialNfce).text(c.dataHoraUltGerencialNfce);
+                   row.date(c.ultXmlNfe).text(c.dataHoraUltXmlNfe);
+                   row.date(c.ultXmlNfce).text(c.dataHoraUltXmlNfce);
+                   row.number(c.top).number(c.left1);
+                   row.text(c.dataHoraUltNfe).text(c.dataHoraUltNfce).text(c.dataHoraUltAcesso);
+                   row.number(c.desobrigadoSped).number(c.desobrigadoNfe).number(c.desobrigadoNfce);
+                   row.date(c.venctoContrato).date(c.ultimoBalanco).number(c.desobrigadoBalanco);
+                   row.date(c.ultGerencialCompras).text(c.dataHoraUltGerencialCompras).text(c.emailContador);
+                   row.date(c.liberadoFiscal).date(c.ultimoBalancoOk);
+                   row.number(c.agAtend).text(c.agAtendTexto).date(c.dataUltAcesso).number(c.selMsg).text(c.versao);
+                   row.date(c.dataUltBackup).text(c.horaUltBackup);
+               });
+    writeTable(out, "acessos", "cnpj, data, hora, nome_pc, versao", data.accesses,
+               [](RowBuilder& row, const AccessRecord& a) {
+                   row.text(a.cnpj).date(a.data).time(a.hora).text(a.nomePc).text(a.versao);
+               });
+    writeTable(out, "tickets",
+               "codigo, cnpj, data, hora, problema, nome_solicitante, tel_solicitante, email_solicitante, "
+               "id_suporte, hora_finalizacao, status, data_finalizacao, nota_atendimento, obs_atendimento, "
+               "nome_empresa",
+               data.tickets, [](RowBuilder& row, const TicketRecord& t) {
+                   row.number(t.codigo).text(t.cnpj).date(t.data).text(t.hora).text(t.problema);
+                   row.text(t.nomeSolicitante).text(t.telSolicitante).text(t.emailSolicitante).number(t.idSuporte);
+                   row.text(t.horaFinalizacao).number(t.status).date(t.dataFinalizacao).number(t.notaAtendimento);
+                   row.text(t.obsAtendimento).text(t.nomeEmpresa);
+               });
+    writeTable(out, "mensagem",
+               "id_msg, cnpj, mensagem, leu, tipo, nomeanexo, anexo, data_envio, hora_envio, cnpj_origem",
+               data.messages, [](RowBuilder& row, const MessageRecord& m) {
+                   row.number(m.idMsg).text(m.cnpj).text(m.mensagem).number(m.leu).number(m.tipo).text(m.nomeAnexo);
+                   row.raw(m.anexo.isEmpty() ? QByteArray("''") : "0x" + m.anexo.toHex());
+                   row.date(m.dataEnvio).text(m.horaEnvio).text(m.cnpjOrigem);
+               });
+    writeTable(out, "arquivos",
+               "id, nome_arquivo, url, pasta_destino, comando_antes, comando_depois, versao, ativo, data_cadastro",
+               data.fileOrders, [](RowBuilder& row, const FileOrderRecord& f) {
+                   row.number(f.id).text(f.nomeArquivo).text(f.url).text(f.pastaDestino).text(f.comandoAntes);
+                   row.text(f.comandoDepois).text(f.versao).number(f.ativo).date(f.dataCadastro);
+               });
+    writeTable(out, "brisalto", "codigo, produto, versao_atual, data_versao, observacao", data.products,
+               [](RowBuilder& row, const ProductRecord& p) {
+                   row.number(p.codigo).text(p.produto).text(p.versaoAtual).date(p.dataVersao).text(p.observacao);
+               });
 
     out.write("COMMIT;\n"
               "SET unique_checks = 1;\n"

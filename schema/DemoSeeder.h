@@ -142,8 +142,6 @@ public:
     static constexpr qsizetype MaxStatementBytes = 512 * 1024;
     // From this many clients on, the first rows are the fixed showcase clients (odd names, edge dates...).
     static constexpr int ShowcaseMinimumClients = 50;
-    // Latest access versions whose digits form a smaller number than this are outdated.
-    static constexpr qint64 MinimumVersionNumber = 202001011;
 
     explicit DemoSeeder(const SeedOptions& options);
 
