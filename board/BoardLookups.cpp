@@ -28,8 +28,7 @@ BoardLookups::BoardLookups(Connection* connection)
 qint64 BoardLookups::packetLimit()
 {
     if (m_packetLimit == 0) {
-        const QVariant limit = m_session.scalar(QStringLiteral("select @@max_allowed_packet"));
-        m_packetLimit = limit.isNull() ? 1024 * 1024 : limit.toLongLong();
+        m_packetLimit = m_session.maxAllowedPacket();
         if (m_packetLimit <= 0)
             m_packetLimit = 1024 * 1024;
     }
@@ -185,16 +184,16 @@ bool BoardLookups::parseAccess(const QString& key, Access& access)
 
 void BoardLookups::writeBack(const QVector<WriteBack>& rows)
 {
-    auto flag = [](bool b) {
-        return b ? QStringLiteral("1") : QStringLiteral("0");
+    auto flag = [](bool set) {
+        return set ? QStringLiteral("1") : QStringLiteral("0");
     };
-    auto date = [](const QVariant& d) {
-        return d.isNull() || !d.toDate().isValid()
+    auto date = [](const QVariant& value) {
+        return value.isNull() || !value.toDate().isValid()
                    ? QStringLiteral("cast(null as date)")
-                   : QStringLiteral("cast('%1' as date)").arg(d.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+                   : QStringLiteral("cast('%1' as date)").arg(value.toDate().toString(QStringLiteral("yyyy-MM-dd")));
     };
-    auto text = [this](const QVariant& t) {
-        return t.isNull() ? QStringLiteral("null") : m_session.quote(t.toString());
+    auto text = [this](const QVariant& value) {
+        return value.isNull() ? QStringLiteral("null") : m_session.quote(value.toString());
     };
 
     // The fiscal release is one date for all the rows that renew it. Each

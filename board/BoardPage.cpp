@@ -544,14 +544,16 @@ void BoardPage::BtnAtualizarClick()
     m_refreshing = true;
     // Until the reading has been handed to the reader's session.
     auto notRunning = qScopeGuard([this] { m_refreshing = false; });
-    CentralData& d = *m_services->data();
+    CentralData& central = *m_services->data();
 
     if (Checknfenfce->isChecked()) {
-        d.ZQuery1->close();
-        d.ZQuery1->setSql(QStringLiteral("update clientes set desobrigado_nfe = 0 where desobrigado_nfe is null"));
-        d.ZQuery1->execSql();
-        d.ZQuery1->setSql(QStringLiteral("update clientes set desobrigado_nfce = 0 where desobrigado_nfce is null"));
-        d.ZQuery1->execSql();
+        central.ZQuery1->close();
+        central.ZQuery1->setSql(
+            QStringLiteral("update clientes set desobrigado_nfe = 0 where desobrigado_nfe is null"));
+        central.ZQuery1->execSql();
+        central.ZQuery1->setSql(
+            QStringLiteral("update clientes set desobrigado_nfce = 0 where desobrigado_nfce is null"));
+        central.ZQuery1->execSql();
     }
     const qint64 minimumVersion = askMinimumVersion();
     try {
@@ -602,7 +604,7 @@ struct Readings {
 
 void BoardPage::refreshBoard(qint64 minimumVersion)
 {
-    CentralData& d = *m_services->data();
+    CentralData& central = *m_services->data();
     m_detail->Memo2->clear();
     m_services->refreshTimer()->stop();
     emit showRequested(this);
@@ -615,7 +617,7 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
     lines << (byCompanyName ? QStringLiteral("order by estado, cidade, razaosocial")
                             : QStringLiteral("order by estado, cidade, nomefantasia"));
     const QString sql = lines.join(QLatin1Char('\n'));
-    const QString source = d.zqueryclientes->objectName();
+    const QString source = central.zqueryclientes->objectName();
     const auto nameColumn =
         byCompanyName ? BoardComputation::NameColumn::RazaoSocial : BoardComputation::NameColumn::NomeFantasia;
 
@@ -638,8 +640,8 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
     const auto bothRead = [this, readings, sql, inputs, today] {
         ErrorRecovery::guard(m_view, [&] { computeRefreshed(readings, sql, inputs, today); });
     };
-    d.readerSession->run(
-        this, [&d] { d.reconnectReader(); },
+    central.readerSession->run(
+        this, [&central] { central.reconnectReader(); },
         [sql, source, nameColumn](st_mysql* handle, std::atomic<qint64>& rows) {
             auto refreshed = std::make_shared<Refreshed>();
             refreshed->clients = RawSession(handle).read(sql);
@@ -668,8 +670,8 @@ void BoardPage::refreshBoard(qint64 minimumVersion)
             bothRead();
     };
     try {
-        d.programSession->run(
-            this, [&d] { d.ZConnection2->openAlive(); }, lookUp, lookedUp);
+        central.programSession->run(
+            this, [&central] { central.ZConnection2->openAlive(); }, lookUp, lookedUp);
     } catch (const SilentCancel&) {
         BackgroundSession::Outcome refused;
         refused.cancelled = true;
@@ -695,8 +697,8 @@ void BoardPage::computeRefreshed(const std::shared_ptr<void>& both, const QStrin
         throw DbError(readings->error);
     }
 
-    CentralData& d = *m_services->data();
-    d.readerSession->run(
+    CentralData& central = *m_services->data();
+    central.readerSession->run(
         this, {},
         [readings, inputs, today](st_mysql*, std::atomic<qint64>&) {
             std::shared_ptr<Refreshed> refreshed = readings->refreshed;
@@ -824,7 +826,7 @@ void BoardPage::showRefreshed(const QString& sql, const ClientEvaluator::Inputs&
     // are placed, anything may close the result set (a reconnect) or change
     // its rows. The copy also makes the hints, with the fiscal release as read.
     m_view->clear();
-    m_shown = Shown();
+    m_shown = BoxSource();
     m_shown.rows = computed.rows;
     m_shown.computation = refreshed->computation;
     m_shown.inputs = inputs;
@@ -896,7 +898,7 @@ void BoardPage::placeBoxes()
     Dataset* clients = m_services->data()->zqueryclientes;
     if (!m_placing.resultChanged) {
         for (const int r : computed.releasedRows)
-            clients->setLocalValue(r, columns.release, computed.release, false);
+            clients->setLocalValueSilently(r, columns.release, computed.release);
         clients->rowsChanged();
         if (rows > 0)
             clients->moveTo(rows - 1);
@@ -913,9 +915,9 @@ void BoardPage::cancelRefresh()
 {
     if (!m_refreshing)
         return;
-    CentralData& d = *m_services->data();
-    d.programSession->cancel();
-    d.readerSession->cancel();
+    CentralData& central = *m_services->data();
+    central.programSession->cancel();
+    central.readerSession->cancel();
 }
 
 QString BoardPage::hintOf(int row) const

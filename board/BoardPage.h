@@ -190,14 +190,14 @@ private:
     QMenu* m_popup = nullptr;
 
     // What the boxes on the board were made from.
-    struct Shown {
+    struct BoxSource {
         PackedRows rows;
         // Its columns and the evaluator that makes the hints.
         std::optional<BoardComputation> computation;
         ClientEvaluator::Inputs inputs;
         QBitArray waiting;
     };
-    Shown m_shown;
+    BoxSource m_shown;
     BoardCounters m_counters;
     BoardLayout m_layout;
     bool m_refreshing = false;

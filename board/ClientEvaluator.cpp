@@ -44,13 +44,13 @@ bool before(const QVariant& value, const QDate& reference)
     const QDate date = value.toDate();
     return value.isNull() || !date.isValid() || date < reference;
 }
+} // namespace
 
-bool flagSet(const QVariant& value)
+bool ClientEvaluator::flagSet(const QVariant& value)
 {
     bool ok = false;
     return !value.isNull() && value.toLongLong(&ok) == 1 && ok;
 }
-} // namespace
 
 ClientEvaluator::ClientEvaluator(const QStringList& fieldNames, const QString& source)
 {

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDate>
 #include <QStringList>
+#include <QVariant>
 
 class PackedRows;
 
@@ -62,6 +63,8 @@ public:
     static qint64 versionNumber(const QString& versao);
     // The fiscal release date set on a given day: the month's last day plus 8 days.
     static QDate fiscalRelease(const QDate& today);
+    // Whether an exemption flag column is set: only a value of exactly 1 is; NULL, 0, 2 and text are not.
+    static bool flagSet(const QVariant& value);
 
 private:
     enum Column {

@@ -1,5 +1,6 @@
 #include "DetailView.h"
 
+#include "ClientEvaluator.h"
 #include "Dataset.h"
 #include "FieldBinding.h"
 
@@ -9,12 +10,6 @@
 #include <QPushButton>
 
 namespace {
-bool flagSet(const QVariant& value)
-{
-    bool ok = false;
-    return !value.isNull() && value.toLongLong(&ok) == 1 && ok;
-}
-
 // Days from the date to today; NULL counts as very old.
 qint64 daysSince(const QVariant& value, const QDate& today)
 {
@@ -173,10 +168,10 @@ void DetailView::fill(const QString& cnpj, const QDate& movementReference, const
     Memo2->clear();
     Memo2->appendPlainText(t("ag_atend_texto"));
 
-    const bool sped = flagSet(v("desobrigado_sped"));
-    const bool nfe = flagSet(v("desobrigado_nfe"));
-    const bool nfce = flagSet(v("desobrigado_nfce"));
-    const bool balance = flagSet(v("desobrigado_balanco"));
+    const bool sped = ClientEvaluator::flagSet(v("desobrigado_sped"));
+    const bool nfe = ClientEvaluator::flagSet(v("desobrigado_nfe"));
+    const bool nfce = ClientEvaluator::flagSet(v("desobrigado_nfce"));
+    const bool balance = ClientEvaluator::flagSet(v("desobrigado_balanco"));
     setDelivery(m_panelultimosped, sped, QStringLiteral("Não apresenta SPED"),
                 QStringLiteral("Último SPED apresentado: "), v("ult_sped"), movementReference);
     setDelivery(m_panelultimoXMLNFE, nfe, QStringLiteral("XML - Não emite NFE"),

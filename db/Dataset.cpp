@@ -4,6 +4,7 @@
 #include "DbError.h"
 #include "ResultReader.h"
 #include "RowConflict.h"
+#include "SqlQuote.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -14,13 +15,6 @@
 #include <vector>
 
 namespace {
-QString identifier(const QString& name)
-{
-    QString escaped = name;
-    escaped.replace(QLatin1Char('`'), QLatin1String("``"));
-    return QLatin1Char('`') + escaped + QLatin1Char('`');
-}
-
 bool sameValue(const QVariant& a, const QVariant& b)
 {
     if (a.isNull() || b.isNull())
@@ -322,27 +316,17 @@ void Dataset::storeRow()
     // dropped unseen when another station has changed the column meanwhile.
     QList<int> written;
     for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
-        const QString& name = m_fields.at(it.key());
-        if (!m_writable.isEmpty() && !m_writable.contains(name, Qt::CaseInsensitive))
-            continue;
-        written << it.key();
+        if (isWritable(it.key()))
+            written << it.key();
     }
     std::sort(written.begin(), written.end());
 
     if (m_state == State::Insert) {
         if (!written.isEmpty()) {
             QStringList columns;
-            QStringList marks;
-            QVariantList values;
-            for (int c : written) {
-                columns << identifier(m_fields.at(c));
-                marks << QStringLiteral("?");
-                values << m_pending.value(c);
-            }
-            m_connection->execBound(
-                QStringLiteral("insert into %1 (%2) values (%3)")
-                    .arg(identifier(m_table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                values);
+            for (int c : written)
+                columns << SqlQuote::identifier(m_fields.at(c));
+            insertRow(SqlQuote::identifier(m_table), columns, written, m_pending);
         }
         const QHash<int, QVariant> row = m_pending;
         m_state = State::Browse;
@@ -356,6 +340,25 @@ void Dataset::storeRow()
     m_state = State::Browse;
     m_pending.clear();
     emit rowChanged(m_current);
+}
+
+bool Dataset::isWritable(int column) const
+{
+    return m_writable.isEmpty() || m_writable.contains(m_fields.at(column), Qt::CaseInsensitive);
+}
+
+QSqlQuery Dataset::insertRow(const QString& table, const QStringList& names, const QList<int>& columns,
+                             const QHash<int, QVariant>& values)
+{
+    QStringList marks;
+    QVariantList bound;
+    for (int c : columns) {
+        marks << QStringLiteral("?");
+        bound << values.value(c);
+    }
+    return m_connection->execBound(QStringLiteral("insert into %1 (%2) values (%3)")
+                                       .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                                   bound);
 }
 
 void Dataset::storeChecked(const Target& target, int row, const QList<int>& columns, const QHash<int, QVariant>& values)
@@ -443,11 +446,15 @@ void Dataset::appendLocalRow(const QHash<int, QVariant>& values)
     setCurrent(row);
 }
 
-void Dataset::setLocalValue(int row, int column, const QVariant& value, bool notify)
+void Dataset::setLocalValue(int row, int column, const QVariant& value)
+{
+    setLocalValueSilently(row, column, value);
+    emit rowChanged(row);
+}
+
+void Dataset::setLocalValueSilently(int row, int column, const QVariant& value)
 {
     m_store.setLocal(row, column, value);
-    if (notify)
-        emit rowChanged(row);
 }
 
 bool Dataset::canStoreInPlace() const
@@ -477,8 +484,8 @@ std::optional<Dataset::Target> Dataset::sourceTarget() const
     const Field& first = m_fieldInfo.first();
     Target target;
     target.table = first.database.isEmpty()
-                       ? identifier(first.orgTable)
-                       : identifier(first.database) + QLatin1Char('.') + identifier(first.orgTable);
+                       ? SqlQuote::identifier(first.orgTable)
+                       : SqlQuote::identifier(first.database) + QLatin1Char('.') + SqlQuote::identifier(first.orgTable);
     for (int c = 0; c < fieldCount(); ++c)
         target.columns << c;
     // The primary key as the server has it; used when the result holds all of its columns.
@@ -507,11 +514,11 @@ Dataset::Target Dataset::resolveTarget() const
 {
     if (!m_table.isEmpty()) {
         Target target;
-        target.table = identifier(m_table);
+        target.table = SqlQuote::identifier(m_table);
         target.key = {requireField(m_keyColumn)};
         target.byKeyAsRead = true;
         for (int c = 0; c < fieldCount(); ++c) {
-            if (m_writable.isEmpty() || m_writable.contains(m_fields.at(c), Qt::CaseInsensitive))
+            if (isWritable(c))
                 target.columns << c;
         }
         return target;
@@ -556,8 +563,8 @@ QString Dataset::asRead(const Target& target, int row, int column, QVariantList&
 QString Dataset::columnName(const Target& target, int column) const
 {
     if (target.byKeyAsRead || m_fieldInfo.at(column).orgName.isEmpty())
-        return identifier(m_fields.at(column));
-    return identifier(m_fieldInfo.at(column).orgName);
+        return SqlQuote::identifier(m_fields.at(column));
+    return SqlQuote::identifier(m_fieldInfo.at(column).orgName);
 }
 
 void Dataset::reportEditError(const DbError& error)
@@ -592,22 +599,17 @@ void Dataset::storeInsert(const QHash<int, QVariant>& values)
 {
     try {
         const Target target = resolveTarget();
-        QStringList columns;
-        QStringList marks;
-        QVariantList bound;
+        QStringList names;
+        QList<int> columns;
         QList<int> given = values.keys();
         std::sort(given.begin(), given.end());
         for (int c : given) {
             if (!target.columns.contains(c))
                 continue;
-            columns << columnName(target, c);
-            marks << QStringLiteral("?");
-            bound << values.value(c);
+            names << columnName(target, c);
+            columns << c;
         }
-        const QSqlQuery query = m_connection->execBound(
-            QStringLiteral("insert into %1 (%2) values (%3)")
-                .arg(target.table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-            bound);
+        const QSqlQuery query = insertRow(target.table, names, columns, values);
         QHash<int, QVariant> row = values;
         // A key the server numbered itself is read back, so the new row can be edited.
         if (target.key.size() == 1 && !values.contains(target.key.first()) && query.lastInsertId().isValid()) {

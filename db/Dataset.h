@@ -16,6 +16,7 @@
 
 class Connection;
 class DbError;
+class QSqlQuery;
 
 // A query over the central connection that keeps its whole result in memory,
 // with a current row, look-up by value, and row editing that stores only the
@@ -97,8 +98,9 @@ public:
     const PackedRows& rows() const { return m_store; }
 
     // Changes a loaded value in memory only; nothing is sent to the server.
-    // Without notification, announce the changes afterwards with rowsChanged().
-    void setLocalValue(int row, int column, const QVariant& value, bool notify = true);
+    void setLocalValue(int row, int column, const QVariant& value);
+    // The same without telling the views: announce a batch of such changes afterwards with rowsChanged().
+    void setLocalValueSilently(int row, int column, const QVariant& value);
     void rowsChanged() { emit allRowsChanged(); }
     // A row stored by other means joins the result as its last row, and
     // becomes the current one; nothing is sent to the server.
@@ -150,7 +152,13 @@ private:
     };
 
     int requireField(const QString& column) const;
+    // Stores the pending edit (post); its update and insert are the same as storeEdit's and storeInsert's.
     void storeRow();
+    // Whether an edit may write the column (the update target's writable columns).
+    bool isWritable(int column) const;
+    // The one insert of a row: the named columns (ready for SQL text) get the values of these result columns.
+    QSqlQuery insertRow(const QString& table, const QStringList& names, const QList<int>& columns,
+                        const QHash<int, QVariant>& values);
     void setCurrent(int row);
     void fetch();
     void takeResult(ResultSet result);

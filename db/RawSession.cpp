@@ -6,6 +6,7 @@
 #include "SqlQuote.h"
 
 #include <QObject>
+#include <algorithm>
 #include <mysql.h>
 
 RawSession RawSession::of(Connection* connection)
@@ -33,6 +34,12 @@ QVariant RawSession::scalar(const QString& sql) const
     if (result.rows.isEmpty() || result.fields.isEmpty())
         return {};
     return result.rows.value(0, 0);
+}
+
+qint64 RawSession::maxAllowedPacket() const
+{
+    const QVariant limit = scalar(QStringLiteral("select @@max_allowed_packet"));
+    return limit.isNull() ? 0 : std::max<qint64>(0, limit.toLongLong());
 }
 
 bool RawSession::noBackslashEscapes() const

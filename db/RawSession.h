@@ -25,6 +25,8 @@ public:
     // The first column of the first row; null when no row came back.
     QVariant scalar(const QString& sql) const;
     QString quote(const QString& text) const;
+    // The largest statement the server takes (max_allowed_packet), in bytes; 0 when it does not say.
+    qint64 maxAllowedPacket() const;
     bool noBackslashEscapes() const;
 
 private:

@@ -45,3 +45,10 @@ QString SqlQuote::literal(const QString& text, bool noBackslashEscapes)
     out += QLatin1Char('\'');
     return out;
 }
+
+QString SqlQuote::identifier(const QString& name)
+{
+    QString escaped = name;
+    escaped.replace(QLatin1Char('`'), QLatin1String("``"));
+    return QLatin1Char('`') + escaped + QLatin1Char('`');
+}

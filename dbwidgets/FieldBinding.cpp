@@ -11,14 +11,19 @@ FieldBinding::FieldBinding(QWidget* widget, Dataset* dataset, const QString& col
     , m_dataset(dataset)
     , m_column(column)
 {
-    connect(dataset, &Dataset::afterScroll, this, &FieldBinding::refresh);
-    connect(dataset, &Dataset::closed, this, &FieldBinding::refresh);
-    connect(dataset, &Dataset::allRowsChanged, this, &FieldBinding::refresh);
-    connect(dataset, &Dataset::rowChanged, this, [this](int row) {
-        if (row == m_dataset->recNo())
+    followCurrentRow(this, dataset, [this] { refresh(); });
+    refresh();
+}
+
+void FieldBinding::followCurrentRow(QObject* context, Dataset* dataset, const std::function<void()>& refresh)
+{
+    QObject::connect(dataset, &Dataset::afterScroll, context, refresh);
+    QObject::connect(dataset, &Dataset::closed, context, refresh);
+    QObject::connect(dataset, &Dataset::allRowsChanged, context, refresh);
+    QObject::connect(dataset, &Dataset::rowChanged, context, [dataset, refresh](int row) {
+        if (row == dataset->recNo())
             refresh();
     });
-    refresh();
 }
 
 void FieldBinding::refresh()

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class Dataset;
 class QWidget;
 
@@ -13,6 +15,10 @@ public:
     FieldBinding(QWidget* widget, Dataset* dataset, const QString& column);
 
     void refresh();
+
+    // Calls refresh whenever the dataset's current row may show something else: another row becomes current, the
+    // dataset closes, its rows change, or the current row does. The connections end with context.
+    static void followCurrentRow(QObject* context, Dataset* dataset, const std::function<void()>& refresh);
 
 private:
     QPointer<QWidget> m_widget;

@@ -4,12 +4,11 @@
 #include "Connection.h"
 #include "Dataset.h"
 #include "DbError.h"
+#include "NextKeyInsert.h"
+#include "RawSession.h"
 
 #include <QFile>
 #include <QLocale>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QThread>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -18,14 +17,6 @@
 #include <unistd.h>
 
 namespace {
-// The number is the largest plus 1, computed by the server inside the insert;
-// at the end of the column's range nothing is inserted.
-const QString kInsert =
-    QStringLiteral("insert into mensagem(id_msg, cnpj, mensagem, leu, tipo, nomeanexo, anexo, data_envio, "
-                   "hora_envio, cnpj_origem)\n"
-                   "select last_insert_id(coalesce(max(id_msg), 0) + 1), ?, ?, 0, 0, ?, ?, ?, ?, ?\n"
-                   "from mensagem\n"
-                   "having coalesce(max(id_msg), 0) < 2147483647");
 // Room in one statement besides the values themselves: the packet header,
 // the statement, the parameter types and lengths.
 constexpr qint64 kStatementOverhead = 4096;
@@ -98,8 +89,7 @@ QByteArray MessageDispatch::readAttachment(const QString& path, const Message& m
     }
 
     // The size first: a file the server cannot take in one statement is never read.
-    QSqlQuery limitQuery = m_data->ZConnection2->exec(QStringLiteral("select @@max_allowed_packet"));
-    const qint64 limit = limitQuery.next() ? limitQuery.value(0).toLongLong() : 0;
+    const qint64 limit = RawSession::of(m_data->ZConnection2).maxAllowedPacket();
     const qint64 others = message.cnpj.toUtf8().size() + message.text.toUtf8().size() + message.origin.toUtf8().size() +
                           attachmentName(path).toUtf8().size();
     const qint64 room = limit > 0 ? limit - others - kStatementOverhead : qint64(opened.st_size);
@@ -133,37 +123,16 @@ QByteArray MessageDispatch::readAttachment(const QString& path, const Message& m
 int MessageDispatch::insert(Connection* connection, const Message& message, const QString& name,
                             const QByteArray& content, const QDate& date, const QString& time)
 {
-    for (int attempt = 1;; ++attempt) {
-        connection->open();
-        QSqlQuery query(connection->database());
-        // The largest number is read under the locks of a repeatable read
-        // (whatever the server's default), which stop another insert from
-        // taking the same number until this one is stored, unique key or not.
-        if (!query.exec(QStringLiteral("set transaction isolation level repeatable read")))
-            throw DbError(query.lastError().text());
-        if (!query.prepare(kInsert))
-            throw DbError(query.lastError().text());
-        const QVariantList values{message.cnpj, message.text, name, content, date, time, message.origin};
-        for (int i = 0; i < values.size(); ++i)
-            query.bindValue(i, values.at(i));
-        if (query.exec()) {
-            if (query.numRowsAffected() == 0)
-                throw failure(QStringLiteral("A numeração das mensagens chegou ao fim: o maior id_msg já é "
-                                             "2147483647. A mensagem não foi gravada."));
-            QSqlQuery id = connection->exec(QStringLiteral("select last_insert_id()"));
-            return id.next() ? id.value(0).toInt() : 0;
-        }
-        const QSqlError error = query.lastError();
-        // A number another writer took first (unique key), or two inserts
-        // locking each other out: the send is simply run again.
-        const QString code = error.nativeErrorCode();
-        const bool lostTheRace = code == QLatin1String("1062") || code == QLatin1String("1213");
-        if (!lostTheRace || attempt >= kAttempts) {
-            const QString text = error.databaseText().trimmed();
-            throw DbError(text.isEmpty() ? error.text() : text);
-        }
-        QThread::msleep(attempt);
-    }
+    const std::optional<int> id =
+        NextKeyInsert::run(connection, QStringLiteral("mensagem"), QStringLiteral("id_msg"),
+                           {QStringLiteral("cnpj"), QStringLiteral("mensagem"), QStringLiteral("leu"),
+                            QStringLiteral("tipo"), QStringLiteral("nomeanexo"), QStringLiteral("anexo"),
+                            QStringLiteral("data_envio"), QStringLiteral("hora_envio"), QStringLiteral("cnpj_origem")},
+                           {message.cnpj, message.text, 0, 0, name, content, date, time, message.origin});
+    if (!id)
+        throw failure(QStringLiteral("A numeração das mensagens chegou ao fim: o maior id_msg já é "
+                                     "2147483647. A mensagem não foi gravada."));
+    return *id;
 }
 
 MessageDispatch::Stored MessageDispatch::send(const Message& message)

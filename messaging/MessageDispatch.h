@@ -31,7 +31,6 @@ public:
     };
 
     static inline const QString kInsertTarget = QStringLiteral("select * from mensagem\nwhere 1=2");
-    static constexpr int kAttempts = 20;
 
     explicit MessageDispatch(CentralData* data);
 

@@ -518,7 +518,7 @@ QList<int> SeedBuilder::cityQuota(int count)
 void SeedBuilder::makeClient(const ClientPlan& plan, SeedData& data, QList<PendingTicket>& tickets)
 {
     ClientRecord c;
-    const QDate b = DemoSeeder::balanceReference();
+    const QDate balanceRef = DemoSeeder::balanceReference();
 
     c.cnpj = plan.fixedCnpj.isEmpty() ? uniqueCnpj() : plan.fixedCnpj;
     int ddd = plan.customDdd;
@@ -643,12 +643,14 @@ void SeedBuilder::makeClient(const ClientPlan& plan, SeedData& data, QList<Pendi
     c.dataHoraUltGerencialCompras = movementText(c.ultGerencialCompras);
 
     // Balance sheet
-    const int lastYear = std::max(m_today.year() - 1, b.year());
+    const int lastYear = std::max(m_today.year() - 1, balanceRef.year());
     if (plan.fixedBalanco) {
         c.ultimoBalanco = *plan.fixedBalanco;
     } else if (plan.balanceDue) {
         const double roll = m_rng.generateDouble();
-        c.ultimoBalanco = roll < 0.3 ? QDate() : roll < 0.4 ? b.addDays(-1) : QDate(between(2010, 2015), 12, 31);
+        c.ultimoBalanco = roll < 0.3   ? QDate()
+                          : roll < 0.4 ? balanceRef.addDays(-1)
+                                       : QDate(between(2010, 2015), 12, 31);
     } else if (plan.flags[FlagBalanco] == 1) {
         const double roll = m_rng.generateDouble();
         c.ultimoBalanco = roll < 0.5   ? QDate()
@@ -657,9 +659,9 @@ void SeedBuilder::makeClient(const ClientPlan& plan, SeedData& data, QList<Pendi
     } else {
         const double roll = m_rng.generateDouble();
         c.ultimoBalanco = roll < 0.6    ? QDate(lastYear, 12, 31)
-                          : roll < 0.8  ? QDate(std::max(lastYear - 1, b.year()), 12, 31)
-                          : roll < 0.85 ? b
-                                        : QDate(between(b.year(), lastYear), 12, 31);
+                          : roll < 0.8  ? QDate(std::max(lastYear - 1, balanceRef.year()), 12, 31)
+                          : roll < 0.85 ? balanceRef
+                                        : QDate(between(balanceRef.year(), lastYear), 12, 31);
     }
     if (plan.fixedBalancoOk) {
         c.ultimoBalancoOk = *plan.fixedBalancoOk;

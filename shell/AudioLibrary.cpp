@@ -1,5 +1,6 @@
 #include "AudioLibrary.h"
 
+#include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QBuffer>
@@ -95,8 +96,7 @@ bool AudioLibrary::init(int device, int frequency)
     if (chosen.isNull())
         return fail(ErrorDevice);
 
-    m_device = chosen;
-    m_outputFrequency = frequency;
+    m_device = std::make_unique<QAudioDevice>(chosen);
     m_initialised = true;
     return succeed();
 }
@@ -234,7 +234,7 @@ bool AudioLibrary::channelPlay(quint32 handle, bool restart)
     auto* buffer = new QBuffer(this);
     buffer->setData(streamIt->pcm);
     buffer->open(QIODevice::ReadOnly);
-    auto* sink = new QAudioSink(m_device, format, this);
+    auto* sink = new QAudioSink(m_device ? *m_device : QAudioDevice(), format, this);
     sink->start(buffer);
     if (sink->error() != QAudio::NoError || sink->state() == QAudio::StoppedState) {
         sink->stop();
@@ -343,8 +343,7 @@ void AudioLibrary::free()
     stopAllPlaybacks();
     m_streams.clear();
     m_initialised = false;
-    m_device = QAudioDevice();
-    m_outputFrequency = 0;
+    m_device.reset();
     m_error = Ok;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
-#include <QAudioDevice>
 #include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
+class QAudioDevice;
 class QAudioSink;
 class QBuffer;
 
@@ -114,8 +116,7 @@ private:
 
     bool m_loaded = false;
     bool m_initialised = false;
-    int m_outputFrequency = 0;
-    QAudioDevice m_device;
+    std::unique_ptr<QAudioDevice> m_device; // the output init() opened; none before and after free()
     int m_error = Ok;
     quint32 m_nextHandle = 1;
     QMap<quint32, Stream> m_streams;

@@ -15,7 +15,7 @@ namespace {
 struct Script {
     bool active = false;
     QList<Dialogs::Answer> answers;
-    QList<Dialogs::Shown> shown;
+    QList<Dialogs::ShownDialog> shown;
     QList<std::function<void(QDialog*)>> windowActions;
 };
 
@@ -215,7 +215,7 @@ void Dialogs::queueWindowAction(std::function<void(QDialog*)> action)
     script().windowActions.append(std::move(action));
 }
 
-QList<Dialogs::Shown> Dialogs::takeShown()
+QList<Dialogs::ShownDialog> Dialogs::takeShown()
 {
     return std::exchange(script().shown, {});
 }

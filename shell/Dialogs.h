@@ -14,7 +14,7 @@ class QWidget;
 class Dialogs {
 public:
     enum class Kind { Message, Input, Password, Confirm, OpenFile, Window };
-    struct Shown {
+    struct ShownDialog {
         Kind kind;
         QString caption;
         QString text;   // the message, or the prompt of an input dialog
@@ -63,6 +63,6 @@ public:
     static bool isScripted();
     static void queueAnswer(bool accepted, const QString& text = {});
     static void queueWindowAction(std::function<void(QDialog*)> action);
-    static QList<Shown> takeShown();
+    static QList<ShownDialog> takeShown();
     static int pendingAnswers();
 };

@@ -31,20 +31,20 @@ struct Expected {
     QString preset;
 };
 
-QString describe(const QList<Dialogs::Shown>& shown)
+QString describe(const QList<Dialogs::ShownDialog>& shown)
 {
     QStringList lines;
-    for (const Dialogs::Shown& s : shown)
+    for (const Dialogs::ShownDialog& s : shown)
         lines << QStringLiteral("[%1] %2 | %3 | %4").arg(int(s.kind)).arg(s.caption, s.text, s.preset);
     return lines.join(QLatin1Char('\n'));
 }
 
-bool sameDialogs(const QList<Dialogs::Shown>& shown, const QList<Expected>& expected)
+bool sameDialogs(const QList<Dialogs::ShownDialog>& shown, const QList<Expected>& expected)
 {
     if (shown.size() != expected.size())
         return false;
     for (qsizetype i = 0; i < shown.size(); ++i) {
-        const Dialogs::Shown& s = shown.at(i);
+        const Dialogs::ShownDialog& s = shown.at(i);
         const Expected& e = expected.at(i);
         if (s.kind != e.kind || s.text != e.text || s.preset != e.preset)
             return false;
@@ -64,10 +64,10 @@ Expected prompt(const QString& preset)
     return {Dialogs::Kind::Password, QStringLiteral("Digite"), preset};
 }
 
-int countPrompts(const QList<Dialogs::Shown>& shown)
+int countPrompts(const QList<Dialogs::ShownDialog>& shown)
 {
-    return static_cast<int>(std::count_if(shown.cbegin(), shown.cend(),
-                                          [](const Dialogs::Shown& s) { return s.kind == Dialogs::Kind::Password; }));
+    return static_cast<int>(std::count_if(
+        shown.cbegin(), shown.cend(), [](const Dialogs::ShownDialog& s) { return s.kind == Dialogs::Kind::Password; }));
 }
 // Gives the gate a remembered entry through its prompt, as a user would.
 void remember(AccessGate& gate, const QString& entry)
@@ -82,7 +82,7 @@ void remember(AccessGate& gate, const QString& entry)
 
 #define COMPARE_DIALOGS(shown, ...)                                                                                    \
     do {                                                                                                               \
-        const QList<Dialogs::Shown> seen_ = (shown);                                                                   \
+        const QList<Dialogs::ShownDialog> seen_ = (shown);                                                             \
         QVERIFY2(sameDialogs(seen_, {__VA_ARGS__}), qPrintable(QStringLiteral("dialogs shown:\n") + describe(seen_))); \
     } while (false)
 
@@ -119,7 +119,7 @@ private:
     PasswordHash m_hash;
     AudioLibrary m_audio;
     std::unique_ptr<TForm1> m_form;
-    QList<Dialogs::Shown> m_firstShown;
+    QList<Dialogs::ShownDialog> m_firstShown;
 };
 
 void TestAccessGate::initTestCase()
@@ -280,7 +280,7 @@ void TestAccessGate::activationPromptsOnlyWhileEntryIsEmpty()
     showForm({{accepted, answer}});
     // No comparison at activation: whatever was typed, no "Senha inválida".
     QVERIFY(!m_firstShown.isEmpty());
-    for (const Dialogs::Shown& shown : std::as_const(m_firstShown)) {
+    for (const Dialogs::ShownDialog& shown : std::as_const(m_firstShown)) {
         QCOMPARE(shown.kind, Dialogs::Kind::Password);
         QCOMPARE(shown.caption, QStringLiteral("Entre com a Senha"));
         QCOMPARE(shown.text, QStringLiteral("Digite"));
@@ -290,7 +290,7 @@ void TestAccessGate::activationPromptsOnlyWhileEntryIsEmpty()
     QVERIFY(!m_form->data()->ZConnection2->isOpen());
 
     reactivateForm();
-    QList<Dialogs::Shown> again;
+    QList<Dialogs::ShownDialog> again;
     auto prompted = [&again] {
         again += Dialogs::takeShown();
         return countPrompts(again) > 0;

@@ -235,7 +235,7 @@ void TestAccessLog::monitorButtonShowsWithoutListing()
     BoardFixture f(QStringLiteral("acc_button"));
     access(f, QStringLiteral("111"), QDate::currentDate(), QStringLiteral("10:00:00"), QStringLiteral("A"));
     f.form().monitorPage->BitBtn3->click();
-    QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).kind, Dialogs::Kind::Window);
     QCOMPARE(shown.at(0).caption, QStringLiteral("Visualizando Acessos ao Sistema"));
@@ -264,7 +264,7 @@ void TestAccessLog::menuItemListsThenShows()
     QVERIFY2(statusText(f).isEmpty(), qPrintable(statusText(f)));
     QCOMPARE(listing(f).size(), 1);
     QVERIFY(listing(f).at(0).contains(QStringLiteral("|222|")));
-    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).kind, Dialogs::Kind::Window);
 }
@@ -288,7 +288,7 @@ void TestAccessLog::gateRefuses()
     ErrorRecovery::guard(&window(f), [&f] { window(f).MostrarAcessos1Click(); });
     QTRY_VERIFY(!window(f).isLoading());
 
-    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown.at(0).text, QStringLiteral("Senha inválida"));
     QCOMPARE(shown.at(1).kind, Dialogs::Kind::Password);

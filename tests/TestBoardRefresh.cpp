@@ -264,7 +264,7 @@ void TestBoardRefresh::latestAccessWriteBack()
     f.board().CheckUltAcesso->setChecked(true);
     Dialogs::queueAnswer(false);
     f.refresh();
-    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().caption, QStringLiteral("Digite a Versão Mínima"));
     QCOMPARE(shown.first().preset, QStringLiteral("202001011"));
@@ -564,7 +564,7 @@ void TestBoardRefresh::refusedGatePausesAutoRefresh()
 
     Dialogs::queueAnswer(true, BoardFixture::kPassword);
     f.refresh();
-    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown.at(0).text, QStringLiteral("Senha inválida"));
     QCOMPARE(shown.at(1).kind, Dialogs::Kind::Password);
@@ -841,9 +841,10 @@ void TestBoardRefresh::reconnectDuringRefresh()
     f.refresh();
     QCOMPARE(ran, 1);
     if (action == QLatin1String("test connection")) {
-        const QList<Dialogs::Shown> shown = Dialogs::takeShown();
-        QVERIFY(std::any_of(shown.cbegin(), shown.cend(),
-                            [](const Dialogs::Shown& s) { return s.text.startsWith(QStringLiteral("Conexão OK\n")); }));
+        const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
+        QVERIFY(std::any_of(shown.cbegin(), shown.cend(), [](const Dialogs::ShownDialog& s) {
+            return s.text.startsWith(QStringLiteral("Conexão OK\n"));
+        }));
     }
 
     // The refresh finished on the rows it read.

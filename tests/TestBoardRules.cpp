@@ -20,6 +20,8 @@ private slots:
     void cityKeyFoldsAccentsAndCase();
     void versionNumber_data();
     void versionNumber();
+    void flagSet_data();
+    void flagSet();
     void fiscalRelease_data();
     void fiscalRelease();
     void legendCaption_data();
@@ -103,6 +105,28 @@ void TestBoardRules::cityKeyFoldsAccentsAndCase()
     QFETCH(bool, same);
     QCOMPARE(BoardLayout::cityKey(a) == BoardLayout::cityKey(b), same);
     QCOMPARE(BoardLayout::cityKey(QStringLiteral("Ribeirão Preto")), QStringLiteral("RIBEIRAO PRETO"));
+}
+
+void TestBoardRules::flagSet_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("set");
+    QTest::newRow("1") << QVariant(1) << true;
+    QTest::newRow("1 as a long") << QVariant(qlonglong(1)) << true;
+    QTest::newRow("1 as text") << QVariant(QStringLiteral("1")) << true;
+    QTest::newRow("NULL") << QVariant(QMetaType::fromType<int>()) << false;
+    QTest::newRow("0") << QVariant(0) << false;
+    QTest::newRow("2, a legacy value") << QVariant(2) << false;
+    QTest::newRow("-1") << QVariant(-1) << false;
+    QTest::newRow("text") << QVariant(QStringLiteral("sim")) << false;
+}
+
+// One rule for the board's boxes and the detail view: a flag is set only when it holds exactly 1.
+void TestBoardRules::flagSet()
+{
+    QFETCH(QVariant, value);
+    QFETCH(bool, set);
+    QCOMPARE(ClientEvaluator::flagSet(value), set);
 }
 
 void TestBoardRules::versionNumber_data()

@@ -239,7 +239,7 @@ void TestBoardView::boxSelectsItsOwnRow()
     Dialogs::takeShown();
     f.form().clientActions->item(QStringLiteral("MarcarclientecomoNOEMITENTEDESPED1"))->trigger();
     menu->close();
-    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().text, QStringLiteral("PRONTO"));
     auto sped = [&f](const QString& cnpj) {

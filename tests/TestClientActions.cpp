@@ -91,7 +91,7 @@ private:
     QStringList messages()
     {
         QStringList texts;
-        for (const Dialogs::Shown& shown : Dialogs::takeShown()) {
+        for (const Dialogs::ShownDialog& shown : Dialogs::takeShown()) {
             if (shown.kind == Dialogs::Kind::Message)
                 texts << shown.text;
         }
@@ -328,7 +328,7 @@ void TestClientActions::deliveryItem()
 
     trigger(item.toLatin1().constData());
 
-    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 3);
     QCOMPARE(shown.at(0).kind, Dialogs::Kind::Input);
     QCOMPARE(shown.at(0).caption, QStringLiteral("Digite a data"));
@@ -361,7 +361,7 @@ void TestClientActions::technicianKeptBetweenItems()
     Dialogs::queueAnswer(true, QStringLiteral("02/03/2024"));
     Dialogs::queueAnswer(false, QStringLiteral("Outro"));
     trigger("MarcarclientecomoENVIADOGERENCIALNFEMANUALMENTE1");
-    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
     QCOMPARE(shown.at(1).preset, QStringLiteral("Carla"));
     QCOMPARE(column(kCnpj, QStringLiteral("data_hora_ult_gerencial_nfe")).toString(),
              QStringLiteral("Manual Carla - 02/03/2024"));
@@ -377,7 +377,7 @@ void TestClientActions::markAll()
     Dialogs::queueAnswer(true, QStringLiteral("Vuv"));
     trigger("N14MarcartudocomosemmovimentoNFENFCESPEDGerenciais1");
 
-    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 3);
     QCOMPARE(shown.at(0).text, QStringLiteral("data da entrega"));
     QCOMPARE(shown.at(2).text, QStringLiteral("Pronto"));
@@ -432,7 +432,7 @@ void TestClientActions::balanceSheet()
 
     trigger(item.toLatin1().constData());
 
-    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
     QCOMPARE(shown.at(0).caption, QStringLiteral("Digite a data do balanço que você apresentou"));
     QCOMPARE(shown.at(0).text, QStringLiteral("Digite"));
     QCOMPARE(shown.at(0).preset, dateText(BoardFixture::kBalanceReference));

@@ -300,7 +300,7 @@ void TestErrorRecovery::refusedCredentials()
     settings.password = TestDatabase::adminPassword();
     form.data()->ZConnection2->setSettings(settings);
     form.firstPage->BitBtn7->click();
-    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).text, QStringLiteral("Conexão OK\nConexão sem criptografia (sem TLS)."));
     QVERIFY(form.data()->ZConnection2->isOpen());

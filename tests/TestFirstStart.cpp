@@ -59,10 +59,10 @@ int modeOf(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
-QStringList messages(const QList<Dialogs::Shown>& shown)
+QStringList messages(const QList<Dialogs::ShownDialog>& shown)
 {
     QStringList texts;
-    for (const Dialogs::Shown& s : shown) {
+    for (const Dialogs::ShownDialog& s : shown) {
         if (s.kind == Dialogs::Kind::Message)
             texts << s.text;
     }
@@ -264,7 +264,7 @@ void TestFirstStart::faultyFileIsNamed()
     AppConfig config;
     QString errors;
     QVERIFY(!start({}, &config, &errors));
-    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().kind, Dialogs::Kind::Message);
     const QString message = shown.first().text;
@@ -320,7 +320,7 @@ void TestFirstStart::firstStartWritesTheFile()
     });
     ::umask(umaskBefore);
 
-    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
     QVERIFY2(shown.size() == 1, qPrintable(messages(shown).join(QLatin1Char('\n'))));
     QCOMPARE(shown.first().kind, Dialogs::Kind::Window);
     QCOMPARE(shown.first().caption, QStringLiteral("Configurações do Monitor"));

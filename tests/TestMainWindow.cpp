@@ -403,7 +403,7 @@ void TestMainWindow::testConnectionNamesTheEncryption()
 
     m_form->firstPage->BitBtn7->click();
 
-    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     const QStringList lines = shown.at(0).text.split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 2);
@@ -482,7 +482,7 @@ void TestMainWindow::testConnectionReconnectsAndEmptiesGrids()
 
     m_form->firstPage->BitBtn7->click();
 
-    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).kind, Dialogs::Kind::Message);
     // The test server speaks without TLS, and the message says so.
@@ -617,7 +617,7 @@ void TestMainWindow::editError()
     Dialogs::takeShown();
 
     // What had been shown when the error reached the error recovery.
-    QList<Dialogs::Shown> shownBeforeRecovery;
+    QList<Dialogs::ShownDialog> shownBeforeRecovery;
     QSignalSpy recovered(ErrorRecovery::instance(), &ErrorRecovery::handled);
     connect(ErrorRecovery::instance(), &ErrorRecovery::handled, m_form.get(),
             [&] { shownBeforeRecovery = Dialogs::takeShown(); });

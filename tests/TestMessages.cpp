@@ -362,7 +362,7 @@ void TestMessages::browseForAttachment()
     Dialogs::queueAnswer(true, QStringLiteral("/home/suporte/nota.pdf"));
     page(f).BrnProcurarAnexo->click();
     QCOMPARE(page(f).EditEndanexo->text(), QStringLiteral("/home/suporte/nota.pdf"));
-    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown.at(0).kind, Dialogs::Kind::OpenFile);
 }
@@ -737,7 +737,7 @@ void TestMessages::showMessagesGateRefuses()
     f.form().firstPage->BitBtn6->click();
     QTRY_VERIFY(!f.form().firstPage->isLoading());
 
-    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown.at(0).text, QStringLiteral("Senha inválida"));
     QVERIFY(statusText(f).isEmpty());

@@ -212,7 +212,7 @@ void TestSqlConsole::changeOfEveryRowConfirmed()
         Dialogs::queueAnswer(answer);
     page()->Memo1->setPlainText(statement);
     click(page()->btnexecutarsql);
-    const QList<Dialogs::Shown> dialogs = Dialogs::takeShown();
+    const QList<Dialogs::ShownDialog> dialogs = Dialogs::takeShown();
     if (shown.isEmpty()) {
         QVERIFY(dialogs.isEmpty());
     } else {
@@ -310,7 +310,7 @@ void TestSqlConsole::fileUpdateGuide()
     m_f->db().exec(QStringLiteral("insert into arquivos (nome_arquivo) values ('a.exe'), ('b.dll')"));
     for (int press = 0; press < 2; ++press) {
         click(page()->BitBtn16);
-        const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+        const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().text,
                  QStringLiteral("ATENÇÃO!!! PARA LANÇAR ATUALIZAÇÃO DE ARQUIVOS É NECESSÁRIO USAR O TAMANHO DO "
@@ -455,7 +455,7 @@ void TestSqlConsole::newRowAndDelete()
     grid()->setCurrentIndex(model()->index(0, 1));
     Dialogs::queueAnswer(false);
     QTest::keyClick(grid(), Qt::Key_Delete, Qt::ControlModifier);
-    QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().kind, Dialogs::Kind::Confirm);
     QCOMPARE(m_f->db().scalar(QStringLiteral("select count(*) from arquivos")).toInt(), 2);

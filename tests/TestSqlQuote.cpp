@@ -5,6 +5,7 @@
 #include "TestDatabase.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 #include <memory>
 
@@ -18,6 +19,8 @@ private slots:
     void whereSelectsOwnRow_data();
     void whereSelectsOwnRow();
     void quoteFollowsModeChanges();
+    void identifierNamesTheColumn_data();
+    void identifierNamesTheColumn();
 
 private:
     void setNoBackslashEscapes(bool on);
@@ -141,6 +144,32 @@ void TestSqlQuote::quoteFollowsModeChanges()
         QVERIFY(query.next());
         QCOMPARE(query.value(0).toString(), text);
     }
+    setNoBackslashEscapes(false);
+}
+
+void TestSqlQuote::identifierNamesTheColumn_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("noBackslashEscapes");
+    addModes("plain", QStringLiteral("anexo"));
+    addModes("reserved word", QStringLiteral("select"));
+    addModes("space and accent", QStringLiteral("data ação"));
+    addModes("back quote", QStringLiteral("a`b"));
+    addModes("quotes and backslash", QStringLiteral("a'b\\\"c"));
+}
+
+void TestSqlQuote::identifierNamesTheColumn()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, noBackslashEscapes);
+    setNoBackslashEscapes(noBackslashEscapes);
+
+    // The name comes back as the column's name, and a statement can refer to it again.
+    const QString quoted = SqlQuote::identifier(name);
+    QSqlQuery query = m_connection->exec(QStringLiteral("select %1 from (select 7 as %1) t").arg(quoted));
+    QVERIFY(query.next());
+    QCOMPARE(query.record().fieldName(0), name);
+    QCOMPARE(query.value(0).toInt(), 7);
     setNoBackslashEscapes(false);
 }
 

@@ -46,7 +46,7 @@ const QString kAspas = QStringLiteral("O'Brien\\ 33");
 QStringList messages()
 {
     QStringList texts;
-    for (const Dialogs::Shown& shown : Dialogs::takeShown())
+    for (const Dialogs::ShownDialog& shown : Dialogs::takeShown())
         texts << shown.text;
     return texts;
 }

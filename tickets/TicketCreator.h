@@ -24,8 +24,6 @@ public:
     static void create(Connection* connection, const QString& cnpj, const QString& nomeEmpresa, const QString& problema,
                        const QDateTime& now);
 
-    static constexpr int kAttempts = 20;
-
 private:
     PageServices* m_services;
     QPlainTextEdit* m_message;

@@ -18,7 +18,6 @@
 #include "PageKit.h"
 #include "PageServices.h"
 #include "SilentCancel.h"
-#include "TicketFieldBinding.h"
 #include "TicketFilter.h"
 #include "TicketListColumns.h"
 
@@ -143,10 +142,10 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     // The dates and numbers in the second column keep their width; the room
     // goes to the third and fourth, and to the fields that span them.
     grid->setColumnStretch(3, 1);
-    using Kind = TicketFieldBinding::Kind;
-    const int text = static_cast<int>(Kind::Text);
-    const int number = static_cast<int>(Kind::Integer);
-    const int date = static_cast<int>(Kind::Date);
+    using Kind = CheckedFieldBinding::Kind;
+    const Kind text = Kind::Text;
+    const Kind number = Kind::Integer;
+    const Kind date = Kind::Date;
     DBEdit1 = field(editor, {0, 1, 3}, "DBEdit1", tr("Razão Social:"), QStringLiteral("nome_empresa"), text, 300);
     DBEdit2 = field(editor, {1, 1, 3}, "DBEdit2", tr("CNPJ:"), QStringLiteral("cnpj"), text, 60);
     DBEdit3 = field(editor, {2, 1, 1}, "DBEdit3", tr("Data Solicitação:"), QStringLiteral("data"), date, 0);
@@ -233,7 +232,7 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
 }
 
 QLineEdit* TicketsPage::field(QWidget* editor, Cell cell, const char* name, const QString& caption,
-                              const QString& column, int kind, int maxLength)
+                              const QString& column, CheckedFieldBinding::Kind kind, int maxLength)
 {
     auto* grid = static_cast<QGridLayout*>(editor->layout());
     // The caption just before the field, in the column to its left.
@@ -244,9 +243,8 @@ QLineEdit* TicketsPage::field(QWidget* editor, Cell cell, const char* name, cons
     shown->setBuddy(edit);
     edit->setObjectName(QLatin1String(name));
     grid->addWidget(edit, cell.row, cell.column, 1, cell.span);
-    m_bindings << new TicketFieldBinding(edit, m_services->data()->zquerytickets, column,
-                                         QString(caption).remove(QLatin1Char(':')),
-                                         static_cast<TicketFieldBinding::Kind>(kind), maxLength);
+    m_bindings << new CheckedFieldBinding(edit, m_services->data()->zquerytickets, column,
+                                          QString(caption).remove(QLatin1Char(':')), kind, maxLength);
     return edit;
 }
 
@@ -257,8 +255,8 @@ QPlainTextEdit* TicketsPage::memo(QWidget* editor, int row, const char* name, co
     auto* box = new QPlainTextEdit(editor);
     box->setObjectName(QLatin1String(name));
     grid->addWidget(box, row, 0, 1, 4);
-    m_bindings << new TicketFieldBinding(box, m_services->data()->zquerytickets, column, caption,
-                                         TicketFieldBinding::Kind::Text, maxLength);
+    m_bindings << new CheckedFieldBinding(box, m_services->data()->zquerytickets, column, caption,
+                                          CheckedFieldBinding::Kind::Text, maxLength);
     return box;
 }
 
@@ -293,7 +291,7 @@ bool TicketsPage::hasUnsavedChanges() const
         return false;
     if (m_services->data()->zquerytickets->isEditing())
         return true;
-    for (const TicketFieldBinding* binding : m_bindings) {
+    for (const CheckedFieldBinding* binding : m_bindings) {
         if (binding->isModified())
             return true;
     }
@@ -302,7 +300,7 @@ bool TicketsPage::hasUnsavedChanges() const
 
 void TicketsPage::checkTypedFields() const
 {
-    for (const TicketFieldBinding* binding : m_bindings) {
+    for (const CheckedFieldBinding* binding : m_bindings) {
         const QString problem = binding->problem();
         if (problem.isEmpty())
             continue;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CheckedFieldBinding.h"
+
 #include <QHash>
 #include <QList>
 #include <QVariant>
@@ -15,7 +17,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class TicketFieldBinding;
 class TicketListColumns;
 class WaitBar;
 
@@ -93,7 +94,7 @@ private:
         int span;
     };
     QLineEdit* field(QWidget* editor, Cell cell, const char* name, const QString& caption, const QString& column,
-                     int kind, int maxLength);
+                     CheckedFieldBinding::Kind kind, int maxLength);
     QPlainTextEdit* memo(QWidget* editor, int row, const char* name, const QString& column, const QString& caption,
                          int maxLength);
     bool hasCurrentTicket() const;
@@ -113,6 +114,6 @@ private:
 
     PageServices* m_services;
     WaitBar* m_wait = nullptr;
-    QList<TicketFieldBinding*> m_bindings;
+    QList<CheckedFieldBinding*> m_bindings;
     bool m_pressRefused = false;
 };

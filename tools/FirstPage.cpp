@@ -146,7 +146,7 @@ void FirstPage::readSizes(const MessageList::Plan& plan)
                     if (row == rowOf.cend())
                         continue;
                     for (int c = 0; c < columns.size(); ++c)
-                        query->setLocalValue(*row, columns.at(c), sized.rows.value(r, c + 1), false);
+                        query->setLocalValueSilently(*row, columns.at(c), sized.rows.value(r, c + 1));
                 }
                 query->rowsChanged();
             });

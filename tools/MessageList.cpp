@@ -2,21 +2,13 @@
 
 #include "Connection.h"
 #include "RawSession.h"
+#include "SqlQuote.h"
 
 #include <QStringList>
 
-namespace {
-QString identifier(const QString& name)
-{
-    QString escaped = name;
-    escaped.replace(QLatin1Char('`'), QLatin1String("``"));
-    return QLatin1Char('`') + escaped + QLatin1Char('`');
-}
-} // namespace
-
 QString MessageList::sizeColumn(const QString& column)
 {
-    const QString name = identifier(column);
+    const QString name = SqlQuote::identifier(column);
     // Megabytes with one decimal and a decimal comma, as the regional format writes them.
     return QStringLiteral("case when %1 is null then null when length(%1) = 0 then '' "
                           "else concat('(anexo, ', format(length(%1) / 1048576, 1, 'pt_BR'), ' MB)') end as %1")
@@ -34,12 +26,12 @@ MessageList::Plan MessageList::plan(const QList<ResultField>& columns)
             plan.keyColumn = field.name;
         if (field.type == QMetaType::QByteArray) {
             whole << sizeColumn(field.name);
-            rows << QStringLiteral("cast(null as char) as ") + identifier(field.name);
+            rows << QStringLiteral("cast(null as char) as ") + SqlQuote::identifier(field.name);
             sizes << sizeColumn(field.name);
             plan.sized << field.name;
         } else {
-            whole << identifier(field.name);
-            rows << identifier(field.name);
+            whole << SqlQuote::identifier(field.name);
+            rows << SqlQuote::identifier(field.name);
         }
     }
     const QString from = QStringLiteral("\nfrom mensagem");
@@ -50,7 +42,7 @@ MessageList::Plan MessageList::plan(const QList<ResultField>& columns)
         return plan;
     }
     plan.rows = QStringLiteral("select ") + rows.join(QStringLiteral(", ")) + from;
-    plan.sizes = QStringLiteral("select ") + identifier(plan.keyColumn) + QStringLiteral(", ") +
+    plan.sizes = QStringLiteral("select ") + SqlQuote::identifier(plan.keyColumn) + QStringLiteral(", ") +
                  sizes.join(QStringLiteral(", ")) + from;
     return plan;
 }

@@ -7,25 +7,25 @@
 class Dataset;
 class QWidget;
 
-// Binds an editor field (a line edit or a multi-line box) to one column of
-// the current ticket, both ways: it shows the column, and what the agent types
+// Binds an editor field (a line edit or a multi-line box) to one column of a
+// dataset's current row, both ways: it shows the column, and what is typed
 // goes into the current row in memory, waiting to be stored. A text that the
 // column cannot hold (a letter in a number, a number beyond the column's
 // range, a text longer than the column, an impossible date) never reaches
-// the row: problem() tells why, and the actions refuse to store it.
-class TicketFieldBinding : public QObject {
+// the row: problem() tells why, and the page refuses to store it.
+class CheckedFieldBinding : public QObject {
     Q_OBJECT
 public:
     enum class Kind { Text, Integer, Date };
 
-    TicketFieldBinding(QWidget* widget, Dataset* dataset, const QString& column, const QString& label, Kind kind,
-                       int maxLength = 0);
+    CheckedFieldBinding(QWidget* widget, Dataset* dataset, const QString& column, const QString& label, Kind kind,
+                        int maxLength = 0);
 
     QWidget* widget() const { return m_widget; }
     QString column() const { return m_column; }
     // The text in the field now.
     QString typedText() const;
-    // Whether the agent has typed into the field since it last showed the row.
+    // Whether anything was typed into the field since it last showed the row.
     bool isModified() const { return m_modified; }
     // Why the typed text cannot be stored; empty when it can.
     QString problem() const;

@@ -1,6 +1,7 @@
-#include "TicketFieldBinding.h"
+#include "CheckedFieldBinding.h"
 
 #include "Dataset.h"
+#include "FieldBinding.h"
 
 #include <QDate>
 #include <QLineEdit>
@@ -8,8 +9,8 @@
 #include <QPlainTextEdit>
 #include <limits>
 
-TicketFieldBinding::TicketFieldBinding(QWidget* widget, Dataset* dataset, const QString& column, const QString& label,
-                                       Kind kind, int maxLength)
+CheckedFieldBinding::CheckedFieldBinding(QWidget* widget, Dataset* dataset, const QString& column, const QString& label,
+                                         Kind kind, int maxLength)
     : QObject(widget)
     , m_widget(widget)
     , m_dataset(dataset)
@@ -19,23 +20,17 @@ TicketFieldBinding::TicketFieldBinding(QWidget* widget, Dataset* dataset, const 
     , m_maxLength(maxLength)
 {
     if (auto* edit = qobject_cast<QLineEdit*>(widget))
-        connect(edit, &QLineEdit::textEdited, this, &TicketFieldBinding::typed);
+        connect(edit, &QLineEdit::textEdited, this, &CheckedFieldBinding::typed);
     else if (auto* memo = qobject_cast<QPlainTextEdit*>(widget))
         connect(memo, &QPlainTextEdit::textChanged, this, [this] {
             if (!m_showing)
                 typed();
         });
-    connect(dataset, &Dataset::afterScroll, this, &TicketFieldBinding::refresh);
-    connect(dataset, &Dataset::closed, this, &TicketFieldBinding::refresh);
-    connect(dataset, &Dataset::allRowsChanged, this, &TicketFieldBinding::refresh);
-    connect(dataset, &Dataset::rowChanged, this, [this](int row) {
-        if (row == m_dataset->recNo())
-            refresh();
-    });
+    FieldBinding::followCurrentRow(this, dataset, [this] { refresh(); });
     refresh();
 }
 
-QString TicketFieldBinding::typedText() const
+QString CheckedFieldBinding::typedText() const
 {
     if (auto* edit = qobject_cast<QLineEdit*>(m_widget.data()))
         return edit->text();
@@ -44,7 +39,7 @@ QString TicketFieldBinding::typedText() const
     return {};
 }
 
-void TicketFieldBinding::setShownText(const QString& text)
+void CheckedFieldBinding::setShownText(const QString& text)
 {
     m_showing = true;
     if (auto* edit = qobject_cast<QLineEdit*>(m_widget.data())) {
@@ -56,13 +51,13 @@ void TicketFieldBinding::setShownText(const QString& text)
     m_showing = false;
 }
 
-void TicketFieldBinding::refresh()
+void CheckedFieldBinding::refresh()
 {
     if (!m_widget)
         return;
     const bool hasRow = m_dataset->isOpen() && !m_dataset->eof() && m_dataset->fieldIndex(m_column) >= 0;
     setShownText(hasRow ? m_dataset->text(m_column) : QString());
-    // Nothing to type into without a current ticket.
+    // Nothing to type into without a current row.
     if (auto* edit = qobject_cast<QLineEdit*>(m_widget.data()))
         edit->setReadOnly(!hasRow);
     else if (auto* memo = qobject_cast<QPlainTextEdit*>(m_widget.data()))
@@ -70,8 +65,8 @@ void TicketFieldBinding::refresh()
     m_modified = false;
 }
 
-QVariant TicketFieldBinding::convert(const QString& text, Kind kind, int maxLength, const QString& label,
-                                     const QVariant& stored, QString* problem)
+QVariant CheckedFieldBinding::convert(const QString& text, Kind kind, int maxLength, const QString& label,
+                                      const QVariant& stored, QString* problem)
 {
     problem->clear();
     switch (kind) {
@@ -129,7 +124,7 @@ QVariant TicketFieldBinding::convert(const QString& text, Kind kind, int maxLeng
     return {};
 }
 
-QString TicketFieldBinding::problem() const
+QString CheckedFieldBinding::problem() const
 {
     if (!m_modified)
         return {};
@@ -138,7 +133,7 @@ QString TicketFieldBinding::problem() const
     return problem;
 }
 
-void TicketFieldBinding::typed()
+void CheckedFieldBinding::typed()
 {
     if (!m_dataset->isOpen() || m_dataset->eof())
         return;
