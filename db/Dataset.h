@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include "CellText.h"
+#include "DatasetWriter.h"
 #include "PackedRows.h"
 #include "ResultSet.h"
 #include <functional>
@@ -16,13 +17,13 @@
 
 class Connection;
 class DbError;
-class QSqlQuery;
 
 // A query over the central connection that keeps its whole result in memory,
 // with a current row, look-up by value, and row editing that stores only the
 // columns an edit set, selecting the row by the key it had when read and only
 // where those columns still hold what was read (another station's change is
-// never written over unseen: see RowConflict).
+// never written over unseen: see RowConflict). The statements that store the
+// edits are DatasetWriter's.
 //
 // The rows are kept as the server sent them, packed one after the other, and
 // turned into values only when asked for; a result of millions of rows costs
@@ -111,7 +112,7 @@ public:
     // from as the server describes it (no joins, no computed columns). The row
     // is found by the table's primary key, or, without one, by all its old
     // values (NULL-safe, one row only). A row no longer there is an error.
-    bool canStoreInPlace() const;
+    bool canStoreInPlace() const { return m_writer.canStoreInPlace(); }
     // Stores these columns of a row where they still hold what was read
     // (otherwise RowConflict, the row read again).
     void storeEdit(int row, const QHash<int, QVariant>& values);
@@ -141,41 +142,23 @@ signals:
     void rowRemoved(int row);
 
 private:
+    // The statements that store edits read the rows, columns and settings held here.
+    friend class DatasetWriter;
+
     enum class State { Browse, Edit, Insert };
-    using Field = ResultField;
-    // Where in-place edits go and how a row is found there.
-    struct Target {
-        QString table;            // ready for SQL text
-        QList<int> key;           // result columns that make the key; empty: all old values
-        QList<int> columns;       // result columns that are columns of the table
-        bool byKeyAsRead = false; // the update target's single key column
-    };
 
     int requireField(const QString& column) const;
     // Stores the pending edit (post); its update and insert are the same as storeEdit's and storeInsert's.
     void storeRow();
     // Whether an edit may write the column (the update target's writable columns).
     bool isWritable(int column) const;
-    // The one insert of a row: the named columns (ready for SQL text) get the values of these result columns.
-    QSqlQuery insertRow(const QString& table, const QStringList& names, const QList<int>& columns,
-                        const QHash<int, QVariant>& values);
     void setCurrent(int row);
     void fetch();
     void takeResult(ResultSet result);
     // Holds the rows taken as an open result, on its first row.
     void becomeOpen();
     void clearRows();
-    Target resolveTarget() const;
-    std::optional<Target> sourceTarget() const;
-    // The update of the columns on the row, where they still hold what was read.
-    void storeChecked(const Target& target, int row, const QList<int>& columns, const QHash<int, QVariant>& values);
-    [[noreturn]] void raiseConflict(const Target& target, int row, const QList<int>& columns);
-    QString whereClause(const Target& target, int row, QVariantList& values) const;
-    // The condition that a column still holds the row's value as read.
-    QString asRead(const Target& target, int row, int column, QVariantList& values) const;
-    QString keyText(const Target& target, int row) const;
     void reportEditError(const DbError& error);
-    QString columnName(const Target& target, int column) const;
     void appendLocalRow(const QHash<int, QVariant>& values);
 
     Connection* m_home;
@@ -188,10 +171,10 @@ private:
 
     bool m_open = false;
     QStringList m_fields;
-    QList<Field> m_fieldInfo;
+    QList<ResultField> m_fieldInfo;
     QHash<QString, int> m_index; // lower-case name -> column
     PackedRows m_store;
-    mutable std::optional<std::optional<Target>> m_source;
+    DatasetWriter m_writer{*this};
     int m_current = -1;
 
     State m_state = State::Browse;
