@@ -47,3 +47,15 @@ QString CellText::of(const QVariant& value)
         return value.toString();
     }
 }
+
+QDate CellText::dateFromText(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const QLocale locale;
+    QDate date = locale.toDate(trimmed, locale.dateFormat(QLocale::ShortFormat));
+    if (!date.isValid())
+        date = QDate::fromString(trimmed, QStringLiteral("d/M/yyyy"));
+    if (!date.isValid())
+        date = QDate::fromString(trimmed, Qt::ISODate);
+    return date;
+}

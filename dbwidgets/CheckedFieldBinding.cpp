@@ -1,5 +1,7 @@
 #include "CheckedFieldBinding.h"
 
+#include "CellText.h"
+
 #include "Dataset.h"
 #include "FieldBinding.h"
 
@@ -97,13 +99,10 @@ QVariant CheckedFieldBinding::convert(const QString& text, Kind kind, int maxLen
         const QString trimmed = text.trimmed();
         if (trimmed.isEmpty())
             return QVariant(QMetaType::fromType<QDate>());
-        const QLocale locale;
-        QDate date = locale.toDate(trimmed, locale.dateFormat(QLocale::ShortFormat));
-        if (!date.isValid())
-            date = QDate::fromString(trimmed, QStringLiteral("d/M/yyyy"));
+        const QDate date = CellText::dateFromText(trimmed);
         if (!date.isValid()) {
             *problem = QStringLiteral("\"%1\": \"%2\" não é uma data válida (%3).")
-                           .arg(label, text, locale.dateFormat(QLocale::ShortFormat).toLower());
+                           .arg(label, text, QLocale().dateFormat(QLocale::ShortFormat).toLower());
             return {};
         }
         return date;

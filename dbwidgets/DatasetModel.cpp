@@ -1,5 +1,7 @@
 #include "DatasetModel.h"
 
+#include "CellText.h"
+
 #include "Dataset.h"
 #include "DbError.h"
 #include "PlainText.h"
@@ -119,9 +121,7 @@ QVariant DatasetModel::valueFromText(int column, const QString& text) const
         return QVariant(type);
     const QLocale locale;
     if (type.id() == QMetaType::QDate) {
-        QDate date = locale.toDate(text.trimmed(), locale.dateFormat(QLocale::ShortFormat));
-        if (!date.isValid())
-            date = QDate::fromString(text.trimmed(), Qt::ISODate);
+        const QDate date = CellText::dateFromText(text);
         if (!date.isValid())
             throw DbError(tr("\"%1\" não é uma data válida").arg(text));
         return date;

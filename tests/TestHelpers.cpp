@@ -1,4 +1,5 @@
 // The date and text helpers behind the statements and the board.
+#include "CellText.h"
 #include "Helpers.h"
 #include "MonitorPage.h"
 
@@ -7,6 +8,8 @@
 class TestHelpers : public QObject {
     Q_OBJECT
 private slots:
+    void typedDate_data();
+    void typedDate();
     void datetosql_data();
     void datetosql();
     void lastDayOfMonth_data();
@@ -160,6 +163,26 @@ void TestHelpers::movementReference()
     QFETCH(QDate, today);
     QFETCH(QDate, expected);
     QCOMPARE(MonitorPage::movementReferenceFor(today), expected);
+}
+
+void TestHelpers::typedDate_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("date"); // invalid: not a date
+    QTest::newRow("regional short format") << "15/03/2024" << QDate(2024, 3, 15);
+    QTest::newRow("blanks around") << " 15/03/2024 " << QDate(2024, 3, 15);
+    QTest::newRow("day and month of one digit") << "5/3/2024" << QDate(2024, 3, 5);
+    QTest::newRow("ISO") << "2024-03-15" << QDate(2024, 3, 15);
+    QTest::newRow("no such day") << "31/02/2024" << QDate();
+    QTest::newRow("month first") << "03/15/2024" << QDate();
+    QTest::newRow("words") << "ontem" << QDate();
+}
+
+void TestHelpers::typedDate()
+{
+    QFETCH(QString, typed);
+    QFETCH(QDate, date);
+    QCOMPARE(CellText::dateFromText(typed), date);
 }
 
 QTEST_GUILESS_MAIN(TestHelpers)
