@@ -1,5 +1,7 @@
 #include "BenchSupport.h"
 
+#include <QCommandLineParser>
+
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -82,6 +84,17 @@ QVariant scalar(QSqlDatabase& db, const QString& sql)
     if (!q.exec(sql) || !q.next())
         qFatal("%s failed: %s", qPrintable(sql), qPrintable(q.lastError().text()));
     return q.value(0);
+}
+
+qint64 wholeNumberOption(const QCommandLineParser& parser, const QString& name, qint64 fallback)
+{
+    if (!parser.isSet(name))
+        return fallback;
+    bool ok = false;
+    const qint64 value = parser.value(name).toLongLong(&ok);
+    if (!ok || value < 0)
+        qFatal("--%s expects a whole number, not '%s'", qPrintable(name), qPrintable(parser.value(name)));
+    return value;
 }
 
 } // namespace BenchSupport

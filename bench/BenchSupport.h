@@ -9,12 +9,17 @@
 
 // What every benchmark program shares: its settings, a connection of its own
 // beside the monitor's for the bare fetches, and how figures are read.
+class QCommandLineParser;
+
 namespace BenchSupport {
 // The settings file named by --config; ends the program when it cannot be read.
 AppConfig loadConfig(const QString& path);
 // A connection of the benchmark's own to the database the settings name.
 QSqlDatabase openDirect(const Connection::Settings& settings, const QString& name = QStringLiteral("bench"));
 // The most resident memory the process has had, in megabytes.
+// A command-line option's whole number, or the fallback when it is not given;
+// anything else ends the program with a message.
+qint64 wholeNumberOption(const QCommandLineParser& parser, const QString& name, qint64 fallback);
 double peakRssMb();
 double median(QList<double> values);
 // The median of three runs of a timing.

@@ -60,17 +60,6 @@ constexpr qint64 kLaunchMs = 2000;
 // A refresh that has not ended this long after the last start ends the run.
 constexpr int kGraceMs = 300000;
 
-qint64 number(const QCommandLineParser& parser, const QString& name, qint64 fallback)
-{
-    if (!parser.isSet(name))
-        return fallback;
-    bool ok = false;
-    const qint64 value = parser.value(name).toLongLong(&ok);
-    if (!ok || value < 0)
-        qFatal("--%s expects a whole number, not '%s'", qPrintable(name), qPrintable(parser.value(name)));
-    return value;
-}
-
 // The nearest-rank percentile of the values.
 double percentile(QList<double> values, double p)
 {
@@ -218,11 +207,11 @@ int main(int argc, char* argv[])
 
     const QString configPath = parser.value(QStringLiteral("config"));
     const AppConfig config = loadConfig(configPath);
-    const int monitors = static_cast<int>(number(parser, QStringLiteral("monitors"), 0));
-    const qint64 seconds = number(parser, QStringLiteral("seconds"), 60);
-    const qint64 interval = number(parser, QStringLiteral("interval-ms"), 120000);
-    const int rate = static_cast<int>(number(parser, QStringLiteral("writes-per-second"), 200));
-    const qint64 serverPid = number(parser, QStringLiteral("server-pid"), 0);
+    const int monitors = static_cast<int>(wholeNumberOption(parser, QStringLiteral("monitors"), 0));
+    const qint64 seconds = wholeNumberOption(parser, QStringLiteral("seconds"), 60);
+    const qint64 interval = wholeNumberOption(parser, QStringLiteral("interval-ms"), 120000);
+    const int rate = static_cast<int>(wholeNumberOption(parser, QStringLiteral("writes-per-second"), 200));
+    const qint64 serverPid = wholeNumberOption(parser, QStringLiteral("server-pid"), 0);
     const QString spread = parser.value(QStringLiteral("spread")).isEmpty() ? QStringLiteral("yes")
                                                                             : parser.value(QStringLiteral("spread"));
     if (serverPid <= 0 || rate <= 0 || (spread != QLatin1String("yes") && spread != QLatin1String("no")))

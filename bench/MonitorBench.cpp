@@ -45,17 +45,6 @@ namespace {
 // The activity page's design value of "Último Balanço".
 const QDate kBalanceReference(2016, 12, 31);
 
-qint64 option(const QCommandLineParser& parser, const QString& name, qint64 fallback)
-{
-    if (!parser.isSet(name))
-        return fallback;
-    bool ok = false;
-    const qint64 value = parser.value(name).toLongLong(&ok);
-    if (!ok || value < 0)
-        qFatal("--%s expects a whole number, not '%s'", qPrintable(name), qPrintable(parser.value(name)));
-    return value;
-}
-
 bool yesNo(const QCommandLineParser& parser, const QString& name, bool fallback)
 {
     if (!parser.isSet(name))
@@ -87,15 +76,17 @@ int main(int argc, char* argv[])
     parser.process(app);
 
     const AppConfig config = BenchSupport::loadConfig(parser.value(QStringLiteral("config")));
-    const qint64 startAt = option(parser, QStringLiteral("start-at"), QDateTime::currentMSecsSinceEpoch());
-    const int interval = static_cast<int>(option(parser, QStringLiteral("interval-ms"), 120000));
-    const qint64 until = option(parser, QStringLiteral("until"), -1);
-    const qint64 maxRefreshes = option(parser, QStringLiteral("refreshes"), -1);
+    const qint64 startAt =
+        BenchSupport::wholeNumberOption(parser, QStringLiteral("start-at"), QDateTime::currentMSecsSinceEpoch());
+    const int interval =
+        static_cast<int>(BenchSupport::wholeNumberOption(parser, QStringLiteral("interval-ms"), 120000));
+    const qint64 until = BenchSupport::wholeNumberOption(parser, QStringLiteral("until"), -1);
+    const qint64 maxRefreshes = BenchSupport::wholeNumberOption(parser, QStringLiteral("refreshes"), -1);
     if (until < 0 && maxRefreshes < 0)
         qFatal("give --until or --refreshes: the monitor would refresh for ever");
     const bool spread = yesNo(parser, QStringLiteral("spread"), true);
-    QRandomGenerator random(
-        static_cast<quint32>(option(parser, QStringLiteral("seed"), QRandomGenerator::global()->generate())));
+    QRandomGenerator random(static_cast<quint32>(
+        BenchSupport::wholeNumberOption(parser, QStringLiteral("seed"), QRandomGenerator::global()->generate())));
 
     // The program's sessions: its own and the reader's; no access gate here.
     CentralData data;
