@@ -13,15 +13,19 @@
 
 #include <QAction>
 #include <QDate>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QSqlQuery>
+#include <QWidgetAction>
 #include <stdexcept>
 
 namespace {
 const QString kDone = QStringLiteral("PRONTO");
 const QString kNoClient = QStringLiteral("Nenhum cliente selecionado.");
+const QString kNoPanelClient =
+    QStringLiteral("Nenhum cliente no painel: dê um duplo clique no quadro do cliente e tente de novo.");
 
 QString assignment(const QString& column, const QString& value)
 {
@@ -34,6 +38,24 @@ ClientActions::ClientActions(PageServices* services, QMenu* menu, QObject* paren
     , m_services(services)
     , m_menu(menu)
 {
+    // The first line says whom the entries act on; it is no entry itself.
+    m_heading = new QLabel(m_menu);
+    m_heading->setObjectName(QStringLiteral("lblMenuCliente"));
+    m_heading->setTextFormat(Qt::PlainText);
+    m_heading->setContentsMargins(8, 4, 8, 4);
+    QFont bold = m_heading->font();
+    bold.setBold(true);
+    m_heading->setFont(bold);
+    auto* heading = new QWidgetAction(m_menu);
+    heading->setObjectName(QStringLiteral("MenuClienteTitulo"));
+    heading->setDefaultWidget(m_heading);
+    m_menu->addAction(heading);
+    m_menu->addSeparator();
+    connect(m_menu, &QMenu::aboutToShow, this, [this] {
+        setMenuClient(m_services->selectedClient()->cnpj(), m_services->selectedClient()->nomeFantasia());
+    });
+    setMenuClient(QString(), QString());
+
     addItem("MostrarAcessos1", tr("1 - Mostrar Acessos"), &ClientActions::MostrarAcessos1Click);
     addItem("MostrarNFEs1", tr("2 - Livre"), &ClientActions::MostrarNFEs1Click);
     m_menu->addSeparator();
@@ -101,6 +123,22 @@ QAction* ClientActions::item(const QString& objectName) const
     return nullptr;
 }
 
+void ClientActions::setMenuClient(const QString& cnpj, const QString& nomeFantasia)
+{
+    m_menuCnpj = cnpj;
+    m_menuName = nomeFantasia;
+    const QString text = headingText();
+    m_heading->setText(text);
+    m_menu->actions().constFirst()->setText(text);
+}
+
+QString ClientActions::headingText() const
+{
+    if (m_menuCnpj.isEmpty())
+        return kNoClient;
+    return m_menuName + QStringLiteral(" — ") + m_menuCnpj;
+}
+
 void ClientActions::setContactBoxes(QLineEdit* editemailcontador, QLineEdit* EditTelefone)
 {
     m_email = editemailcontador;
@@ -131,46 +169,44 @@ QString ClientActions::quote(const QString& text)
     return m_services->data()->ZConnection2->quote(text);
 }
 
-QString ClientActions::whereLine()
+QString ClientActions::whereLine(const QString& cnpj)
 {
-    return QStringLiteral("where cnpj = ") + quote(m_services->selectedClient()->cnpj());
+    return QStringLiteral("where cnpj = ") + quote(cnpj);
 }
 
-bool ClientActions::runForClient(const QString& assignmentLine)
+QString ClientActions::clientInHand()
 {
-    return runForClient([assignmentLine] { return assignmentLine; });
+    if (m_menuCnpj.isEmpty())
+        Dialogs::message(kNoClient);
+    return m_menuCnpj;
 }
 
-bool ClientActions::runForClient(const std::function<QString()>& assignmentLine)
+bool ClientActions::runForClient(const QString& cnpj, const std::function<QString()>& assignmentLine)
 {
     // The lines are made once the program's session is renewed, so their
     // values are quoted for it. The server counts the rows the where line
     // matched, also when the assignment left them as they were.
-    const int matched = m_services->commands()->run([&] { return QStringList{assignmentLine(), whereLine()}; });
+    const int matched = m_services->commands()->run([&] { return QStringList{assignmentLine(), whereLine(cnpj)}; });
     if (matched > 0)
         return true;
-    Dialogs::message(tr("Cliente %1 não encontrado; nada foi alterado.").arg(m_services->selectedClient()->cnpj()));
+    Dialogs::message(tr("Cliente %1 não encontrado; nada foi alterado.").arg(cnpj));
     return false;
 }
 
 void ClientActions::singleStatement(const QString& assignmentLine, const QString& confirmation)
 {
-    singleStatement([assignmentLine] { return assignmentLine; }, confirmation);
-}
-
-void ClientActions::singleStatement(const std::function<QString()>& assignmentLine, const QString& confirmation)
-{
-    if (m_services->selectedClient()->isEmpty()) {
-        Dialogs::message(kNoClient);
+    const QString cnpj = clientInHand();
+    if (cnpj.isEmpty())
         return;
-    }
-    if (runForClient(assignmentLine))
+    if (runForClient(cnpj, [&] { return assignmentLine; }))
         Dialogs::message(confirmation);
 }
 
 void ClientActions::MostrarAcessos1Click()
 {
-    emit showAccessesRequested();
+    const QString cnpj = clientInHand();
+    if (!cnpj.isEmpty())
+        emit showAccessesRequested(cnpj);
 }
 
 void ClientActions::MostrarNFEs1Click() {}
@@ -219,14 +255,17 @@ void ClientActions::N15MarcarclientecomoEMISSORDEBALANOFISCAL1Click()
 
 void ClientActions::delivery(const QString& prompt, const QStringList& columns, const QString& confirmation)
 {
-    if (m_services->selectedClient()->isEmpty()) {
-        Dialogs::message(kNoClient);
+    const QString cnpj = clientInHand();
+    if (cnpj.isEmpty())
         return;
-    }
-    // Cancel keeps the proposed text; neither dialog stops the action.
+    // Cancel in either prompt ends the action: nothing is written.
     QString dateText = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
-    Dialogs::inputQuery(tr("Digite a data"), prompt, dateText);
-    Dialogs::inputQuery(tr("Digite o nome do técnico"), tr("Digite o nome do Técnico"), m_technician);
+    if (!Dialogs::inputQuery(tr("Digite a data"), prompt, dateText))
+        return;
+    QString technician = m_technician;
+    if (!Dialogs::inputQuery(tr("Digite o nome do técnico"), tr("Digite o nome do Técnico"), technician))
+        return;
+    m_technician = technician;
 
     const QString date = Helpers::datetosql(m_services->referenceDates()->movement());
     const QString entry = QStringLiteral("Manual ") + m_technician + QStringLiteral(" - ") + dateText;
@@ -239,9 +278,9 @@ void ClientActions::delivery(const QString& prompt, const QStringList& columns, 
         return;
     // Each delivery: its date column, then its text column, each statement run alone.
     for (const QString& column : columns) {
-        if (!runForClient(assignment(column, date)))
+        if (!runForClient(cnpj, [&] { return assignment(column, date); }))
             return;
-        if (!runForClient([&] { return assignment(QStringLiteral("data_hora_") + column, quote(entry)); }))
+        if (!runForClient(cnpj, [&] { return assignment(QStringLiteral("data_hora_") + column, quote(entry)); }))
             return;
     }
     Dialogs::message(confirmation);
@@ -282,17 +321,18 @@ void ClientActions::N14MarcartudocomosemmovimentoNFENFCESPEDGerenciais1Click()
 
 void ClientActions::balanceSheet(const QString& column)
 {
-    if (m_services->selectedClient()->isEmpty()) {
-        Dialogs::message(kNoClient);
+    const QString cnpj = clientInHand();
+    if (cnpj.isEmpty())
         return;
-    }
     const QLocale locale;
     QString text = locale.toString(m_services->referenceDates()->balance(), QLocale::ShortFormat);
-    Dialogs::inputQuery(tr("Digite a data do balanço que você apresentou"), tr("Digite"), text);
+    if (!Dialogs::inputQuery(tr("Digite a data do balanço que você apresentou"), tr("Digite"), text))
+        return;
     const QDate date = locale.toDate(text, locale.dateFormat(QLocale::ShortFormat));
     if (!date.isValid())
         throw std::runtime_error(tr("\"%1\" não é uma data válida").arg(text).toStdString());
-    singleStatement(assignment(column, Helpers::datetosql(date)));
+    if (runForClient(cnpj, [&] { return assignment(column, Helpers::datetosql(date)); }))
+        Dialogs::message(kDone);
 }
 
 void ClientActions::N14MarcarclientecomoENVIADOBALANOMANUALMENTE1Click()
@@ -317,9 +357,10 @@ void ClientActions::BtnGravarTelefoneClienteClick()
 
 void ClientActions::saveContact(const QString& column, const QString& text)
 {
-    const QString cnpj = m_services->selectedClient()->cnpj();
-    if (m_services->selectedClient()->isEmpty()) {
-        Dialogs::message(kNoClient);
+    // The info column's client, whose values the boxes show; never the last click.
+    const QString cnpj = m_shownClient;
+    if (cnpj.isEmpty()) {
+        Dialogs::message(kNoPanelClient);
         return;
     }
     if (!fits({{column, text}}))
@@ -328,10 +369,10 @@ void ClientActions::saveContact(const QString& column, const QString& text)
     // what the box was filled with, so another station's change is never
     // written over unseen. Boxes never filled for the client have nothing to
     // compare with and are written as they are.
-    const bool shown = m_shownClient == cnpj && m_shown.contains(column);
+    const bool shown = m_shown.contains(column);
     const QVariant read = m_shown.value(column);
     const int matched = m_services->commands()->run([&] {
-        QStringList lines{assignment(column, quote(text)), whereLine()};
+        QStringList lines{assignment(column, quote(text)), whereLine(cnpj)};
         if (shown) {
             lines << (read.isNull() ? QStringLiteral("and %1 is null").arg(column)
                                     : QStringLiteral("and %1 <=> %2 collate utf8mb4_nopad_bin")
@@ -362,13 +403,12 @@ void ClientActions::saveContact(const QString& column, const QString& text)
 
 void ClientActions::MenuItem3Click()
 {
-    if (m_services->selectedClient()->isEmpty()) {
-        Dialogs::message(kNoClient);
+    const QString cnpj = clientInHand();
+    if (cnpj.isEmpty())
         return;
-    }
     // Removed at once, without a question; only a client that was not there is reported.
-    if (m_services->commands()->run([this] {
-            return QStringList{QStringLiteral("delete from clientes"), whereLine()};
+    if (m_services->commands()->run([&] {
+            return QStringList{QStringLiteral("delete from clientes"), whereLine(cnpj)};
         }) == 0)
-        Dialogs::message(tr("Cliente %1 não encontrado; nada foi alterado.").arg(m_services->selectedClient()->cnpj()));
+        Dialogs::message(tr("Cliente %1 não encontrado; nada foi alterado.").arg(cnpj));
 }

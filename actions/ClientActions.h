@@ -10,20 +10,31 @@
 
 class PageServices;
 class QAction;
+class QLabel;
 class QLineEdit;
 class QMenu;
 
-// The record actions on the selected client, offered by the board's context
-// menu: they write their statements through the command path.
+// The record actions offered by the board's context menu: they write their
+// statements through the command path. Each acts on the client the menu was
+// opened for, named in the menu's first line, whatever is selected, refreshed
+// or turned on the board while the menu or one of its prompts is open. The
+// info column's "Gravar" buttons act on the client the column shows.
 class ClientActions : public QObject {
     Q_OBJECT
 public:
-    // Fills the menu with its twenty entries.
+    // Fills the menu with its heading and its twenty entries.
     ClientActions(PageServices* services, QMenu* menu, QObject* parent = nullptr);
 
     QMenu* menu() const { return m_menu; }
     // The entry whose handler is named so (the menu item's object name).
     QAction* item(const QString& objectName) const;
+
+    // The client the menu acts on. The menu takes the selected client when it
+    // opens (the board selects the box under the click first).
+    void setMenuClient(const QString& cnpj, const QString& nomeFantasia);
+    QString menuClient() const { return m_menuCnpj; }
+    // The menu's first line: whom its entries act on.
+    QString headingText() const;
 
     // The info column's two contact boxes, read by the two "Gravar" buttons.
     void setContactBoxes(QLineEdit* editemailcontador, QLineEdit* EditTelefone);
@@ -59,23 +70,22 @@ public slots:
     void BtnGravarTelefoneClienteClick();
 
 signals:
-    // "1 - Mostrar Acessos": the access-log window lists and shows itself.
-    void showAccessesRequested();
+    // "1 - Mostrar Acessos": the access-log window lists this client's accesses and shows itself.
+    void showAccessesRequested(const QString& cnpj);
 
 private:
     QAction* addItem(const char* objectName, const QString& caption, void (ClientActions::*handler)());
 
-    // The selected client's where line; throws when no client is selected.
-    QString whereLine();
+    // The client's where line.
+    QString whereLine(const QString& cnpj);
     // Replaces the statement box with the lines and the where line and runs
     // them; returns whether the statement matched the client's row. A client
     // that is not there any more is reported to the user.
-    bool runForClient(const QString& assignment);
-    bool runForClient(const std::function<QString()>& assignment);
+    bool runForClient(const QString& cnpj, const std::function<QString()>& assignment);
+    // The menu's client; empty, after saying so, when there is none.
+    QString clientInHand();
     // Runs the statement and confirms with the message when the client was there.
     void singleStatement(const QString& assignment, const QString& confirmation = QStringLiteral("PRONTO"));
-    void singleStatement(const std::function<QString()>& assignment,
-                         const QString& confirmation = QStringLiteral("PRONTO"));
     void delivery(const QString& prompt, const QStringList& columns, const QString& confirmation);
     void balanceSheet(const QString& column);
     // For the program's session as it is now: call it while building lines.
@@ -87,10 +97,13 @@ private:
 
     PageServices* m_services;
     QMenu* m_menu;
+    QLabel* m_heading = nullptr;
+    QString m_menuCnpj;
+    QString m_menuName;
     QPointer<QLineEdit> m_email;
     QPointer<QLineEdit> m_phone;
     QString m_technician;
-    // The contact values as the detail view showed them.
+    // The info column's client and its contact values as the column showed them.
     QString m_shownClient;
     QHash<QString, QVariant> m_shown;
 };

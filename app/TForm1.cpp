@@ -101,15 +101,17 @@ TForm1::TForm1(const AppConfig& config, AudioLibrary* audio, QWidget* parent)
 
     // "Criar Ticket de Atendimento" in the board's info column.
     ticketCreator = new TicketCreator(m_services, boardPage->detailView()->Memo2, this);
-    ErrorRecovery::connectAction(detail, &DetailView::createTicketRequested, this,
-                                 [this] { ticketCreator->BitBtn13Click(); });
+    ErrorRecovery::connectAction(detail, &DetailView::createTicketRequested, this, [this, detail] {
+        ticketCreator->BitBtn13Click(detail->cnpj(), detail->nomeFantasia());
+    });
     // The access-log window, made once with the main window; its dates are set now.
     FrmAcessos = new TFrmAcessos(m_services, QDate::currentDate(), this);
     FrmAcessos->hide();
     ErrorRecovery::connectAction(monitorPage->BitBtn3, &QPushButton::clicked, this,
                                  [this] { FrmAcessos->showAccesses(); });
-    ErrorRecovery::connectAction(clientActions, &ClientActions::showAccessesRequested, this,
-                                 [this] { FrmAcessos->MostrarAcessos1Click(); });
+    connect(clientActions, &ClientActions::showAccessesRequested, this, [this](const QString& cnpj) {
+        ErrorRecovery::guard(clientActions, [&] { FrmAcessos->MostrarAcessos1Click(cnpj); });
+    });
 
     // A tick that falls while a dialog is open runs once it has closed: no
     // refresh, and no alert, from inside a dialog's event loop.

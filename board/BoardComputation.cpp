@@ -11,7 +11,8 @@ int column(const QStringList& fieldNames, const char* name)
 } // namespace
 
 BoardComputation::BoardComputation(const QStringList& fieldNames, const QString& source, NameColumn name)
-    : m_evaluator(fieldNames, source)
+    : m_fieldNames(fieldNames)
+    , m_evaluator(fieldNames, source)
     , m_source(source)
 {
     // The evaluator has found all of these but data_ult_acesso, which only the
@@ -26,6 +27,14 @@ BoardComputation::BoardComputation(const QStringList& fieldNames, const QString&
     m_columns.accessText = column(fieldNames, "data_hora_ult_acesso");
     m_columns.accessDate = column(fieldNames, "data_ult_acesso");
     m_columns.versao = column(fieldNames, "versao");
+}
+
+QVariantHash BoardComputation::record(const PackedRows& rows, int row) const
+{
+    QVariantHash values;
+    for (int c = 0; c < m_fieldNames.size() && c < rows.columnCount(); ++c)
+        values.insert(m_fieldNames.at(c).toLower(), rows.value(row, c));
+    return values;
 }
 
 BoardComputation::Output BoardComputation::run(Input input) const

@@ -79,8 +79,11 @@ public:
 
     const ClientEvaluator& evaluator() const { return m_evaluator; }
     const Columns& columns() const { return m_columns; }
+    // One row's values by column name, lower case (the detail view's copy of a client).
+    QVariantHash record(const PackedRows& rows, int row) const;
 
 private:
+    QStringList m_fieldNames;
     ClientEvaluator m_evaluator;
     Columns m_columns;
     QString m_source;

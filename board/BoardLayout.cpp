@@ -4,26 +4,30 @@
 
 void BoardLayout::start(const BoardProfile& profile)
 {
-    m_top = profile.columnTop;
+    m_top = profile.firstTop;
     m_left = profile.firstLeft;
+    m_columnEmpty = true;
     m_previousCity.clear();
 }
 
-BoardLayout::Placement BoardLayout::place(const QString& cityKey, const BoardProfile& profile, int panelHeight)
+BoardLayout::Placement BoardLayout::place(const QString& cityKey, const BoardProfile& profile, int visibleHeight)
 {
     Placement placement;
-    m_top += profile.rowStep;
-    if (cityKey != m_previousCity) {
+    placement.hasHeader = cityKey != m_previousCity;
+    int top = m_columnEmpty ? profile.firstTop : m_top + profile.rowStep;
+    const int bottom = top + (placement.hasHeader ? profile.rowStep : 0) + profile.boxHeight;
+    if (!m_columnEmpty && bottom > visibleHeight - profile.firstTop) {
+        m_left += profile.columnStep;
+        top = profile.firstTop;
+    }
+    if (placement.hasHeader) {
         m_previousCity = cityKey;
-        placement.hasHeader = true;
-        placement.header = QRect(m_left, m_top, profile.boxWidth, profile.boxHeight);
-        m_top = placement.header.top() + profile.rowStep;
+        placement.header = QRect(m_left, top, profile.boxWidth, profile.boxHeight);
+        top += profile.rowStep;
     }
-    placement.box = QRect(m_left, m_top, profile.boxWidth, profile.boxHeight);
-    if (placement.box.top() > panelHeight - profile.breakMargin) {
-        m_top = profile.columnTop;
-        m_left += placement.box.width() + 2;
-    }
+    placement.box = QRect(m_left, top, profile.boxWidth, profile.boxHeight);
+    m_top = top;
+    m_columnEmpty = false;
     return placement;
 }
 

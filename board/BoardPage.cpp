@@ -25,6 +25,7 @@
 #include "SoundPlayer.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -57,6 +58,8 @@ constexpr int kBandHeight = 23;
 constexpr int kTvBandHeight = 34;
 // How long a TV shows one page of a board wider than the screen.
 constexpr int kPageSeconds = 15;
+// How long a TV stays on its page after the mouse moved over the board or a key was typed there.
+constexpr int kActivityPauseMs = 30000;
 // How long the placing of boxes works before it lets window events run.
 constexpr int kEventSliceMs = 20;
 } // namespace
@@ -115,6 +118,8 @@ BoardPage::BoardPage(PageServices* services, QWidget* parent)
     m_scrollBox = new QScrollArea(m_panel1);
     m_scrollBox->setObjectName(QStringLiteral("ScrollBox1"));
     m_scrollBox->setWidgetResizable(false);
+    // The columns break at the area's height: the board scrolls sideways only.
+    m_scrollBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view = new BoardView;
     m_scrollBox->setWidget(m_view);
 
@@ -126,7 +131,7 @@ BoardPage::BoardPage(PageServices* services, QWidget* parent)
     auto* infoLayout = new QVBoxLayout(m_groupInfo);
     infoLayout->setContentsMargins(0, 0, 0, 4);
     infoLayout->setSpacing(3);
-    m_detail = new DetailView(m_services->data()->zqueryclientes, m_groupInfo);
+    m_detail = new DetailView(m_groupInfo);
     infoLayout->addWidget(m_detail);
     infoLayout->addStretch(1);
     buildControls(m_groupInfo);
@@ -152,6 +157,7 @@ BoardPage::BoardPage(PageServices* services, QWidget* parent)
     connect(ErrorRecovery::instance(), &ErrorRecovery::reported, m_status1, [this](const QString& text) {
         m_status1->setText(text);
         m_status1->setToolTip(PlainText::toolTip(text));
+        m_statusError = text;
     });
 
     m_legend = new LegendStrip(m_panel1);
@@ -175,6 +181,9 @@ BoardPage::BoardPage(PageServices* services, QWidget* parent)
         });
     });
     m_detail->Memo2->installEventFilter(this);
+    m_view->installEventFilter(this);
+    m_detail->editemailcontador()->installEventFilter(this);
+    m_detail->EditTelefone()->installEventFilter(this);
     m_view->setHintSource([this](int row) { return hintOf(row); });
     buildSearch();
 
@@ -327,10 +336,26 @@ void BoardPage::updatePaging()
     }
 }
 
-void BoardPage::turnPage()
+bool BoardPage::pageTurnPaused() const
 {
     // While someone looks for a client, the wall stays where the search took it.
     if (m_searchPanel->isVisible())
+        return true;
+    // A menu or a dialog acts on a client of this page.
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget() || Dialogs::isModalOpen())
+        return true;
+    // Someone points at the boxes or types into the info column.
+    return m_lastActivity.isValid() && m_lastActivity.msecsTo(m_clock()) < kActivityPauseMs;
+}
+
+void BoardPage::noteActivity()
+{
+    m_lastActivity = m_clock();
+}
+
+void BoardPage::turnPage()
+{
+    if (pageTurnPaused())
         return;
     const Paging now = paging();
     if (now.pages <= 1) {
@@ -446,6 +471,16 @@ void BoardPage::setProfileIndex(int index)
 
 bool BoardPage::eventFilter(QObject* watched, QEvent* event)
 {
+    // The pointer moved by a person (not a box moved under a resting one), or a key typed.
+    if (watched == m_view && event->type() == QEvent::MouseMove) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        if (at != m_lastPointer) {
+            m_lastPointer = at;
+            noteActivity();
+        }
+    } else if (event->type() == QEvent::KeyPress && watched != m_view) {
+        noteActivity();
+    }
     // Typing a message for a ticket pauses the automatic refresh.
     if (watched == m_detail->Memo2 && event->type() == QEvent::FocusIn)
         CheckAuto->setChecked(false);
@@ -481,6 +516,11 @@ void BoardPage::layoutBottom()
     lbltopo1->setGeometry(0, 0, boardWidth, bandHeight);
     fitBanner();
     m_scrollBox->setGeometry(0, bandHeight + 1, boardWidth, qMax(50, m_statusBar->y() - bandHeight - 1));
+    // A TV turns its pages by itself: no scroll bar takes room from the boxes.
+    m_scrollBox->setHorizontalScrollBarPolicy(profileIndex() == BoardProfile::Tv ? Qt::ScrollBarAlwaysOff
+                                                                                 : Qt::ScrollBarAsNeeded);
+    if (visibleBoardHeight() != m_layoutHeight)
+        relayout();
     if (m_searchPanel) {
         m_searchPanel->adjustSize();
         m_searchPanel->move(qMax(0, m_scrollBox->x() + m_scrollBox->width() - m_searchPanel->width() - 24),
@@ -605,7 +645,6 @@ struct Readings {
 void BoardPage::refreshBoard(qint64 minimumVersion)
 {
     CentralData& central = *m_services->data();
-    m_detail->Memo2->clear();
     m_services->refreshTimer()->stop();
     emit showRequested(this);
     m_services->gate().check();
@@ -784,6 +823,12 @@ void BoardPage::noteFailure()
 
 void BoardPage::noteSuccess()
 {
+    // An error that the panel still shows is over once the board is live again.
+    if (!m_statusError.isEmpty() && m_status1->text() == m_statusError) {
+        m_status1->clear();
+        m_status1->setToolTip(QString());
+    }
+    m_statusError.clear();
     m_schedule.succeeded(m_clock());
     showFreshness();
 }
@@ -846,6 +891,7 @@ void BoardPage::showRefreshed(const QString& sql, const ClientEvaluator::Inputs&
     // never touched, so it costs no memory.
     m_view->reserve(2 * computed.rows.rowCount());
     m_layout.start(BoardProfile::forIndex(profileIndex()));
+    m_layoutHeight = visibleBoardHeight();
     placeBoxes();
 }
 
@@ -870,7 +916,7 @@ void BoardPage::placeBoxes()
         const int profileNow = profileIndex();
         const BoardProfile& profile = BoardProfile::forIndex(profileNow);
         const QString cidade = shown.text(r, columns.cidade);
-        const BoardLayout::Placement place = m_layout.place(BoardLayout::cityKey(cidade), profile, m_panel1->height());
+        const BoardLayout::Placement place = m_layout.place(BoardLayout::cityKey(cidade), profile, m_layoutHeight);
         if (place.hasHeader) {
             BoardView::Item header;
             header.rect = place.header;
@@ -904,11 +950,47 @@ void BoardPage::placeBoxes()
             clients->moveTo(rows - 1);
     }
     m_placing = Placing();
+    if (m_layoutHeight != visibleBoardHeight())
+        relayout();
     noteSuccess();
+    // The panel's client with its new values, or word that it is gone.
+    m_detail->renew(rowOf(m_detail->cnpj()), detailDates());
     if (m_searchPanel->isVisible())
         findMatches(editBuscaCliente->text());
     updatePaging();
     endRefresh();
+}
+
+int BoardPage::visibleBoardHeight() const
+{
+    int height = m_scrollBox->height() - 2 * m_scrollBox->frameWidth();
+    // On a desk's screen a wide board shows its scroll bar below the boxes.
+    if (m_scrollBox->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        height -= m_scrollBox->horizontalScrollBar()->sizeHint().height();
+    return height;
+}
+
+void BoardPage::relayout()
+{
+    m_layoutHeight = visibleBoardHeight();
+    if (m_placing.result || m_view->count() == 0 || !m_shown.computation)
+        return;
+    const BoardProfile& profile = BoardProfile::forIndex(m_view->item(0).profile);
+    const int cidade = m_shown.computation->columns().cidade;
+    BoardLayout layout;
+    layout.start(profile);
+    QVector<QRect> rects(m_view->count());
+    for (int i = 0; i < m_view->count(); ++i) {
+        const BoardView::Item& item = m_view->item(i);
+        if (item.header)
+            continue;
+        const BoardLayout::Placement place =
+            layout.place(BoardLayout::cityKey(m_shown.rows.text(item.row, cidade)), profile, m_layoutHeight);
+        if (place.hasHeader && i > 0)
+            rects[i - 1] = place.header;
+        rects[i] = place.box;
+    }
+    m_view->moveItems(rects);
 }
 
 void BoardPage::cancelRefresh()
@@ -969,8 +1051,27 @@ void BoardPage::PanelBrisaltoMouseMove(int index)
 void BoardPage::PanelBrisaltoDblClick(int index)
 {
     selectClient(index);
+    const int row = index >= 0 && index < m_view->count() ? m_view->item(index).row : -1;
+    if (m_shown.computation && row >= 0 && row < m_shown.rows.rowCount())
+        m_detail->fill(m_shown.computation->record(m_shown.rows, row), detailDates());
+}
+
+DetailView::Dates BoardPage::detailDates() const
+{
     const ReferenceDates* dates = m_services->referenceDates();
-    m_detail->fill(selectedCnpj(), dates->movement(), dates->balance(), m_today());
+    return {dates->movement(), dates->balance(), m_today()};
+}
+
+std::optional<DetailView::Row> BoardPage::rowOf(const QString& cnpj) const
+{
+    if (cnpj.isEmpty() || !m_shown.computation)
+        return std::nullopt;
+    const int column = m_shown.computation->columns().cnpj;
+    for (int row = 0; row < m_shown.rows.rowCount(); ++row) {
+        if (m_shown.rows.text(row, column) == cnpj)
+            return m_shown.computation->record(m_shown.rows, row);
+    }
+    return std::nullopt;
 }
 
 void BoardPage::Timer1Timer()

@@ -4,6 +4,7 @@
 #include "BoardCounters.h"
 #include "BoardLayout.h"
 #include "ClientEvaluator.h"
+#include "DetailView.h"
 #include "PackedRows.h"
 #include "RefreshSchedule.h"
 
@@ -17,7 +18,6 @@
 
 class BoardView;
 class QAction;
-class DetailView;
 class LegendStrip;
 class QButtonGroup;
 class QCheckBox;
@@ -165,8 +165,18 @@ private:
     void updatePaging();
     void showPage(int page);
     void placeBoxes();
+    // The height the columns break at: what the board area shows of it.
+    int visibleBoardHeight() const;
+    // Lays the placed boxes out again for the board area's present height.
+    void relayout();
+    // Whether the TV should stay on its page: someone works on the board.
+    bool pageTurnPaused() const;
+    void noteActivity();
     // The hint of a box, made from the rows the last refresh read.
     QString hintOf(int row) const;
+    // The client's row among those the last refresh read.
+    std::optional<DetailView::Row> rowOf(const QString& cnpj) const;
+    DetailView::Dates detailDates() const;
 
     PageServices* m_services;
     SoundPlayer* m_sound = nullptr;
@@ -186,6 +196,7 @@ private:
     QWidget* m_statusBar = nullptr;
     QLabel* m_status0 = nullptr;
     QLabel* m_status1 = nullptr;
+    QString m_statusError; // the error the recovery last put in the panel
     QButtonGroup* m_profile = nullptr;
     QMenu* m_popup = nullptr;
 
@@ -200,6 +211,10 @@ private:
     BoxSource m_shown;
     BoardCounters m_counters;
     BoardLayout m_layout;
+    int m_layoutHeight = 0;
+    // When the mouse last moved over the board or a key was pressed on the page.
+    QDateTime m_lastActivity;
+    QPoint m_lastPointer;
     bool m_refreshing = false;
     // The refresh whose boxes are being placed.
     struct Placing {

@@ -9,11 +9,10 @@ struct BoardProfile {
     int boxWidth;
     int boxHeight;
     int rowStep;
-    int columnTop;   // vertical start value of every column
-    int firstLeft;   // left edge of the first column
-    int columnStep;  // box width plus 2
-    int breakMargin; // column break this far above the bottom of the board panel
-    int infoMargin;  // right margin of the info column
+    int firstTop;   // top edge of the first header or box of every column, and the gap kept below the last
+    int firstLeft;  // left edge of the first column
+    int columnStep; // box width plus 2
+    int infoMargin; // right margin of the info column
     QFont headerFont;
     QFont boxFont;
 

@@ -80,6 +80,22 @@ void BoardView::flush()
     }
 }
 
+void BoardView::moveItems(const QVector<QRect>& rects)
+{
+    m_extent = QSize();
+    for (int i = 0; i < count() && i < rects.size(); ++i) {
+        m_items[i].rect = rects.at(i);
+        m_extent = m_extent.expandedTo(QSize(rects.at(i).right() + 1, rects.at(i).bottom() + 1));
+    }
+    m_dirty = QRect();
+    resize(m_extent);
+    update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::LocationChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 QString BoardView::hint(int index) const
 {
     const Item& item = m_items.at(index);
@@ -165,11 +181,26 @@ void BoardView::paintEvent(QPaintEvent* event)
         painter.drawText(item.rect.adjusted(2, 1, -2, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, item.text);
         if (m_marked.contains(i)) {
             // Inside the box, so that the frame never reaches a neighbour.
-            const int width = i == m_currentMark ? 5 : 3;
+            const bool current = i == m_currentMark;
+            const int width = current ? 4 : 3;
             painter.setPen(QPen(kMarkColor, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
             painter.setBrush(Qt::NoBrush);
             const int inset = width / 2;
             painter.drawRect(item.rect.adjusted(inset, inset, -inset - 1, -inset - 1));
+            painter.setPen(QPen(kMarkAccent, 1));
+            painter.drawRect(item.rect.adjusted(width, width, -width - 1, -width - 1));
+            if (current) {
+                // A dark arrow at the left end, pointing at the name.
+                const QRect r = item.rect;
+                const int h = r.height() - 2 * width;
+                const QPointF arrow[3] = {QPointF(r.left() + width, r.top() + width),
+                                          QPointF(r.left() + width + h / 2.0, r.center().y() + 0.5),
+                                          QPointF(r.left() + width, r.bottom() + 1 - width)};
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(kMarkColor);
+                painter.drawPolygon(arrow, 3);
+                painter.setBrush(Qt::NoBrush);
+            }
         }
     }
 }

@@ -43,6 +43,8 @@ public:
     QString hint(int index) const;
     // Makes what was added since the last flush visible (size, repaint).
     void flush();
+    // New places for every item, in item order (the board laid out again).
+    void moveItems(const QVector<QRect>& rects);
 
     int count() const { return static_cast<int>(m_items.size()); }
     const Item& item(int index) const { return m_items.at(index); }
@@ -58,7 +60,10 @@ public:
     void setMarked(const QVector<int>& indexes, int current);
     bool isMarked(int index) const { return m_marked.contains(index); }
     int currentMark() const { return m_currentMark; }
-    static inline const QColor kMarkColor = QColor(0xFF, 0xD6, 0x00);
+    // A dark frame reads on every box colour; a yellow line inside it and, on
+    // the current match, a dark marker at the box's left end set it apart.
+    static inline const QColor kMarkColor = QColor(0x10, 0x10, 0x10);
+    static inline const QColor kMarkAccent = QColor(0xFF, 0xD6, 0x00);
 
     QSize sizeHint() const override;
 

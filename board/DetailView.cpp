@@ -1,9 +1,9 @@
 #include "DetailView.h"
 
+#include "CellText.h"
 #include "ClientEvaluator.h"
-#include "Dataset.h"
-#include "FieldBinding.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -27,20 +27,30 @@ void setTextColor(QLabel* label, const QColor& color)
 }
 } // namespace
 
-DetailView::DetailView(Dataset* clients, QWidget* parent)
+namespace {
+// What a line shows while no client is in the panel.
+constexpr const char* kCaption = "captionWithoutClient";
+const QString kNoClient = QStringLiteral("Nenhum cliente: dê duplo clique num quadro.");
+} // namespace
+
+DetailView::DetailView(QWidget* parent)
     : QWidget(parent)
-    , m_clients(clients)
 {
     setObjectName(QStringLiteral("DetailView"));
 
-    auto* dbText1 = new QLabel(this);
-    dbText1->setObjectName(QStringLiteral("DBText1"));
-    dbText1->setGeometry(6, 16, 300, 16);
-    new FieldBinding(dbText1, clients, QStringLiteral("razaosocial"));
-    auto* dbText2 = new QLabel(this);
-    dbText2->setObjectName(QStringLiteral("DBText2"));
-    dbText2->setGeometry(6, 32, 300, 16);
-    new FieldBinding(dbText2, clients, QStringLiteral("nomefantasia"));
+    // Whose data the panel shows: the trade name and the CNPJ.
+    m_heading = new QLabel(kNoClient, this);
+    m_heading->setObjectName(QStringLiteral("lblClientePainel"));
+    m_heading->setGeometry(6, 0, 300, 16);
+    QFont headingFont = m_heading->font();
+    headingFont.setBold(true);
+    m_heading->setFont(headingFont);
+    m_DBText1 = new QLabel(this);
+    m_DBText1->setObjectName(QStringLiteral("DBText1"));
+    m_DBText1->setGeometry(6, 16, 300, 16);
+    m_DBText2 = new QLabel(this);
+    m_DBText2->setObjectName(QStringLiteral("DBText2"));
+    m_DBText2->setGeometry(6, 32, 300, 16);
 
     m_lbltelefone = new QLabel(tr("Telefone"), this);
     m_lbltelefone->setObjectName(QStringLiteral("lbltelefone"));
@@ -100,8 +110,10 @@ DetailView::DetailView(Dataset* clients, QWidget* parent)
     setFixedSize(313, 445);
 
     // Names, cities and the other client data come from the installations: shown as they are, never as markup.
-    for (QLabel* label : findChildren<QLabel*>())
+    for (QLabel* label : findChildren<QLabel*>()) {
         label->setTextFormat(Qt::PlainText);
+        label->setProperty(kCaption, label->text());
+    }
 }
 
 QLabel* DetailView::statusPanel(const char* name, const QString& caption, int top)
@@ -131,43 +143,129 @@ void DetailView::setDelivery(QLabel* panel, bool exempt, const QString& exemptTe
         setTextColor(panel, kWhite);
         return;
     }
-    panel->setText(label + Dataset::displayText(date));
+    panel->setText(label + CellText::of(date));
     const bool inOrder = !date.isNull() && date.toDate() == reference;
     setTextColor(panel, inOrder ? kWhite : kRed);
 }
 
-void DetailView::fill(const QString& cnpj, const QDate& movementReference, const QDate& balanceReference,
-                      const QDate& today)
+QString DetailView::text(const QString& column) const
 {
-    if (!m_clients->isOpen())
-        m_clients->open();
-    m_clients->locate(QStringLiteral("cnpj"), cnpj);
+    return CellText::of(m_row.value(column));
+}
 
+void DetailView::fill(const Row& row, const Dates& dates)
+{
+    m_row = row;
+    m_cnpj = text(QStringLiteral("cnpj"));
+    m_emailBase = value(QStringLiteral("email_contador"));
+    m_phoneBase = value(QStringLiteral("telefone"));
+    m_editemailcontador->setText(CellText::of(m_emailBase));
+    m_EditTelefone->setText(CellText::of(m_phoneBase));
+    Memo2->setPlainText(text(QStringLiteral("ag_atend_texto")));
+    m_emailShown = m_editemailcontador->text();
+    m_phoneShown = m_EditTelefone->text();
+    m_messageShown = Memo2->toPlainText();
+    showLines(dates);
+    emit contactShown(m_cnpj, m_emailBase, m_phoneBase);
+}
+
+void DetailView::renew(const std::optional<Row>& row, const Dates& dates)
+{
+    if (!hasClient())
+        return;
+    if (!row) {
+        const QString gone = m_cnpj + QStringLiteral(" - ") + nomeFantasia();
+        m_cnpj.clear();
+        m_row.clear();
+        m_emailBase = m_phoneBase = QVariant();
+        m_editemailcontador->clear();
+        m_EditTelefone->clear();
+        Memo2->clear();
+        m_emailShown = m_phoneShown = m_messageShown = QString();
+        clearLines(gone);
+        emit contactShown(QString(), QVariant(), QVariant());
+        return;
+    }
+    m_row = *row;
+    refillBox(m_editemailcontador, m_emailBase, m_emailShown, value(QStringLiteral("email_contador")));
+    refillBox(m_EditTelefone, m_phoneBase, m_phoneShown, value(QStringLiteral("telefone")));
+    // The client's message, unless the person is writing a ticket's text.
+    if (Memo2->toPlainText() == m_messageShown) {
+        Memo2->setPlainText(text(QStringLiteral("ag_atend_texto")));
+        m_messageShown = Memo2->toPlainText();
+    }
+    showLines(dates);
+    emit contactShown(m_cnpj, m_emailBase, m_phoneBase);
+}
+
+void DetailView::refillBox(QLineEdit* box, QVariant& base, QString& shown, const QVariant& now)
+{
+    // Typed by the person: kept, and still compared with what it was filled
+    // from, so that "Gravar" never writes over another station's change unseen.
+    // A box that holds the new value (just saved, say) stands on it.
+    if (box->text() == CellText::of(now)) {
+        base = now;
+        shown = box->text();
+        return;
+    }
+    if (box->text() != shown)
+        return;
+    box->setText(CellText::of(now));
+    base = now;
+    shown = box->text();
+}
+
+void DetailView::clearLines(const QString& goneClient)
+{
+    // The client that left, named once; every other line back to its caption.
+    setHeading(tr("Cliente fora do quadro"), QString());
+    for (QLabel* label : findChildren<QLabel*>()) {
+        if (label != m_heading)
+            label->setText(label->property(kCaption).toString());
+    }
+    m_DBText1->setText(goneClient);
+    m_DBText2->setText(tr("não está mais no quadro (removido ou fora do filtro)."));
+    for (QLabel* panel : {m_panelultimosped, m_panelultimoXMLNFE, m_panelultimoXMLNFCE, m_panelultimogerencialnfe,
+                          m_panelultimogerencialnfce, m_PanelUltimoBalanco, m_panelultimoacesso, m_panelultimoBackup})
+        setTextColor(panel, kWhite);
+}
+
+void DetailView::setHeading(const QString& name, const QString& cnpj)
+{
+    // The CNPJ always whole; a long name shortened to the line, whole in the tooltip.
+    const QString tail = cnpj.isEmpty() ? QString() : QStringLiteral(" — ") + cnpj;
+    const QFontMetrics metrics(m_heading->font());
+    const QString shown =
+        metrics.elidedText(name, Qt::ElideRight, m_heading->width() - metrics.horizontalAdvance(tail)) + tail;
+    m_heading->setText(shown);
+    m_heading->setToolTip(name + tail);
+}
+
+void DetailView::showLines(const Dates& dates)
+{
     auto v = [this](const char* column) {
-        return m_clients->value(QLatin1String(column));
+        return value(QLatin1String(column));
     };
     auto t = [this](const char* column) {
-        return m_clients->text(QLatin1String(column));
+        return text(QLatin1String(column));
     };
 
-    m_paneldados->setText(QStringLiteral("Informações Detalhadas: ") + cnpj);
+    setHeading(t("nomefantasia"), m_cnpj);
+    m_DBText1->setText(t("razaosocial"));
+    m_DBText2->setText(t("nomefantasia"));
+    m_paneldados->setText(QStringLiteral("Informações Detalhadas: ") + m_cnpj);
     m_lbltelefone->setText(QStringLiteral("Telefone Comercial: ") + t("telefone"));
-    m_EditTelefone->setText(t("telefone"));
     m_lblcidade->setText(QStringLiteral("Cidade: ") + t("cidade") + QStringLiteral(" - ") + t("estado"));
-    m_editemailcontador->setText(t("email_contador"));
-    if (!m_clients->eof())
-        emit contactShown(t("cnpj"), v("email_contador"), v("telefone"));
 
     const QColor buttonFace = QPalette().color(QPalette::Button);
     m_panelultimoacesso->setText(QStringLiteral("Último Acesso ao sistema: ") + t("data_hora_ult_acesso"));
-    setTextColor(m_panelultimoacesso, daysSince(v("data_ult_acesso"), today) > 2 ? kRed : buttonFace);
+    setTextColor(m_panelultimoacesso, daysSince(v("data_ult_acesso"), dates.today) > 2 ? kRed : buttonFace);
     m_panelultimoBackup->setText(QStringLiteral("Último Backup: ") + t("data_ult_backup") + QStringLiteral(" - ") +
                                  t("hora_ult_backup"));
-    setTextColor(m_panelultimoBackup, daysSince(v("data_ult_backup"), today) > 1 ? kRed : buttonFace);
+    setTextColor(m_panelultimoBackup, daysSince(v("data_ult_backup"), dates.today) > 1 ? kRed : buttonFace);
 
-    Memo2->clear();
-    Memo2->appendPlainText(t("ag_atend_texto"));
-
+    const QDate& movementReference = dates.movementReference;
+    const QDate& balanceReference = dates.balanceReference;
     const bool sped = ClientEvaluator::flagSet(v("desobrigado_sped"));
     const bool nfe = ClientEvaluator::flagSet(v("desobrigado_nfe"));
     const bool nfce = ClientEvaluator::flagSet(v("desobrigado_nfce"));

@@ -1,16 +1,20 @@
 #pragma once
 
 #include <QDate>
+#include <QVariant>
 #include <QWidget>
+#include <optional>
 
-class Dataset;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-// The top of the board's info column: the selected client's contact data and
-// its delivery record, each line coloured by whether it is in order.
+// The top of the board's info column: one client's contact data and its
+// delivery record, each line coloured by whether it is in order. It holds its
+// own copy of that client's row, as the board read it, so every line names the
+// same client whatever the board or the selection do meanwhile; its buttons
+// act on that client.
 class DetailView : public QWidget {
     Q_OBJECT
 public:
@@ -18,10 +22,27 @@ public:
     static inline const QColor kRed = QColor(0xFF, 0x00, 0x00);
     static inline const QColor kPanelBackground = QColor(0x02, 0x4A, 0x66);
 
-    DetailView(Dataset* clients, QWidget* parent = nullptr);
+    // The row's values by column name, in lower case.
+    using Row = QVariantHash;
+    struct Dates {
+        QDate movementReference;
+        QDate balanceReference;
+        QDate today;
+    };
 
-    // Moves the board's result set to the client and fills every line.
-    void fill(const QString& cnpj, const QDate& movementReference, const QDate& balanceReference, const QDate& today);
+    explicit DetailView(QWidget* parent = nullptr);
+
+    // Shows this client's row in every line.
+    void fill(const Row& row, const Dates& dates);
+    // A refresh read the board again: the same client's new row, or nothing
+    // when it is no longer on the board (the panel is cleared and says so).
+    // What the person is typing into a contact box or the message stays.
+    void renew(const std::optional<Row>& row, const Dates& dates);
+
+    // The client in the panel; empty before the first double click and after it is gone.
+    QString cnpj() const { return m_cnpj; }
+    QString nomeFantasia() const { return text(QStringLiteral("nomefantasia")); }
+    bool hasClient() const { return !m_cnpj.isEmpty(); }
 
     QPlainTextEdit* Memo2 = nullptr;
     // The contact boxes; their "Gravar" buttons ask for the save with the signals below.
@@ -35,15 +56,34 @@ signals:
     void savePhoneRequested();
     // "Criar Ticket de Atendimento", with the text in Memo2.
     void createTicketRequested();
-    // The contact boxes were filled from this client's row, with these values.
+    // The contact boxes hold this client's values as read (empty cnpj: no client).
     void contactShown(const QString& cnpj, const QVariant& email, const QVariant& phone);
 
 private:
     QLabel* statusPanel(const char* name, const QString& caption, int top);
     void setDelivery(QLabel* panel, bool exempt, const QString& exemptText, const QString& label, const QVariant& date,
                      const QDate& reference);
+    QVariant value(const QString& column) const { return m_row.value(column); }
+    QString text(const QString& column) const;
+    // Every line from m_row; the boxes only where `boxes` says.
+    void showLines(const Dates& dates);
+    void clearLines(const QString& goneClient);
+    void setHeading(const QString& name, const QString& cnpj);
+    // A contact box: filled with the new value unless the person typed
+    // something else into it; base is the value the box stands on.
+    void refillBox(QLineEdit* box, QVariant& base, QString& shown, const QVariant& now);
 
-    Dataset* m_clients;
+    QString m_cnpj;
+    Row m_row;
+    // What the contact boxes and the message were filled with, and how they showed it.
+    QVariant m_emailBase;
+    QVariant m_phoneBase;
+    QString m_emailShown;
+    QString m_phoneShown;
+    QString m_messageShown;
+    QLabel* m_heading;
+    QLabel* m_DBText1;
+    QLabel* m_DBText2;
     QLabel* m_lbltelefone;
     QLabel* m_lblcidade;
     QLabel* m_panelultimosped;

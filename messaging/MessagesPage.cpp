@@ -221,6 +221,15 @@ void MessagesPage::btnenviarmsgClick()
     message.text = MemoMensagemEnviar->toPlainText();
     message.attachmentPath = EditEndanexo->text();
     message.origin = EditMsgIdentificacao->text();
+    // A message goes to one client and says something: nothing is stored otherwise.
+    if (message.cnpj.trimmed().isEmpty()) {
+        Dialogs::message(tr("Escolha o cliente que recebe a mensagem (Destino): nada foi enviado."));
+        return;
+    }
+    if (message.text.trimmed().isEmpty() && message.attachmentPath.trimmed().isEmpty()) {
+        Dialogs::message(tr("A mensagem está vazia e não tem anexo: nada foi enviado."));
+        return;
+    }
     const MessageDispatch::Stored stored = m_dispatch->send(message);
 
     for (const QString& line : MessageDispatch::historyLines(stored, message.text))

@@ -5,6 +5,7 @@
 #include "BoardFixture.h"
 #include "BoardPage.h"
 #include "CentralData.h"
+#include "ClientActions.h"
 #include "Connection.h"
 #include "Dataset.h"
 #include "DbGrid.h"
@@ -17,6 +18,7 @@
 #include "TForm1.h"
 #include "TFrmAcessos.h"
 
+#include <QAction>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
@@ -258,8 +260,10 @@ void TestAccessLog::menuItemListsThenShows()
     BoardFixture f(QStringLiteral("acc_menu"));
     access(f, QStringLiteral("111"), QDate::currentDate(), QStringLiteral("10:00:00"), QStringLiteral("A"));
     access(f, QStringLiteral("222"), QDate::currentDate(), QStringLiteral("11:00:00"), QStringLiteral("B"));
-    f.form().services()->selectedClient()->select(QStringLiteral("222"), QStringLiteral("Dois"));
-    ErrorRecovery::guard(&window(f), [&f] { window(f).MostrarAcessos1Click(); });
+    // The menu was opened over "222"; a click elsewhere meanwhile does not change whose accesses it lists.
+    f.form().clientActions->setMenuClient(QStringLiteral("222"), QStringLiteral("Dois"));
+    f.form().services()->selectedClient()->select(QStringLiteral("111"), QStringLiteral("Um"));
+    f.form().clientActions->item(QStringLiteral("MostrarAcessos1"))->trigger();
     QTRY_VERIFY(!window(f).isLoading());
     QVERIFY2(statusText(f).isEmpty(), qPrintable(statusText(f)));
     QCOMPARE(listing(f).size(), 1);
@@ -285,7 +289,7 @@ void TestAccessLog::gateRefuses()
     f.form().gate().setAccessPassword(other);
     Dialogs::takeShown();
     Dialogs::queueAnswer(false);
-    ErrorRecovery::guard(&window(f), [&f] { window(f).MostrarAcessos1Click(); });
+    ErrorRecovery::guard(&window(f), [&f] { window(f).MostrarAcessos1Click(QString()); });
     QTRY_VERIFY(!window(f).isLoading());
 
     const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
@@ -307,7 +311,7 @@ void TestAccessLog::failingListing()
     listWith(f, false, QString());
     QCOMPARE(listing(f).size(), 1);
     f.db().exec(QStringLiteral("alter table acessos change nome_pc computador varchar(100)"));
-    ErrorRecovery::guard(&window(f), [&f] { window(f).MostrarAcessos1Click(); });
+    ErrorRecovery::guard(&window(f), [&f] { window(f).MostrarAcessos1Click(QString()); });
     QTRY_VERIFY(!window(f).isLoading());
     QVERIFY2(statusText(f).startsWith(QStringLiteral("Erro: ")), qPrintable(statusText(f)));
     QCOMPARE(listing(f), QStringList());

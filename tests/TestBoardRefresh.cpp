@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -108,13 +109,17 @@ void TestBoardRefresh::thirtyClientsOfOneCity()
     const BoardView* view = f.board().boardView();
     QCOMPARE(view->count(), 31);
     QVERIFY(view->item(0).header);
-    QCOMPARE(view->item(0).rect, QRect(20, 32, 200, 20));
+    QCOMPARE(view->item(0).rect, QRect(20, 4, 200, 20));
     QCOMPARE(view->item(0).text, QStringLiteral("CURITIBA - PR"));
-    for (int i = 1; i <= 28; ++i)
-        QCOMPARE(view->item(i).rect, QRect(20, 32 + 22 * i, 200, 20));
-    QCOMPARE(view->item(28).rect.top(), 648);
-    QCOMPARE(view->item(29).rect, QRect(222, 32, 200, 20));
-    QCOMPARE(view->item(30).rect, QRect(222, 54, 200, 20));
+    // As many as end 4 pixels above the bottom of the board's area; the rest in the next column.
+    const int area = f.board().findChild<QScrollArea*>(QStringLiteral("ScrollBox1"))->viewport()->height();
+    const int perColumn = (area - 4 - 4 - 20) / 22 + 1;
+    QVERIFY2(perColumn > 1 && perColumn < 31, qPrintable(QString::number(area)));
+    for (int i = 1; i < perColumn; ++i)
+        QCOMPARE(view->item(i).rect, QRect(20, 4 + 22 * i, 200, 20));
+    QVERIFY(view->item(perColumn - 1).rect.bottom() < area - 4);
+    QCOMPARE(view->item(perColumn).rect, QRect(222, 4, 200, 20));
+    QCOMPARE(view->item(30).rect, QRect(222, 4 + 22 * (30 - perColumn), 200, 20));
 }
 
 void TestBoardRefresh::tvProfileAboveWidth()
@@ -128,8 +133,8 @@ void TestBoardRefresh::tvProfileAboveWidth()
     QCOMPARE(f.board().profileIndex(), int(BoardProfile::Tv));
     f.refresh();
     const BoardView* view = f.board().boardView();
-    QCOMPARE(view->item(0).rect, QRect(40, 52, 300, 30));
-    QCOMPARE(view->item(1).rect, QRect(40, 84, 300, 30));
+    QCOMPARE(view->item(0).rect, QRect(40, 6, 300, 30));
+    QCOMPARE(view->item(1).rect, QRect(40, 38, 300, 30));
 
     f.form().resize(1400, 900);
     QTRY_VERIFY(f.board().panel1()->width() <= 1800);

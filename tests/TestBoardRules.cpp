@@ -34,25 +34,27 @@ private slots:
 
 void TestBoardRules::layoutOneCityOverflows()
 {
-    // 30 clients of one city on the computer profile, board panel 723 high.
+    // 30 clients of one city on the computer profile, a board area 400 high:
+    // the column takes what fits above 400 less the 4-pixel gap.
     const BoardProfile profile = BoardProfile::forIndex(BoardProfile::Computer);
     BoardLayout layout;
     layout.start(profile);
     QList<QRect> boxes;
     QRect header;
     for (int i = 0; i < 30; ++i) {
-        const BoardLayout::Placement p = layout.place(QStringLiteral("CURITIBA"), profile, 723);
+        const BoardLayout::Placement p = layout.place(QStringLiteral("CURITIBA"), profile, 400);
         QCOMPARE(p.hasHeader, i == 0);
         if (p.hasHeader)
             header = p.header;
         boxes << p.box;
     }
-    QCOMPARE(header, QRect(20, 32, 200, 20));
-    for (int i = 0; i < 28; ++i)
-        QCOMPARE(boxes.at(i), QRect(20, 54 + 22 * i, 200, 20));
-    QCOMPARE(boxes.at(27).top(), 648);
-    QCOMPARE(boxes.at(28), QRect(222, 32, 200, 20));
-    QCOMPARE(boxes.at(29), QRect(222, 54, 200, 20));
+    QCOMPARE(header, QRect(20, 4, 200, 20));
+    for (int i = 0; i < 16; ++i)
+        QCOMPARE(boxes.at(i), QRect(20, 26 + 22 * i, 200, 20));
+    QCOMPARE(boxes.at(16), QRect(222, 4, 200, 20));
+    QCOMPARE(boxes.at(17), QRect(222, 26, 200, 20));
+    for (const QRect& box : std::as_const(boxes))
+        QVERIFY(box.bottom() < 400 - 4);
 }
 
 void TestBoardRules::layoutHeadersAndBreaks()
@@ -60,20 +62,27 @@ void TestBoardRules::layoutHeadersAndBreaks()
     const BoardProfile profile = BoardProfile::forIndex(BoardProfile::Computer);
     BoardLayout layout;
     layout.start(profile);
-    // A small panel: the break comes after the box whose top passes 100 - 80 = 20.
-    BoardLayout::Placement first = layout.place(QStringLiteral("A"), profile, 100);
+    // A board area 80 high: a header and two boxes at most.
+    BoardLayout::Placement first = layout.place(QStringLiteral("A"), profile, 80);
     QVERIFY(first.hasHeader);
-    QCOMPARE(first.header.topLeft(), QPoint(20, 32));
-    QCOMPARE(first.box.topLeft(), QPoint(20, 54));
-    // The next city in the new column: its header heads the column, then its box.
-    BoardLayout::Placement second = layout.place(QStringLiteral("B"), profile, 100);
+    QCOMPARE(first.header.topLeft(), QPoint(20, 4));
+    QCOMPARE(first.box.topLeft(), QPoint(20, 26));
+    // The next city would end below the area: its header and its box open the next column.
+    BoardLayout::Placement second = layout.place(QStringLiteral("B"), profile, 80);
     QVERIFY(second.hasHeader);
-    QCOMPARE(second.header.topLeft(), QPoint(222, 32));
-    QCOMPARE(second.box.topLeft(), QPoint(222, 54));
-    // Same city again after a break: no repeated header.
-    BoardLayout::Placement third = layout.place(QStringLiteral("B"), profile, 100);
+    QCOMPARE(second.header.topLeft(), QPoint(222, 4));
+    QCOMPARE(second.box.topLeft(), QPoint(222, 26));
+    BoardLayout::Placement third = layout.place(QStringLiteral("B"), profile, 80);
     QVERIFY(!third.hasHeader);
-    QCOMPARE(third.box.topLeft(), QPoint(424, 32));
+    QCOMPARE(third.box.topLeft(), QPoint(222, 48));
+    // Same city again after a break: no repeated header.
+    BoardLayout::Placement fourth = layout.place(QStringLiteral("B"), profile, 80);
+    QVERIFY(!fourth.hasHeader);
+    QCOMPARE(fourth.box.topLeft(), QPoint(424, 4));
+    // An area too low for anything still gets every client, one a column.
+    layout.start(profile);
+    QCOMPARE(layout.place(QStringLiteral("C"), profile, 10).box.topLeft(), QPoint(20, 26));
+    QCOMPARE(layout.place(QStringLiteral("C"), profile, 10).box.topLeft(), QPoint(222, 4));
 }
 
 void TestBoardRules::layoutTvProfileStartsLower()
@@ -82,8 +91,8 @@ void TestBoardRules::layoutTvProfileStartsLower()
     BoardLayout layout;
     layout.start(tv);
     const BoardLayout::Placement p = layout.place(QStringLiteral("X"), tv, 1000);
-    QCOMPARE(p.header, QRect(40, 52, 300, 30));
-    QCOMPARE(p.box, QRect(40, 84, 300, 30));
+    QCOMPARE(p.header, QRect(40, 6, 300, 30));
+    QCOMPARE(p.box, QRect(40, 38, 300, 30));
     QCOMPARE(BoardProfile::forWidth(1801), BoardProfile::Tv);
     QCOMPARE(BoardProfile::forWidth(1800), BoardProfile::Computer);
 }

@@ -6,6 +6,7 @@
 #include "BoardPage.h"
 #include "BoardView.h"
 #include "ClientActions.h"
+#include "ClientEvaluator.h"
 #include "DetailView.h"
 #include "Dialogs.h"
 #include "ErrorRecovery.h"
@@ -22,6 +23,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QToolTip>
@@ -118,6 +121,10 @@ private slots:
     void tooltipShowsClientTextAsIs();
     void accessibleChildren();
     void accessibleChildrenFollowRefresh();
+    void everyBoxOnScreen_data();
+    void everyBoxOnScreen();
+    void searchFrameReadsOnEveryColour_data();
+    void searchFrameReadsOnEveryColour();
 };
 
 void TestBoardView::clickSelectsClient_data()
@@ -320,7 +327,9 @@ void TestBoardView::doubleClickFillsDetail()
     };
     auto* memo = detail->findChild<QPlainTextEdit*>(QStringLiteral("Memo2"));
     QVERIFY(memo);
-    QCOMPARE(label("DBText1")->text(), QStringLiteral("VERDE MERCADO LTDA"));
+    // Before a double click the panel names nobody, whatever row the board's result set stands on.
+    QVERIFY(label("DBText1")->text().isEmpty());
+    QCOMPARE(label("lblClientePainel")->text(), QStringLiteral("Nenhum cliente: dê duplo clique num quadro."));
 
     QTest::mouseDClick(f.board().boardView(), Qt::LeftButton, {}, centreOf(f, kAzul));
     QCOMPARE(f.board().selectedCnpj(), kAzul);
@@ -333,6 +342,7 @@ void TestBoardView::doubleClickFillsDetail()
     QCOMPARE(memo->blockCount(), 1);
     QCOMPARE(label("DBText1")->text(), QStringLiteral("AZUL COMERCIO DE ALIMENTOS LTDA"));
     QCOMPARE(label("DBText2")->text(), QStringLiteral("Loja Azul"));
+    QCOMPARE(label("lblClientePainel")->text(), QStringLiteral("Loja Azul — 11.111.111/0001-11"));
     QCOMPARE(label("panelultimoacesso")->text(), QStringLiteral("Último Acesso ao sistema: 14/03/2024 - 08:15:02"));
     QCOMPARE(label("panelultimoBackup")->text(), QStringLiteral("Último Backup: 15/03/2024 - 10:30:00"));
 
@@ -612,6 +622,124 @@ void TestBoardView::accessibleChildrenFollowRefresh()
     QCOMPARE(board->child(1)->text(QAccessible::Name), QStringLiteral("*Loja Verde"));
     QCOMPARE(board->child(1)->text(QAccessible::Description), view->hint(1));
     QCOMPARE(board->child(1)->role(), QAccessible::ListItem);
+}
+
+void TestBoardView::everyBoxOnScreen_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<int>("clients");
+    for (const QSize size : {QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)}) {
+        for (const int clients : {30, 300, 1000})
+            QTest::addRow("%dx%d, %d clients", size.width(), size.height(), clients) << size << clients;
+    }
+}
+
+void TestBoardView::everyBoxOnScreen()
+{
+    QFETCH(QSize, window);
+    QFETCH(int, clients);
+    BoardFixture f(QStringLiteral("view_fit"));
+    // Cities of one to twelve clients, so that headers fall anywhere in a column.
+    f.db().exec(QStringLiteral("insert into clientes (cnpj, razaosocial, nomefantasia, cidade, estado) "
+                               "select lpad(seq, 5, '0'), concat('R', seq), concat('Loja ', seq), "
+                               "concat('Cidade ', lpad(floor(sqrt(seq * 7)), 4, '0')), 'PR' from seq_1_to_%1")
+                    .arg(clients));
+    QVERIFY(f.showBoard());
+    f.form().showNormal();
+    f.form().resize(window);
+    QTRY_COMPARE(f.form().size(), window);
+    const int profile = BoardProfile::forWidth(f.board().panel1()->width());
+    QTRY_COMPARE(f.board().profileIndex(), profile);
+    f.refresh();
+    const BoardView* view = f.board().boardView();
+    QCOMPARE(view->boxCount(), clients);
+
+    // The board's area lies inside the window, and the columns inside the area.
+    auto* scroll = f.board().findChild<QScrollArea*>(QStringLiteral("ScrollBox1"));
+    const QWidget* area = scroll->viewport();
+    const QRect onWindow(area->mapTo(&f.form(), QPoint(0, 0)), area->size());
+    QVERIFY2(QRect(QPoint(0, 0), f.form().size()).contains(onWindow), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                                     .arg(onWindow.x())
+                                                                                     .arg(onWindow.y())
+                                                                                     .arg(onWindow.width())
+                                                                                     .arg(onWindow.height())));
+    QVERIFY(!scroll->verticalScrollBar()->isVisible());
+    // The places the area shows: every page on a TV, the scrolled width on a desk.
+    QList<int> lefts;
+    if (profile == BoardProfile::Tv) {
+        for (int page = 0; page < f.board().paging().pages; ++page) {
+            lefts << scroll->horizontalScrollBar()->value();
+            f.board().turnPage();
+        }
+    }
+    for (int i = 0; i < view->count(); ++i) {
+        const QRect box = view->item(i).rect;
+        QVERIFY2(box.top() >= 0 && box.bottom() < area->height(),
+                 qPrintable(QStringLiteral("%1 at %2 below the area's %3")
+                                .arg(view->item(i).text)
+                                .arg(box.bottom())
+                                .arg(area->height())));
+        if (profile != BoardProfile::Tv)
+            continue;
+        bool onSomePage = false;
+        for (const int left : std::as_const(lefts))
+            onSomePage = onSomePage || QRect(left, 0, area->width(), area->height()).contains(box);
+        QVERIFY2(onSomePage, qPrintable(view->item(i).text));
+    }
+    // The first column starts just under the title band.
+    QVERIFY(view->item(0).rect.top() <= 6);
+
+    // A lower window lays the same boxes out again.
+    if (profile == BoardProfile::Computer) {
+        f.form().resize(window.width(), window.height() - 150);
+        QTRY_VERIFY(area->height() < onWindow.height());
+        for (int i = 0; i < view->count(); ++i)
+            QVERIFY2(view->item(i).rect.bottom() < area->height(), qPrintable(view->item(i).text));
+    }
+}
+
+void TestBoardView::searchFrameReadsOnEveryColour_data()
+{
+    QTest::addColumn<QColor>("background");
+    QTest::newRow("white") << QColor(Qt::white);
+    QTest::newRow("yellow") << ClientEvaluator::kYellow;
+    QTest::newRow("light blue") << ClientEvaluator::kLightBlue;
+}
+
+void TestBoardView::searchFrameReadsOnEveryColour()
+{
+    QFETCH(QColor, background);
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            v /= 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+    };
+    const auto contrast = [&](const QColor& a, const QColor& b) {
+        const double la = luminance(a);
+        const double lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    // A marked box drawn as the board draws it: its frame's pixels against the box's colour.
+    BoardView view;
+    BoardView::Item box;
+    box.rect = QRect(10, 10, 200, 20);
+    box.text = QStringLiteral("*Loja");
+    box.textColor = Qt::black;
+    box.background = background;
+    const int index = view.addItem(box);
+    view.flush();
+    view.setMarked({index}, index);
+    QImage image(view.size(), QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    view.render(&image);
+    const QColor frame = image.pixelColor(box.rect.center().x(), box.rect.top() + 1);
+    QVERIFY2(contrast(frame, background) >= 3.0, qPrintable(frame.name()));
+    QVERIFY(contrast(frame, background) >= 3.0);
+    // The current match has a marker at its left end.
+    const QColor marker = image.pixelColor(box.rect.left() + 6, box.rect.center().y());
+    QVERIFY2(contrast(marker, background) >= 3.0, qPrintable(marker.name()));
 }
 
 QTEST_MAIN(TestBoardView)

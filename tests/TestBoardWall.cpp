@@ -34,6 +34,7 @@ private slots:
     void searchFolding();
     void searchOnBoard_data();
     void searchOnBoard();
+    void searchAfterOutage();
     void fullScreenKey();
     void fullScreenFromStart_data();
     void fullScreenFromStart();
@@ -261,6 +262,55 @@ void TestBoardWall::searchOnBoard()
     for (int i = 0; i < view->count(); ++i)
         QVERIFY(!view->isMarked(i));
     QCOMPARE(f.board().boardView()->boxCount(), 4);
+}
+
+void TestBoardWall::searchAfterOutage()
+{
+    // A wall refreshing by itself; the server goes away, F6 fails, the server
+    // comes back and the next tick recovers. The search then works as before,
+    // and the error is gone from the status line.
+    BoardFixture f(QStringLiteral("wall_outage_search"));
+    QDateTime now = onDay(QTime(10, 0));
+    f.board().setClock([&now] { return now; });
+    f.insertClient(QStringLiteral("11.111.111/0001-11"),
+                   {{QStringLiteral("nomefantasia"), QStringLiteral("Mercado Um")}});
+    f.insertClient(QStringLiteral("22.222.222/0001-22"),
+                   {{QStringLiteral("nomefantasia"), QStringLiteral("Açougue Dois")}});
+    QVERIFY(f.showBoard());
+    f.board().CheckAuto->setChecked(true);
+    f.refresh();
+    QTest::mouseClick(f.board().boardView(), Qt::LeftButton, {},
+                      f.board().boardView()->item(f.boxOf(QStringLiteral("11.111.111/0001-11"))).rect.center());
+    QCOMPARE(f.board().selectedCnpj(), QStringLiteral("11.111.111/0001-11"));
+
+    QVERIFY(runServerScript(QStringLiteral("halt")));
+    auto back = qScopeGuard([] { runServerScript(QStringLiteral("resume")); });
+    for (const QTime& at : {QTime(10, 2), QTime(10, 2, 15)}) {
+        now = onDay(at);
+        QTest::keyClick(&f.form(), Qt::Key_F6);
+        f.waitForRefresh();
+        QCoreApplication::processEvents();
+        QVERIFY2(f.board().statusPanel(1)->text().startsWith(QStringLiteral("Erro: ")),
+                 qPrintable(f.board().statusPanel(1)->text()));
+    }
+    back.dismiss();
+    QVERIFY(runServerScript(QStringLiteral("resume")));
+    f.db().reconnect();
+    now = onDay(QTime(10, 2, 45));
+    f.board().Timer1Timer();
+    f.waitForRefresh();
+    QCoreApplication::processEvents();
+    QVERIFY(!f.board().legend()->isStale());
+    QCOMPARE(f.board().statusPanel(1)->text(), QString());
+
+    QTest::keyClick(&f.form(), Qt::Key_F, Qt::ControlModifier);
+    QLineEdit* box = f.board().searchBox();
+    QVERIFY(box->hasFocus());
+    QTest::keyClicks(box, QStringLiteral("acougue"));
+    QCOMPARE(f.board().searchMatches().size(), 1);
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(f.board().selectedCnpj(), QStringLiteral("22.222.222/0001-22"));
+    QVERIFY(f.board().statusPanel(0)->text().startsWith(QStringLiteral("Cnpj Selecionado: 22.222.222/0001-22")));
 }
 
 void TestBoardWall::fullScreenKey()

@@ -73,7 +73,21 @@ private slots:
     void consoleModeNeverReachesActions();
 
 private:
-    void select(const QString& cnpj) { m_f->form().services()->selectedClient()->select(cnpj, QStringLiteral("X")); }
+    // A click on the client's box, and its context menu opened.
+    void select(const QString& cnpj)
+    {
+        m_f->form().services()->selectedClient()->select(cnpj, QStringLiteral("X"));
+        m_f->form().clientActions->setMenuClient(cnpj, QStringLiteral("X"));
+    }
+    // A double click on the client's box: the info column shows it.
+    void showInPanel(const QString& cnpj)
+    {
+        m_f->refresh();
+        const int box = m_f->boxOf(cnpj);
+        QVERIFY(box >= 0);
+        m_f->board().PanelBrisaltoDblClick(box);
+        QCOMPARE(m_f->board().detailView()->cnpj(), cnpj);
+    }
     void trigger(const char* item)
     {
         QAction* action = m_f->form().clientActions->item(QLatin1String(item));
@@ -136,7 +150,10 @@ void TestClientActions::menuEntries()
     const QList<QAction*> actions = m_f->board().popupMenu()->actions();
     QStringList captions;
     QStringList names;
-    for (QAction* action : actions) {
+    // First the line that names the client, which is no entry.
+    QCOMPARE(actions.first()->objectName(), QStringLiteral("MenuClienteTitulo"));
+    QCOMPARE(actions.first()->text(), QStringLiteral("Nenhum cliente selecionado."));
+    for (QAction* action : actions.mid(1)) {
         captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
         if (!action->isSeparator()) {
             names << action->objectName();
@@ -144,6 +161,7 @@ void TestClientActions::menuEntries()
         }
     }
     const QStringList expected = {
+        "-",
         "1 - Mostrar Acessos",
         "2 - Livre",
         "-",
@@ -284,20 +302,18 @@ void TestClientActions::deliveryItem_data()
     QTest::addColumn<QString>("typedDate");
     QTest::addColumn<bool>("nameAccepted");
     QTest::addColumn<QString>("typedName");
-    QTest::addColumn<QString>("expectedText");
-    const QString today = dateText(QDate::currentDate());
+    QTest::addColumn<QString>("expectedText"); // empty: a prompt was cancelled, nothing is written
     QTest::newRow("9 sped") << "MarcarclientecomoENVIADOSPEDMANUALMENTE1"
                             << "data da entrega SPED"
                             << "ult_sped" << true << "05/02/2020" << true << "Vuv"
                             << "Manual Vuv - 05/02/2020";
-    QTest::newRow("10 xml nfe, date cancelled")
-        << "MarcarclientecomoENVIADOXMLNFEMANUALMENTE1"
-        << "data da entrega XML NFE"
-        << "ult_xml_nfe" << false << "01/01/1999" << true << "Ana" << QStringLiteral("Manual Ana - ") + today;
-    QTest::newRow("11 xml nfce, name cancelled") << "MarcarclientecomoENVIADOXMLNFCEMANUALMENTE1"
-                                                 << "data da entrega XML NFCE"
-                                                 << "ult_xml_nfce" << true << "ontem" << false << "Ignorado"
-                                                 << "Manual  - ontem";
+    QTest::newRow("10 xml nfe, date cancelled") << "MarcarclientecomoENVIADOXMLNFEMANUALMENTE1"
+                                                << "data da entrega XML NFE"
+                                                << "ult_xml_nfe" << false << "01/01/1999" << true << "Ana" << QString();
+    QTest::newRow("11 xml nfce, name cancelled")
+        << "MarcarclientecomoENVIADOXMLNFCEMANUALMENTE1"
+        << "data da entrega XML NFCE"
+        << "ult_xml_nfce" << true << "ontem" << false << "Ignorado" << QString();
     QTest::newRow("12 gerencial nfe, quote and backslash typed")
         << "MarcarclientecomoENVIADOGERENCIALNFEMANUALMENTE1"
         << "data da entrega GERENCIAL NFE"
@@ -329,6 +345,15 @@ void TestClientActions::deliveryItem()
     trigger(item.toLatin1().constData());
 
     const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
+    if (expectedText.isEmpty()) {
+        // Cancel ends the action at its prompt: no statement, no "PRONTO".
+        QCOMPARE(shown.size(), dateAccepted ? 2 : 1);
+        QCOMPARE(shown.last().kind, Dialogs::Kind::Input);
+        QCOMPARE(clientStatements(), QStringList());
+        QCOMPARE(column(kTrickyCnpj, dateColumn), column(kCnpj, dateColumn));
+        QCOMPARE(m_f->form().clientActions->technician(), QString());
+        return;
+    }
     QCOMPARE(shown.size(), 3);
     QCOMPARE(shown.at(0).kind, Dialogs::Kind::Input);
     QCOMPARE(shown.at(0).caption, QStringLiteral("Digite a data"));
@@ -358,8 +383,9 @@ void TestClientActions::technicianKeptBetweenItems()
     Dialogs::queueAnswer(true, QStringLiteral("Carla"));
     trigger("MarcarclientecomoENVIADOXMLNFEMANUALMENTE1");
     Dialogs::takeShown();
+    // The name proposed again, confirmed as it stands.
     Dialogs::queueAnswer(true, QStringLiteral("02/03/2024"));
-    Dialogs::queueAnswer(false, QStringLiteral("Outro"));
+    Dialogs::queueAnswer(true, QStringLiteral("Carla"));
     trigger("MarcarclientecomoENVIADOGERENCIALNFEMANUALMENTE1");
     const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
     QCOMPARE(shown.at(1).preset, QStringLiteral("Carla"));
@@ -405,9 +431,8 @@ void TestClientActions::balanceSheet_data()
     QTest::addColumn<QDate>("stored"); // invalid: a conversion error, nothing written
     QTest::newRow("17 typed") << "N14MarcarclientecomoENVIADOBALANOMANUALMENTE1"
                               << "ultimo_balanco" << true << "30/06/2023" << QDate(2023, 6, 30);
-    QTest::newRow("17 cancelled keeps the reference date")
-        << "N14MarcarclientecomoENVIADOBALANOMANUALMENTE1"
-        << "ultimo_balanco" << false << "01/01/2000" << BoardFixture::kBalanceReference;
+    QTest::newRow("17 cancelled writes nothing") << "N14MarcarclientecomoENVIADOBALANOMANUALMENTE1"
+                                                 << "ultimo_balanco" << false << "01/01/2000" << QDate();
     QTest::newRow("17 no such day") << "N14MarcarclientecomoENVIADOBALANOMANUALMENTE1"
                                     << "ultimo_balanco" << true << "31/02/2020" << QDate();
     QTest::newRow("18 typed") << "N18Marcarclientecomo1"
@@ -436,6 +461,13 @@ void TestClientActions::balanceSheet()
     QCOMPARE(shown.at(0).caption, QStringLiteral("Digite a data do balanço que você apresentou"));
     QCOMPARE(shown.at(0).text, QStringLiteral("Digite"));
     QCOMPARE(shown.at(0).preset, dateText(BoardFixture::kBalanceReference));
+    if (!accepted) {
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(recovered.count(), 0);
+        QCOMPARE(clientStatements(), QStringList());
+        QCOMPARE(column(kCnpj, columnName), stored0);
+        return;
+    }
     if (!stored.isValid()) {
         QCOMPARE(shown.size(), 1);
         QCOMPARE(recovered.count(), 1);
@@ -470,10 +502,10 @@ void TestClientActions::contactButtons()
     QFETCH(bool, email);
     QFETCH(QString, text);
     DetailView* detail = m_f->board().detailView();
-    select(kTrickyCnpj);
+    m_f->db().exec(QStringLiteral("update clientes set telefone = 'antes', email_contador = 'antes'"));
+    showInPanel(kTrickyCnpj);
     QLineEdit* edit = email ? detail->editemailcontador() : detail->EditTelefone();
     edit->setText(text);
-    m_f->db().exec(QStringLiteral("update clientes set telefone = 'antes', email_contador = 'antes'"));
 
     auto* button = detail->findChild<QPushButton*>(email ? QStringLiteral("BtnGravarEmailContador")
                                                          : QStringLiteral("BtnGravarTelefoneCliente"));
@@ -485,8 +517,10 @@ void TestClientActions::contactButtons()
     const QString name = email ? QStringLiteral("email_contador") : QStringLiteral("telefone");
     QCOMPARE(column(kTrickyCnpj, name).toString(), text);
     QCOMPARE(column(kCnpj, name).toString(), QStringLiteral("antes"));
+    // Written only where the column still holds what the panel showed.
     QCOMPARE(box(), QStringLiteral("update clientes set %1 = ").arg(name) + quoted(text) +
-                        QStringLiteral("\nwhere cnpj = ") + quoted(kTrickyCnpj));
+                        QStringLiteral("\nwhere cnpj = ") + quoted(kTrickyCnpj) +
+                        QStringLiteral("\nand %1 <=> 'antes' collate utf8mb4_nopad_bin").arg(name));
 }
 
 void TestClientActions::contactAnotherStationFirst_data()
@@ -508,7 +542,7 @@ void TestClientActions::contactAnotherStationFirst_data()
         QTest::addRow("%s: different column", name) << email << true << "update clientes set cidade = 'Outra'"
                                                     << "novo" << true;
         QTest::addRow("%s: set back to the stale value", name) << email << true << sameColumn << "antes" << false;
-        QTest::addRow("%s: boxes never filled", name) << email << false << sameColumn << "novo" << true;
+        QTest::addRow("%s: no client in the panel", name) << email << false << sameColumn << "novo" << false;
     }
 }
 
@@ -523,11 +557,8 @@ void TestClientActions::contactAnotherStationFirst()
     m_f->db().exec(QStringLiteral("update clientes set telefone = 'antes', email_contador = 'antes'"));
     DetailView* detail = m_f->board().detailView();
     select(kTrickyCnpj);
-    if (filled) {
-        m_f->refresh();
-        detail->fill(kTrickyCnpj, BoardFixture::kMovementReference, BoardFixture::kBalanceReference,
-                     BoardFixture::kToday);
-    }
+    if (filled)
+        showInPanel(kTrickyCnpj);
     QLineEdit* edit = email ? detail->editemailcontador() : detail->EditTelefone();
     if (filled)
         QCOMPARE(edit->text(), QStringLiteral("antes"));
@@ -541,6 +572,12 @@ void TestClientActions::contactAnotherStationFirst()
 
     const QStringList shown = messages();
     QCOMPARE(shown.size(), 1);
+    if (!filled) {
+        // Only a client the panel shows is written, never the one last clicked.
+        QVERIFY2(shown.first().startsWith(QStringLiteral("Nenhum cliente no painel")), qPrintable(shown.first()));
+        QCOMPARE(column(kTrickyCnpj, name).toString(), theirs);
+        return;
+    }
     if (stored) {
         QCOMPARE(shown.first(), QStringLiteral("PRONTO"));
         QCOMPARE(column(kTrickyCnpj, name).toString(), typed);
@@ -582,6 +619,8 @@ void TestClientActions::allColumnsOrNone()
     QFETCH(int, nameLength);
     const bool fits = nameLength <= 40;
     select(kCnpj);
+    if (action == QLatin1String("email") || action == QLatin1String("phone"))
+        showInPanel(kCnpj);
     m_f->form().monitorPage->DateEditUltMovimento->setDate(QDate(2020, 1, 31));
     const QString columns = QStringLiteral("concat_ws('|', ult_sped, data_hora_ult_sped, ult_xml_nfe, "
                                            "data_hora_ult_xml_nfe, ult_gerencial_nfce, data_hora_ult_gerencial_nfce, "
@@ -749,6 +788,8 @@ void TestClientActions::hostileValueTouchesOnlyItsRow()
     TestDatabase& db = m_f->db();
     m_f->insertClient(value, {{"nomefantasia", "Hostil"}, {"telefone", "antigo"}});
     const int clients = db.scalar(QStringLiteral("select count(*) from clientes")).toInt();
+    select(value);
+    showInPanel(value);
     Connection* program = m_f->form().data()->ZConnection2;
     program->open();
     QCOMPARE(program->session().noBackslashEscapes, false);
@@ -757,7 +798,6 @@ void TestClientActions::hostileValueTouchesOnlyItsRow()
         db.exec(QStringLiteral("set global sql_mode = concat(@@global.sql_mode, ',NO_BACKSLASH_ESCAPES')"));
     if (!open)
         program->close();
-    select(value);
 
     // The phone typed for the client, saved with its "Gravar" button.
     m_f->board().detailView()->EditTelefone()->setText(value);

@@ -97,6 +97,8 @@ private slots:
     void attachmentName();
     void historyLineFormat();
     void sendWithoutAttachment();
+    void nothingToSend_data();
+    void nothingToSend();
     void sendTwiceWithAttachment();
     void browseForAttachment();
     void sendFailures_data();
@@ -311,6 +313,62 @@ void TestMessages::sendWithoutAttachment()
     QCOMPARE(shared->recordCount(), 1);
     QCOMPARE(shared->text(QStringLiteral("id_msg")), QStringLiteral("1"));
     QCOMPARE(f.form().services()->commands()->statement(), QStringLiteral("select * from mensagem\nwhere 1=2"));
+}
+
+void TestMessages::nothingToSend_data()
+{
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("attachment");
+    QTest::addColumn<QString>("why"); // empty: the message is stored
+
+    const QString noRecipient = QStringLiteral("Escolha o cliente que recebe a mensagem (Destino): nada foi enviado.");
+    const QString empty = QStringLiteral("A mensagem está vazia e não tem anexo: nada foi enviado.");
+    QTest::newRow("no recipient") << ""
+                                  << "Bom dia" << false << noRecipient;
+    QTest::newRow("recipient of blanks") << "   "
+                                         << "Bom dia" << true << noRecipient;
+    QTest::newRow("no recipient, no text") << ""
+                                           << "" << false << noRecipient;
+    QTest::newRow("empty text, no attachment") << "123"
+                                               << "" << false << empty;
+    QTest::newRow("blank lines, no attachment") << "123"
+                                                << " \n\t\n"
+                                                << false << empty;
+    QTest::newRow("empty text with an attachment") << "123"
+                                                   << "" << true << "";
+}
+
+void TestMessages::nothingToSend()
+{
+    QFETCH(QString, destination);
+    QFETCH(QString, text);
+    QFETCH(bool, attachment);
+    QFETCH(QString, why);
+    BoardFixture f(QStringLiteral("msg_nothing"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nota.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("conteudo");
+    file.close();
+    page(f).EditMsgDestino->setText(destination);
+    page(f).MemoMensagemEnviar->setPlainText(text);
+    page(f).EditEndanexo->setText(attachment ? path : QString());
+    Dialogs::takeShown();
+    page(f).btnenviarmsg->click();
+
+    const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
+    const int rows = f.db().scalar(QStringLiteral("select count(*) from mensagem")).toInt();
+    if (why.isEmpty()) {
+        QCOMPARE(rows, 1);
+        QVERIFY(shown.isEmpty());
+        return;
+    }
+    QCOMPARE(rows, 0);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, why);
+    QCOMPARE(page(f).MemoHistoricoMensagens->toPlainText(), QStringLiteral("Histórico:"));
 }
 
 void TestMessages::sendTwiceWithAttachment()

@@ -859,8 +859,9 @@ void TestTicketsPage::createFromBoard()
     }
     m_f->refresh();
     Dialogs::takeShown();
+    // The info column shows the client (a double click on its box).
     if (selected)
-        m_f->form().services()->selectedClient()->select(kAzul, QStringLiteral("Loja Azul"));
+        m_f->board().PanelBrisaltoDblClick(m_f->boxOf(kAzul));
     DetailView* detail = m_f->board().detailView();
     detail->Memo2->setPlainText(text);
     auto* create = detail->findChild<QPushButton*>(QStringLiteral("BitBtn13"));
@@ -872,7 +873,9 @@ void TestTicketsPage::createFromBoard()
 
     if (!selected) {
         // A ticket always belongs to a client: refused, nothing stored.
-        QCOMPARE(messages(), QStringList{QStringLiteral("Nenhum cliente selecionado.")});
+        QCOMPARE(messages(),
+                 QStringList{QStringLiteral(
+                     "Nenhum cliente no painel: dê um duplo clique no quadro do cliente e tente de novo.")});
         QCOMPARE(m_f->db().scalar(QStringLiteral("select count(*) from tickets")).toInt(), before);
         return;
     }

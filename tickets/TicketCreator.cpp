@@ -6,7 +6,6 @@
 #include "Dialogs.h"
 #include "NextKeyInsert.h"
 #include "PageServices.h"
-#include "SelectedClient.h"
 
 #include <QPlainTextEdit>
 
@@ -17,15 +16,15 @@ TicketCreator::TicketCreator(PageServices* services, QPlainTextEdit* message, QO
 {
 }
 
-void TicketCreator::BitBtn13Click()
+void TicketCreator::BitBtn13Click(const QString& cnpj, const QString& nomeFantasia)
 {
-    const SelectedClient* client = m_services->selectedClient();
     // A ticket always belongs to a client: nothing is stored without one.
-    if (client->isEmpty()) {
-        Dialogs::message(QStringLiteral("Nenhum cliente selecionado."));
+    if (cnpj.isEmpty()) {
+        Dialogs::message(
+            QStringLiteral("Nenhum cliente no painel: dê um duplo clique no quadro do cliente e tente de novo."));
         return;
     }
-    create(m_services->data()->ZConnection2, client->cnpj(), client->nomeFantasia(), m_message->toPlainText(),
+    create(m_services->data()->ZConnection2, cnpj, nomeFantasia, m_message->toPlainText(),
            QDateTime::currentDateTime());
     Dialogs::message(QStringLiteral("Ticket Criado com Sucesso!"));
 }

@@ -8,14 +8,14 @@ class PageServices;
 class QPlainTextEdit;
 
 // "Criar Ticket de Atendimento" on the board's info column: a new ticket at
-// status 0 for the selected client, its message the whole text of the box.
+// status 0 for the client the column shows, its message the whole text of the box.
 class TicketCreator : public QObject {
     Q_OBJECT
 public:
     TicketCreator(PageServices* services, QPlainTextEdit* message, QObject* parent = nullptr);
 
-    // The button: stores the ticket and confirms it.
-    void BitBtn13Click();
+    // The button: stores the ticket for this client and confirms it.
+    void BitBtn13Click(const QString& cnpj, const QString& nomeFantasia);
 
     // Stores a ticket at status 0 under the next number (the largest plus 1),
     // taken inside the insert itself, so that creations running at the same

@@ -151,14 +151,13 @@ struct Listing {
 
 void TFrmAcessos::BitBtn1Click()
 {
-    list({});
+    list(m_services->selectedClient()->cnpj(), {});
 }
 
-void TFrmAcessos::list(const std::function<void()>& then)
+void TFrmAcessos::list(const QString& cnpj, const std::function<void()>& then)
 {
     m_services->gate().check();
     CentralData* data = m_services->data();
-    const QString cnpj = m_services->selectedClient()->cnpj();
     const bool specific = radiocliEspecifico->isChecked();
     const QDate from = DateEdit1->date();
     const QDate to = DateEdit2->date();
@@ -197,8 +196,8 @@ void TFrmAcessos::showAccesses()
     Dialogs::showModal(this);
 }
 
-void TFrmAcessos::MostrarAcessos1Click()
+void TFrmAcessos::MostrarAcessos1Click(const QString& cnpj)
 {
     // The window opens on the listing once it is in.
-    list([this] { showAccesses(); });
+    list(cnpj, [this] { showAccesses(); });
 }

@@ -61,13 +61,14 @@ public slots:
     void BitBtn1Click();
     // Shows the window with its last listing ("Abrir tela de acessos").
     void showAccesses();
-    // Lists with the current choices, then shows the window ("1 - Mostrar Acessos").
-    void MostrarAcessos1Click();
+    // Lists with the current choices for this client, then shows the window
+    // ("1 - Mostrar Acessos" of the board's menu).
+    void MostrarAcessos1Click(const QString& cnpj);
 
 private:
     PageServices* m_services;
-    // Reads the listing; `then` runs once its rows are shown.
-    void list(const std::function<void()>& then);
+    // Reads the listing for the client; `then` runs once its rows are shown.
+    void list(const QString& cnpj, const std::function<void()>& then);
 
     WaitBar* m_wait = nullptr;
     Dataset* m_query;
