@@ -1,14 +1,11 @@
 #include "BoardPage.h"
 
 #include "AccessGate.h"
-#include "BackgroundSession.h"
 #include "BoardComputation.h"
-#include "BoardLookups.h"
 #include "BoardView.h"
 #include "CentralData.h"
 #include "ClientEvaluator.h"
 #include "ClientSearch.h"
-#include "Connection.h"
 #include "Dataset.h"
 #include "DbError.h"
 #include "DetailView.h"
@@ -18,10 +15,8 @@
 #include "PageKit.h"
 #include "PageServices.h"
 #include "PlainText.h"
-#include "RawSession.h"
 #include "ReferenceDates.h"
 #include "SelectedClient.h"
-#include "SilentCancel.h"
 #include "SoundPlayer.h"
 
 #include <QAction>
@@ -186,6 +181,14 @@ BoardPage::BoardPage(PageServices* services, QWidget* parent)
     m_detail->EditTelefone()->installEventFilter(this);
     m_view->setHintSource([this](int row) { return hintOf(row); });
     buildSearch();
+
+    m_refresh = new BoardRefresh(m_services->data(), this);
+    connect(m_refresh, &BoardRefresh::computed, this, [this](const std::shared_ptr<const BoardRefresh::Result>& r) {
+        ErrorRecovery::guard(m_view, [&] { refreshComputed(r); });
+    });
+    connect(m_refresh, &BoardRefresh::finished, this, [this](const BoardRefresh::Outcome& outcome) {
+        ErrorRecovery::guard(m_view, [&] { refreshFinished(outcome); });
+    });
 
     TimerPagina = new QTimer(this);
     TimerPagina->setObjectName(QStringLiteral("TimerPagina"));
@@ -579,216 +582,56 @@ qint64 BoardPage::askMinimumVersion()
 void BoardPage::BtnAtualizarClick()
 {
     // A refresh asked for while one runs (a timer tick, a key) is skipped, not queued.
-    if (m_refreshing)
+    if (m_refreshing || m_refresh->isReading())
         return;
     m_refreshing = true;
-    // Until the reading has been handed to the reader's session.
     auto notRunning = qScopeGuard([this] { m_refreshing = false; });
-    CentralData& central = *m_services->data();
-
-    if (Checknfenfce->isChecked()) {
-        central.ZQuery1->close();
-        central.ZQuery1->setSql(
-            QStringLiteral("update clientes set desobrigado_nfe = 0 where desobrigado_nfe is null"));
-        central.ZQuery1->execSql();
-        central.ZQuery1->setSql(
-            QStringLiteral("update clientes set desobrigado_nfce = 0 where desobrigado_nfce is null"));
-        central.ZQuery1->execSql();
-    }
     const qint64 minimumVersion = askMinimumVersion();
-    try {
-        refreshBoard(minimumVersion);
-    } catch (const SilentCancel&) {
-        throw;
-    } catch (...) {
-        // The error recovery starts the timer again: for the retry's delay.
-        btnCancelarAtualizacao->hide();
-        m_cancelKey->setEnabled(false);
-        noteFailure();
-        armRefreshTimer(m_schedule.nextDelayMs());
-        throw;
-    }
-    notRunning.dismiss();
-}
-
-namespace {
-// What the reader's session hands back from a refresh.
-struct Refreshed {
-    ResultSet clients;
-    std::optional<BoardComputation> computation;
-    BoardComputation::Output computed;
-};
-
-// The two readings of a refresh, which run at once: the clients on the
-// reader's session, the look-up on the program's.
-struct Readings {
-    std::shared_ptr<Refreshed> refreshed;
-    QHash<QString, BoardLookups::Facts> facts;
-    int pending = 2;
-    bool cancelled = false;
-    QString error;
-
-    // Takes one reading's outcome; true once both are in.
-    bool take(const BackgroundSession::Outcome& outcome, const std::function<void(const std::any&)>& keep)
-    {
-        if (outcome.cancelled)
-            cancelled = true;
-        else if (!outcome.ok && error.isEmpty())
-            error = outcome.error;
-        else if (outcome.ok)
-            keep(outcome.value);
-        return --pending == 0;
-    }
-};
-} // namespace
-
-void BoardPage::refreshBoard(qint64 minimumVersion)
-{
-    CentralData& central = *m_services->data();
     m_services->refreshTimer()->stop();
     emit showRequested(this);
     m_services->gate().check();
 
-    const bool byCompanyName = comboordem->currentIndex() == 0;
-    QStringList lines{QStringLiteral("select * from clientes")};
-    if (Checknfenfce->isChecked())
-        lines << QStringLiteral("where (desobrigado_nfe <> 1) or (desobrigado_nfce <> 1)");
-    lines << (byCompanyName ? QStringLiteral("order by estado, cidade, razaosocial")
-                            : QStringLiteral("order by estado, cidade, nomefantasia"));
-    const QString sql = lines.join(QLatin1Char('\n'));
-    const QString source = central.zqueryclientes->objectName();
-    const auto nameColumn =
-        byCompanyName ? BoardComputation::NameColumn::RazaoSocial : BoardComputation::NameColumn::NomeFantasia;
+    BoardRefresh::Options options;
+    options.nfeOnly = Checknfenfce->isChecked();
+    options.byCompanyName = comboordem->currentIndex() == 0;
+    options.inputs.movementReference = m_services->referenceDates()->movement();
+    options.inputs.balanceReference = m_services->referenceDates()->balance();
+    options.inputs.versionCheck = CheckUltAcesso->isChecked();
+    options.inputs.minimumVersion = minimumVersion;
+    options.today = m_today();
 
-    ClientEvaluator::Inputs inputs;
-    inputs.movementReference = m_services->referenceDates()->movement();
-    inputs.balanceReference = m_services->referenceDates()->balance();
-    inputs.versionCheck = CheckUltAcesso->isChecked();
-    inputs.minimumVersion = minimumVersion;
-    const QDate today = m_today();
-
-    // The clients are read on the reader's session while the look-up runs on
-    // the program's; what the board makes of both is worked out on the
-    // reader's, and only the boxes are placed here. The panel keeps the last
-    // error; only a cancel's own word goes.
+    // The panel keeps the last error; only a cancel's own word goes.
     if (m_status1->text() == cancelledText())
         m_status1->clear();
     btnCancelarAtualizacao->show();
     m_cancelKey->setEnabled(true);
-    auto readings = std::make_shared<Readings>();
-    const auto bothRead = [this, readings, sql, inputs, today] {
-        ErrorRecovery::guard(m_view, [&] { computeRefreshed(readings, sql, inputs, today); });
-    };
-    central.readerSession->run(
-        this, [&central] { central.reconnectReader(); },
-        [sql, source, nameColumn](st_mysql* handle, std::atomic<qint64>& rows) {
-            auto refreshed = std::make_shared<Refreshed>();
-            refreshed->clients = RawSession(handle).read(sql);
-            rows.store(refreshed->clients.rows.rowCount());
-            QStringList names;
-            for (const ResultField& field : std::as_const(refreshed->clients.fields))
-                names << field.name;
-            // Resolving the columns fails on a result without one of them.
-            refreshed->computation.emplace(names, source, nameColumn);
-            return std::any(std::move(refreshed));
-        },
-        [readings, bothRead](const BackgroundSession::Outcome& outcome) {
-            if (readings->take(outcome, [&](const std::any& value) {
-                    readings->refreshed = std::any_cast<std::shared_ptr<Refreshed>>(value);
-                }))
-                bothRead();
-        });
-    const bool versionCheck = inputs.versionCheck;
-    const auto lookUp = [versionCheck](st_mysql* handle, std::atomic<qint64>&) {
-        return std::any(BoardLookups(RawSession(handle)).lookUp(versionCheck));
-    };
-    const auto lookedUp = [readings, bothRead](const BackgroundSession::Outcome& outcome) {
-        if (readings->take(outcome, [&](const std::any& value) {
-                readings->facts = std::any_cast<QHash<QString, BoardLookups::Facts>>(value);
-            }))
-            bothRead();
-    };
-    try {
-        central.programSession->run(
-            this, [&central] { central.ZConnection2->openAlive(); }, lookUp, lookedUp);
-    } catch (const SilentCancel&) {
-        BackgroundSession::Outcome refused;
-        refused.cancelled = true;
-        lookedUp(refused);
-    } catch (const std::exception& error) {
-        BackgroundSession::Outcome failed;
-        failed.error = QString::fromUtf8(error.what());
-        lookedUp(failed);
-    }
+    m_refreshInputs = options.inputs;
+    m_refreshId = m_refresh->start(options);
+    notRunning.dismiss();
 }
 
-void BoardPage::computeRefreshed(const std::shared_ptr<void>& both, const QString& sql,
-                                 const ClientEvaluator::Inputs& inputs, const QDate& today)
+void BoardPage::refreshComputed(const std::shared_ptr<const BoardRefresh::Result>& result)
 {
-    const auto readings = std::static_pointer_cast<Readings>(both);
+    if (result->id != m_refreshId)
+        return;
+    showRefreshed(result);
+}
+
+void BoardPage::refreshFinished(const BoardRefresh::Outcome& outcome)
+{
+    // A refresh whose boxes are placed reports only its writing's failure.
+    if (outcome.id != m_refreshId || !m_refreshing || m_placing.result) {
+        if (!outcome.ok && !outcome.cancelled)
+            throw DbError(outcome.error);
+        return;
+    }
     auto unlock = qScopeGuard([this] { endRefresh(); });
-    if (readings->cancelled) {
+    if (outcome.cancelled) {
         m_status1->setText(cancelledText());
         return;
     }
-    if (!readings->error.isEmpty()) {
-        noteFailure();
-        throw DbError(readings->error);
-    }
-
-    CentralData& central = *m_services->data();
-    central.readerSession->run(
-        this, {},
-        [readings, inputs, today](st_mysql*, std::atomic<qint64>&) {
-            std::shared_ptr<Refreshed> refreshed = readings->refreshed;
-            BoardComputation::Input input;
-            input.facts = std::move(readings->facts);
-            input.rows = refreshed->clients.rows;
-            input.inputs = inputs;
-            input.today = today;
-            refreshed->computed = refreshed->computation->run(std::move(input));
-            // The result set takes the rows with the latest accesses merged
-            // in; it shares them, and their merged values, with the board's copy.
-            refreshed->clients.rows = refreshed->computed.rows;
-            refreshed->computed.merged = {};
-            return std::any(std::move(refreshed));
-        },
-        [this, sql, inputs](const BackgroundSession::Outcome& outcome) {
-            ErrorRecovery::guard(m_view, [&] {
-                auto unlock = qScopeGuard([this] { endRefresh(); });
-                if (outcome.cancelled) {
-                    m_status1->setText(cancelledText());
-                    return;
-                }
-                if (!outcome.ok) {
-                    noteFailure();
-                    throw DbError(outcome.error);
-                }
-                const auto refreshed = std::any_cast<std::shared_ptr<Refreshed>>(outcome.value);
-                writeBack(refreshed->computed.writeBacks);
-                showRefreshed(sql, inputs, refreshed);
-                unlock.dismiss();
-            });
-        });
-    unlock.dismiss();
-}
-
-void BoardPage::writeBack(const QVector<BoardLookups::WriteBack>& rows)
-{
-    if (rows.isEmpty())
-        return;
-    // The columns the board renews are written while its boxes are placed;
-    // the next reading of the clients waits for them on the same session.
-    m_services->data()->readerSession->run(
-        this, {},
-        [rows](st_mysql* handle, std::atomic<qint64>&) {
-            BoardLookups(RawSession(handle)).writeBack(rows);
-            return std::any();
-        },
-        [this](const BackgroundSession::Outcome& outcome) {
-            if (!outcome.ok && !outcome.cancelled)
-                ErrorRecovery::guard(m_view, [&] { throw DbError(outcome.error); });
-        });
+    noteFailure();
+    throw DbError(outcome.error);
 }
 
 void BoardPage::endRefresh()
@@ -853,13 +696,11 @@ QString BoardPage::freshnessText() const
     return text;
 }
 
-void BoardPage::showRefreshed(const QString& sql, const ClientEvaluator::Inputs& inputs,
-                              const std::shared_ptr<void>& result)
+void BoardPage::showRefreshed(const std::shared_ptr<const BoardRefresh::Result>& refreshed)
 {
-    auto refreshed = std::static_pointer_cast<Refreshed>(result);
     Dataset* clients = m_services->data()->zqueryclientes;
-    clients->setSql(sql);
-    clients->adoptResult(std::move(refreshed->clients));
+    clients->setSql(refreshed->sql);
+    clients->adoptResult(ResultSet(refreshed->clients));
     emit titleChanged(kTitlePrefix + QString::number(clients->recordCount()));
     const BoardComputation::Output& computed = refreshed->computed;
     m_counters.startRefresh();
@@ -874,7 +715,7 @@ void BoardPage::showRefreshed(const QString& sql, const ClientEvaluator::Inputs&
     m_shown = BoxSource();
     m_shown.rows = computed.rows;
     m_shown.computation = refreshed->computation;
-    m_shown.inputs = inputs;
+    m_shown.inputs = m_refreshInputs;
     m_shown.waiting = computed.waiting;
 
     m_placing = Placing();
@@ -900,7 +741,7 @@ void BoardPage::placeBoxes()
     // Boxes are placed a slice at a time; between slices the window's events
     // run from its own loop, so the board paints early and the window stays
     // responsive.
-    const auto refreshed = std::static_pointer_cast<Refreshed>(m_placing.result);
+    const auto& refreshed = m_placing.result;
     const BoardComputation::Output& computed = refreshed->computed;
     const BoardComputation::Columns& columns = refreshed->computation->columns();
     const PackedRows& shown = m_shown.rows;
@@ -995,11 +836,8 @@ void BoardPage::relayout()
 
 void BoardPage::cancelRefresh()
 {
-    if (!m_refreshing)
-        return;
-    CentralData& central = *m_services->data();
-    central.programSession->cancel();
-    central.readerSession->cancel();
+    if (m_refreshing)
+        m_refresh->cancel();
 }
 
 QString BoardPage::hintOf(int row) const

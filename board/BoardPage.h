@@ -3,6 +3,7 @@
 #include "BoardComputation.h"
 #include "BoardCounters.h"
 #include "BoardLayout.h"
+#include "BoardRefresh.h"
 #include "ClientEvaluator.h"
 #include "DetailView.h"
 #include "PackedRows.h"
@@ -140,13 +141,11 @@ private:
     void layoutBottom();
     void fitBanner();
     qint64 askMinimumVersion();
-    void refreshBoard(qint64 minimumVersion);
-    // Both readings are in: what the board makes of them, on the reader's session.
-    void computeRefreshed(const std::shared_ptr<void>& readings, const QString& sql,
-                          const ClientEvaluator::Inputs& inputs, const QDate& today);
-    void showRefreshed(const QString& sql, const ClientEvaluator::Inputs& inputs, const std::shared_ptr<void>& result);
-    // Queues the renewed columns' writing on the reader's session.
-    void writeBack(const QVector<BoardLookups::WriteBack>& rows);
+    // The refresh's steps: its readings are worked out (the boxes are placed
+    // from them), then it has ended (its writing too, or it failed).
+    void refreshComputed(const std::shared_ptr<const BoardRefresh::Result>& result);
+    void refreshFinished(const BoardRefresh::Outcome& outcome);
+    void showRefreshed(const std::shared_ptr<const BoardRefresh::Result>& result);
     // The refresh is over, whichever way: the cancel controls go, the timer runs again.
     void endRefresh();
     // (Re)starts the refresh timer to fire after this delay.
@@ -216,9 +215,13 @@ private:
     QDateTime m_lastActivity;
     QPoint m_lastPointer;
     bool m_refreshing = false;
+    // The one refresh pipeline, also run without a window; the id and inputs of the page's last one.
+    BoardRefresh* m_refresh = nullptr;
+    int m_refreshId = 0;
+    ClientEvaluator::Inputs m_refreshInputs;
     // The refresh whose boxes are being placed.
     struct Placing {
-        std::shared_ptr<void> result;
+        std::shared_ptr<const BoardRefresh::Result> result;
         int next = 0;
         bool resultChanged = false;
         QList<QMetaObject::Connection> watches;

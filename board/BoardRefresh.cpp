@@ -18,11 +18,10 @@
 struct BoardRefresh::Run {
     Options options;
     QElapsedTimer clock;
-    ResultSet clients;
-    std::optional<BoardComputation> computation;
+    std::shared_ptr<Result> result = std::make_shared<Result>();
     QHash<QString, BoardLookups::Facts> facts;
-    BoardComputation::Output computed;
     int pending = 2;
+    bool writing = false;
     Outcome outcome;
 
     // Takes one reading's outcome; true once both are in.
@@ -45,6 +44,23 @@ struct ClientsRead {
     ResultSet clients;
     std::optional<BoardComputation> computation;
 };
+
+// A step that failed before its job was queued (a refused reconnect), as its reading's outcome.
+template <typename Step> BackgroundSession::Outcome attempt(Step step)
+{
+    BackgroundSession::Outcome outcome;
+    outcome.ok = true;
+    try {
+        step();
+    } catch (const SilentCancel&) {
+        outcome.ok = false;
+        outcome.cancelled = true;
+    } catch (const std::exception& error) {
+        outcome.ok = false;
+        outcome.error = QString::fromUtf8(error.what());
+    }
+    return outcome;
+}
 } // namespace
 
 BoardRefresh::BoardRefresh(CentralData* data, QObject* parent)
@@ -65,58 +81,58 @@ QString BoardRefresh::clientsStatement(bool nfeOnly, bool byCompanyName)
     return lines.join(QLatin1Char('\n'));
 }
 
-bool BoardRefresh::start(const Options& options)
+int BoardRefresh::start(const Options& options)
 {
-    if (m_running)
-        return false;
-    m_running = true;
+    if (m_reading)
+        return 0;
+    m_reading = true;
     auto run = std::make_shared<Run>();
     run->options = options;
+    run->result->id = ++m_lastId;
+    run->outcome.id = run->result->id;
     run->clock.start();
     CentralData& d = *m_data;
 
-    if (options.nfeOnly) {
-        try {
-            const RawSession program = RawSession::of(d.ZConnection2);
-            program.execute(QStringLiteral("update clientes set desobrigado_nfe = 0 where desobrigado_nfe is null"));
-            program.execute(QStringLiteral("update clientes set desobrigado_nfce = 0 where desobrigado_nfce is null"));
-        } catch (const SilentCancel&) {
-            run->outcome.cancelled = true;
-        } catch (const std::exception& error) {
-            run->outcome.error = QString::fromUtf8(error.what());
-        }
-        if (run->failed()) {
-            QMetaObject::invokeMethod(
-                this, [this, run] { finish(run); }, Qt::QueuedConnection);
-            return true;
-        }
-    }
-
     const QString sql = clientsStatement(options.nfeOnly, options.byCompanyName);
+    run->result->sql = sql;
     const QString source = d.zqueryclientes->objectName();
     const auto nameColumn =
         options.byCompanyName ? BoardComputation::NameColumn::RazaoSocial : BoardComputation::NameColumn::NomeFantasia;
-    d.readerSession->run(
-        this, [&d] { d.reconnectReader(); },
-        [sql, source, nameColumn](st_mysql* handle, std::atomic<qint64>& rows) {
-            auto read = std::make_shared<ClientsRead>();
-            read->clients = RawSession(handle).read(sql);
-            rows.store(read->clients.rows.rowCount());
-            QStringList names;
-            for (const ResultField& field : std::as_const(read->clients.fields))
-                names << field.name;
-            // Resolving the columns fails on a result without one of them.
-            read->computation.emplace(names, source, nameColumn);
-            return std::any(std::move(read));
-        },
-        [this, run](const BackgroundSession::Outcome& outcome) {
-            if (run->take(outcome, [&](const std::any& value) {
-                    auto read = std::any_cast<std::shared_ptr<ClientsRead>>(value);
-                    run->clients = std::move(read->clients);
-                    run->computation = std::move(read->computation);
-                }))
-                compute(run);
-        });
+    const bool nfeOnly = options.nfeOnly;
+    const auto clientsRead = [this, run](const BackgroundSession::Outcome& outcome) {
+        if (run->take(outcome, [&](const std::any& value) {
+                auto read = std::any_cast<std::shared_ptr<ClientsRead>>(value);
+                run->result->clients = std::move(read->clients);
+                run->result->computation = std::move(read->computation);
+            }))
+            compute(run);
+    };
+    const BackgroundSession::Outcome readerQueued = attempt([&] {
+        d.readerSession->run(
+            this, [&d] { d.reconnectReader(); },
+            [sql, source, nameColumn, nfeOnly](st_mysql* handle, std::atomic<qint64>& rows) {
+                const RawSession session(handle);
+                // "Somente NFE/NFCE": a client with NULL flags is on the board.
+                if (nfeOnly) {
+                    session.execute(
+                        QStringLiteral("update clientes set desobrigado_nfe = 0 where desobrigado_nfe is null"));
+                    session.execute(
+                        QStringLiteral("update clientes set desobrigado_nfce = 0 where desobrigado_nfce is null"));
+                }
+                auto read = std::make_shared<ClientsRead>();
+                read->clients = session.read(sql);
+                rows.store(read->clients.rows.rowCount());
+                QStringList names;
+                for (const ResultField& field : std::as_const(read->clients.fields))
+                    names << field.name;
+                // Resolving the columns fails on a result without one of them.
+                read->computation.emplace(names, source, nameColumn);
+                return std::any(std::move(read));
+            },
+            clientsRead);
+    });
+    if (!readerQueued.ok)
+        clientsRead(readerQueued);
 
     const bool versionCheck = options.inputs.versionCheck;
     const auto lookUp = [versionCheck](st_mysql* handle, std::atomic<qint64>&) {
@@ -128,39 +144,47 @@ bool BoardRefresh::start(const Options& options)
             }))
             compute(run);
     };
-    try {
+    const BackgroundSession::Outcome programQueued = attempt([&] {
         d.programSession->run(
             this, [&d] { d.ZConnection2->openAlive(); }, lookUp, lookedUp);
-    } catch (const SilentCancel&) {
-        BackgroundSession::Outcome refused;
-        refused.cancelled = true;
-        lookedUp(refused);
-    } catch (const std::exception& error) {
-        BackgroundSession::Outcome failed;
-        failed.error = QString::fromUtf8(error.what());
-        lookedUp(failed);
-    }
-    return true;
+    });
+    if (!programQueued.ok)
+        lookedUp(programQueued);
+    return run->result->id;
+}
+
+void BoardRefresh::cancel()
+{
+    if (!m_reading)
+        return;
+    m_data->programSession->cancel();
+    m_data->readerSession->cancel();
 }
 
 void BoardRefresh::compute(const std::shared_ptr<Run>& run)
 {
     run->outcome.readMs = run->clock.elapsed();
     if (run->failed()) {
-        finish(run);
+        // Never from inside start(): its caller learns the id first.
+        QMetaObject::invokeMethod(
+            this, [this, run] { finish(run); }, Qt::QueuedConnection);
         return;
     }
-    // Worked out on the reader's thread, as the board page does.
+    // Worked out on the reader's thread.
     m_data->readerSession->run(
         this, {},
         [run](st_mysql*, std::atomic<qint64>&) {
+            Result& result = *run->result;
             BoardComputation::Input input;
             input.facts = std::move(run->facts);
-            input.rows = run->clients.rows;
+            input.rows = result.clients.rows;
             input.inputs = run->options.inputs;
             input.today = run->options.today;
-            run->computed = run->computation->run(std::move(input));
-            run->computed.merged = {};
+            result.computed = result.computation->run(std::move(input));
+            // The clients take the rows with the latest accesses merged in; they
+            // share them, and their merged values, with the board's copy.
+            result.clients.rows = result.computed.rows;
+            result.computed.merged = {};
             return std::any();
         },
         [this, run](const BackgroundSession::Outcome& outcome) {
@@ -172,16 +196,22 @@ void BoardRefresh::compute(const std::shared_ptr<Run>& run)
                 finish(run);
                 return;
             }
-            run->outcome.clients = run->computed.rows.rowCount();
-            run->outcome.counters = run->computed.counters;
-            run->outcome.writtenRows = static_cast<int>(run->computed.writeBacks.size());
+            const BoardComputation::Output& output = run->result->computed;
+            run->outcome.clients = output.rows.rowCount();
+            run->outcome.counters = output.counters;
+            run->outcome.writtenRows = static_cast<int>(output.writeBacks.size());
+            // The reading is over: the next refresh may queue behind the writing.
+            m_reading = false;
+            run->writing = true;
+            ++m_writing;
+            emit computed(run->result);
             writeBack(run);
         });
 }
 
 void BoardRefresh::writeBack(const std::shared_ptr<Run>& run)
 {
-    const QVector<BoardLookups::WriteBack> rows = run->computed.writeBacks;
+    const QVector<BoardLookups::WriteBack> rows = run->result->computed.writeBacks;
     if (rows.isEmpty()) {
         finish(run);
         return;
@@ -205,7 +235,10 @@ void BoardRefresh::writeBack(const std::shared_ptr<Run>& run)
 
 void BoardRefresh::finish(const std::shared_ptr<Run>& run)
 {
-    m_running = false;
+    if (run->writing)
+        --m_writing;
+    else
+        m_reading = false;
     Outcome outcome = run->outcome;
     outcome.ok = !run->failed();
     emit finished(outcome);

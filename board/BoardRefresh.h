@@ -4,20 +4,25 @@
 #include "BoardCounters.h"
 #include "ClientEvaluator.h"
 
+#include "ResultSet.h"
+
 #include <QDate>
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class CentralData;
 
-// One board refresh without a window, as the board page runs it: the clients
-// are read on the reader's session while the look-up (waiting tickets and
-// latest accesses) runs on the program's session, lent to a thread of its own;
-// what the board makes of both is worked out on the reader's thread, and the
-// renewed columns are written there, each only where it still holds the value
-// read. It ends once that writing has ended. A wall screen or a benchmark
-// runs it where no boxes are placed.
+// One board refresh, the board page's and a headless monitor's alike: the
+// clients are read on the reader's session (after "Somente NFE/NFCE" has made
+// NULL exemption flags 0 there) while the look-up (waiting tickets and latest
+// accesses) runs on the program's session, lent to a thread of its own; what
+// the board makes of both is worked out on the reader's thread, handed over
+// with computed() for the boxes, and the renewed columns are written there,
+// each only where it still holds the value read. It ends, with finished(),
+// once that writing has ended. No step runs a statement on the caller's thread
+// but the reconnects before each reading.
 class BoardRefresh : public QObject {
     Q_OBJECT
 public:
@@ -31,7 +36,18 @@ public:
         QDate today; // the day the fiscal release is set on
     };
 
+    // What both readings made: the clients as read, with the latest accesses
+    // merged in, their columns, and each row's colours and counts.
+    struct Result {
+        int id = 0;
+        QString sql;
+        ResultSet clients;
+        std::optional<BoardComputation> computation;
+        BoardComputation::Output computed;
+    };
+
     struct Outcome {
+        int id = 0; // the refresh's, as start() returned it
         bool ok = false;
         bool cancelled = false;
         QString error; // the server's message, or the program's, when not ok
@@ -49,12 +65,20 @@ public:
     // The board's statement of clients, one clause per line.
     static QString clientsStatement(bool nfeOnly, bool byCompanyName);
 
-    // Starts a refresh; finished() follows, on this thread. Refused (false)
-    // while one runs.
-    bool start(const Options& options);
-    bool isRunning() const { return m_running; }
+    // Starts a refresh and returns its id; finished() follows, on this
+    // thread, whatever happens (a refused reconnect included). Refused (0)
+    // while one reads; one may start while the last one writes back, since
+    // both use the reader's session one after the other.
+    int start(const Options& options);
+    // Whether a refresh reads, or writes what it renews.
+    bool isRunning() const { return m_reading || m_writing > 0; }
+    bool isReading() const { return m_reading; }
+    // Stops the reading under way; its finished() says cancelled.
+    void cancel();
 
 signals:
+    // Both readings are in and worked out; the renewed columns are being written.
+    void computed(const std::shared_ptr<const BoardRefresh::Result>& result);
     void finished(const BoardRefresh::Outcome& outcome);
 
 private:
@@ -64,5 +88,7 @@ private:
     void finish(const std::shared_ptr<Run>& run);
 
     CentralData* m_data;
-    bool m_running = false;
+    bool m_reading = false;
+    int m_writing = 0;
+    int m_lastId = 0;
 };

@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QtTest>
 
 class TestFleetMonitor : public QObject {
@@ -29,6 +30,7 @@ private slots:
     void sameRefreshAsBoard_data();
     void sameRefreshAsBoard();
     void missingColumnFails();
+    void refusedConnectionEndsRefresh();
     void headlessProgram_data();
     void headlessProgram();
 
@@ -203,6 +205,37 @@ void TestFleetMonitor::missingColumnFails()
     QVERIFY(!outcome.cancelled);
     QVERIFY2(outcome.error.contains(QStringLiteral("cidade")), qPrintable(outcome.error));
     QCOMPARE(stored(db), before);
+}
+
+void TestFleetMonitor::refusedConnectionEndsRefresh()
+{
+    // A server that refuses the connection: the refresh ends with the error,
+    // never from inside start(), and the next one may start.
+    TestDatabase db(QStringLiteral("fleet_refused"));
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close(); // nobody listens there any more
+    Connection::Settings settings = db.settings();
+    settings.port = port;
+    CentralData data;
+    data.ZConnection2->setSettings(settings);
+    BoardRefresh refresh(&data);
+    QSignalSpy finished(&refresh, &BoardRefresh::finished);
+    BoardRefresh::Options options;
+    options.today = BoardFixture::kToday;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int id = refresh.start(options);
+        QVERIFY(id > 0);
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(finished.wait(30000));
+        const auto outcome = finished.takeFirst().at(0).value<BoardRefresh::Outcome>();
+        QCOMPARE(outcome.id, id);
+        QVERIFY(!outcome.ok);
+        QVERIFY(!outcome.cancelled);
+        QVERIFY2(!outcome.error.isEmpty(), "no error reported");
+        QVERIFY(!refresh.isRunning());
+    }
 }
 
 void TestFleetMonitor::headlessProgram_data()
