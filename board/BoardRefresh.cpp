@@ -107,8 +107,9 @@ int BoardRefresh::start(const Options& options)
             }))
             compute(run);
     };
+    m_requests.clear();
     const BackgroundSession::Outcome readerQueued = attempt([&] {
-        d.readerSession->run(
+        const BackgroundSession::RequestId id = d.readerSession->run(
             this, [&d] { d.reconnectReader(); },
             [sql, source, nameColumn, nfeOnly](st_mysql* handle, std::atomic<qint64>& rows) {
                 const RawSession session(handle);
@@ -130,6 +131,7 @@ int BoardRefresh::start(const Options& options)
                 return std::any(std::move(read));
             },
             clientsRead);
+        m_requests.emplace_back(d.readerSession, id);
     });
     if (!readerQueued.ok)
         clientsRead(readerQueued);
@@ -145,8 +147,9 @@ int BoardRefresh::start(const Options& options)
             compute(run);
     };
     const BackgroundSession::Outcome programQueued = attempt([&] {
-        d.programSession->run(
+        const BackgroundSession::RequestId id = d.programSession->run(
             this, [&d] { d.ZConnection2->openAlive(); }, lookUp, lookedUp);
+        m_requests.emplace_back(d.programSession, id);
     });
     if (!programQueued.ok)
         lookedUp(programQueued);
@@ -157,8 +160,10 @@ void BoardRefresh::cancel()
 {
     if (!m_reading)
         return;
-    m_data->programSession->cancel();
-    m_data->readerSession->cancel();
+    // Only this refresh's own readings; whatever other pages asked runs on.
+    const std::vector<std::pair<BackgroundSession*, BackgroundSession::RequestId>> requests = m_requests;
+    for (const auto& [session, id] : requests)
+        session->cancel(id);
 }
 
 void BoardRefresh::compute(const std::shared_ptr<Run>& run)
@@ -171,7 +176,7 @@ void BoardRefresh::compute(const std::shared_ptr<Run>& run)
         return;
     }
     // Worked out on the reader's thread.
-    m_data->readerSession->run(
+    const BackgroundSession::RequestId id = m_data->readerSession->run(
         this, {},
         [run](st_mysql*, std::atomic<qint64>&) {
             Result& result = *run->result;
@@ -207,6 +212,7 @@ void BoardRefresh::compute(const std::shared_ptr<Run>& run)
             emit computed(run->result);
             writeBack(run);
         });
+    m_requests.emplace_back(m_data->readerSession, id);
 }
 
 void BoardRefresh::writeBack(const std::shared_ptr<Run>& run)

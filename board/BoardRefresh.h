@@ -11,7 +11,10 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
+class BackgroundSession;
 class CentralData;
 
 // One board refresh, the board page's and a headless monitor's alike: the
@@ -88,6 +91,8 @@ private:
     void finish(const std::shared_ptr<Run>& run);
 
     CentralData* m_data;
+    // The reading refresh's requests, which its cancel stops.
+    std::vector<std::pair<BackgroundSession*, quint64>> m_requests;
     bool m_reading = false;
     int m_writing = 0;
     int m_lastId = 0;

@@ -10,6 +10,7 @@
 #include <exception>
 
 struct BackgroundSession::Pending {
+    RequestId id = 0;
     QPointer<QObject> context;
     Prepare prepare;
     Job job;
@@ -33,7 +34,7 @@ BackgroundSession::~BackgroundSession()
     m_queue.clear();
     if (m_running) {
         try {
-            cancel();
+            cancelAll();
         } catch (const std::exception&) {
             // The server is gone: the statement ends with the session.
         }
@@ -44,17 +45,19 @@ BackgroundSession::~BackgroundSession()
         m_connection->setLent(false);
 }
 
-void BackgroundSession::run(QObject* context, Prepare prepare, Job job, Done done)
+BackgroundSession::RequestId BackgroundSession::run(QObject* context, Prepare prepare, Job job, Done done)
 {
-    auto pending = std::make_shared<Pending>(Pending{context, std::move(prepare), std::move(job), std::move(done)});
+    const RequestId id = ++m_lastId;
+    auto pending = std::make_shared<Pending>(Pending{id, context, std::move(prepare), std::move(job), std::move(done)});
     if (isBusy()) {
         m_queue.push_back(std::move(pending));
-        return;
+        return id;
     }
     // Nothing runs: the preparation's errors reach the caller at once.
     if (pending->prepare)
         pending->prepare();
     launch(pending);
+    return id;
 }
 
 void BackgroundSession::launch(const std::shared_ptr<Pending>& pending)
@@ -112,9 +115,12 @@ void BackgroundSession::finish(Outcome outcome)
     m_running = false;
     outcome.cancelled = m_cancelRequested;
     m_cancelRequested = false;
-    deliver(pending, outcome);
+    // The next job starts first: whatever the handler does (however long it
+    // takes) never holds the queue.
     startNext();
-    if (!isBusy())
+    const bool idle = !isBusy();
+    deliver(pending, outcome);
+    if (idle && !isBusy())
         emit busyChanged(false);
 }
 
@@ -162,7 +168,25 @@ void BackgroundSession::setRunning(bool running)
         emit busyChanged(true);
 }
 
-void BackgroundSession::cancel()
+void BackgroundSession::cancel(RequestId id)
+{
+    Outcome cancelledOutcome;
+    cancelledOutcome.cancelled = true;
+    for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+        if ((*it)->id == id) {
+            const std::shared_ptr<Pending> dropped = *it;
+            m_queue.erase(it);
+            deliver(dropped, cancelledOutcome);
+            return;
+        }
+    }
+    if (!m_running || !m_current || m_current->id != id || !m_canceller || m_sessionId <= 0)
+        return;
+    m_cancelRequested = true;
+    m_canceller->killQuery(m_sessionId);
+}
+
+void BackgroundSession::cancelAll()
 {
     std::vector<std::shared_ptr<Pending>> dropped = std::exchange(m_queue, {});
     Outcome cancelledOutcome;

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtGlobal>
 #include <any>
 #include <atomic>
 #include <condition_variable>
@@ -22,8 +23,10 @@ struct st_mysql;
 // the application's thread need the connection meanwhile, it waits for the
 // running job to end and has it back at once.
 //
-// A running statement is stopped with cancel(): KILL QUERY with this
-// session's id, sent from another session.
+// Every job has an id. cancel(id) stops that job alone: a waiting one is
+// dropped, a running one is stopped with KILL QUERY with this session's id,
+// sent from another session; other jobs run on. A job's outcome is handed
+// over once the next job has started.
 class BackgroundSession : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +43,8 @@ public:
     // starts (a reconnect, say); throwing ends the job with that error.
     using Prepare = std::function<void()>;
     using Done = std::function<void(const Outcome&)>;
+    // A job's id, never 0.
+    using RequestId = quint64;
 
     BackgroundSession(Connection* connection, QObject* parent = nullptr);
     // Stops a running statement and waits for it to end.
@@ -48,17 +53,19 @@ public:
     // The session that sends KILL QUERY; without one nothing can be cancelled.
     void setCanceller(Connection* other) { m_canceller = other; }
 
-    // Queues a job. `done` runs on the application's thread once it has
-    // ended, unless `context` is gone by then.
-    void run(QObject* context, Prepare prepare, Job job, Done done);
+    // Queues a job and returns its id. `done` runs on the application's
+    // thread once it has ended, unless `context` is gone by then.
+    RequestId run(QObject* context, Prepare prepare, Job job, Done done);
 
     // Whether a job runs or waits.
     bool isBusy() const { return m_running || !m_queue.empty(); }
     // Rows the running job has read so far.
     qint64 rowsSoFar() const { return m_rows.load(std::memory_order_relaxed); }
-    // Stops the running job's statement (its outcome says cancelled) and drops
-    // the jobs waiting behind it (their `done` is told so too).
-    void cancel();
+    // Stops this job: dropped when it waits, its statement killed when it
+    // runs; its `done` is told it was cancelled. Nothing when it has ended.
+    void cancel(RequestId id);
+    // Stops the running job and drops every waiting one.
+    void cancelAll();
 
 signals:
     void busyChanged(bool busy);
@@ -82,6 +89,7 @@ private:
     std::shared_ptr<Pending> m_current;
     bool m_running = false;
     bool m_cancelRequested = false;
+    RequestId m_lastId = 0;
     qint64 m_sessionId = 0;
     std::atomic<qint64> m_rows{0};
     std::mutex m_jobMutex;

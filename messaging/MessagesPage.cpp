@@ -157,7 +157,7 @@ void MessagesPage::loadRecipients(const QString& command)
     // The command (a marking) and the list run on the reader's session; the
     // rows shown stay until the new ones are in.
     CentralData* data = m_services->data();
-    data->readerSession->run(
+    const BackgroundSession::RequestId request = data->readerSession->run(
         this, [data] { data->reconnectReader(); },
         [command](st_mysql* handle, std::atomic<qint64>& rows) {
             if (!command.isEmpty())
@@ -173,7 +173,7 @@ void MessagesPage::loadRecipients(const QString& command)
                 list->adoptResult(std::move(**std::any_cast<std::shared_ptr<ResultSet>>(&outcome.value)));
             });
         });
-    m_wait->started();
+    m_wait->started(request);
 }
 
 bool MessagesPage::isLoading() const

@@ -146,7 +146,8 @@ void CommandPath::reopenBoard()
 
 void CommandPath::cancel()
 {
-    m_data->consoleSession->cancel();
+    // The console's session runs the console's statements alone.
+    m_data->consoleSession->cancelAll();
 }
 
 bool CommandPath::isRunning() const

@@ -156,6 +156,17 @@ void Dialogs::showModal(QDialog* dialog)
     dialog->exec();
 }
 
+void Dialogs::open(QDialog* dialog)
+{
+    if (script().active) {
+        script().shown.append({Kind::Window, dialog->windowTitle(), QString(), QString()});
+        return;
+    }
+    dialog->open();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
 int Dialogs::exec(QDialog* dialog)
 {
     if (script().active) {

@@ -41,6 +41,10 @@ public:
     // Shows a window of the program modally and returns when it is closed.
     // Scripted: recorded (kind Window, caption the window's title) and not shown.
     static void showModal(QDialog* dialog);
+    // Shows a window of the program over its parent (window-modal) and
+    // returns at once: no event loop of its own, so nothing waits while it
+    // is open. Scripted: recorded as showModal() records it, and not shown.
+    static void open(QDialog* dialog);
     // Shows a dialog of the program modally and returns its result
     // (QDialog::Accepted or QDialog::Rejected). Scripted: recorded (kind
     // Window, caption the dialog's title), shown without an event loop of its

@@ -32,8 +32,7 @@ WaitBar::WaitBar(BackgroundSession* session, QWidget* page)
     m_escape->setContext(Qt::WidgetWithChildrenShortcut);
     m_escape->setEnabled(false);
     auto cancel = [this] {
-        if (m_waiting)
-            m_session->cancel();
+        this->cancel();
     };
     ErrorRecovery::connectAction(m_cancel, &QPushButton::clicked, this, cancel);
     ErrorRecovery::connectAction(m_escape, &QShortcut::activated, this, cancel);
@@ -41,8 +40,24 @@ WaitBar::WaitBar(BackgroundSession* session, QWidget* page)
     connect(m_progress, &QTimer::timeout, this, &WaitBar::showProgress);
 }
 
-void WaitBar::started()
+void WaitBar::cancel()
 {
+    if (!m_waiting)
+        return;
+    // A copy: a dropped request's handler ends the wait at once.
+    const QList<BackgroundSession::RequestId> requests = m_requests;
+    for (const BackgroundSession::RequestId id : requests)
+        m_session->cancel(id);
+}
+
+void WaitBar::track(BackgroundSession::RequestId id)
+{
+    m_requests << id;
+}
+
+void WaitBar::started(BackgroundSession::RequestId id)
+{
+    m_requests = {id};
     m_waiting = true;
     m_text->setText(tr("Aguarde..."));
     m_cancel->show();
@@ -53,6 +68,7 @@ void WaitBar::started()
 void WaitBar::ended(bool cancelled)
 {
     m_waiting = false;
+    m_requests.clear();
     m_progress->stop();
     m_cancel->hide();
     m_escape->setEnabled(false);

@@ -13,15 +13,19 @@ class QTimer;
 // A page's line for its statements that run off the window's thread: while
 // one of them runs it says so, with the rows read so far, and offers
 // "Cancelar" (Esc on the page does the same); afterwards it says when the
-// statement was cancelled. Several pages may share a session: the bar shows
-// only the statements its page started.
+// statement was cancelled. Several pages share a session: the bar shows, and
+// its Cancelar stops, only the statements its page started.
 class WaitBar : public QWidget {
     Q_OBJECT
 public:
     WaitBar(BackgroundSession* session, QWidget* page);
 
     // The page has started a statement on the session.
-    void started();
+    void started(BackgroundSession::RequestId id);
+    // One more statement of the same wait (a second reading that follows the first).
+    void track(BackgroundSession::RequestId id);
+    // Stops the page's own statements, and only those.
+    void cancel();
     // The page's statement has ended; cancelled or not.
     void ended(bool cancelled);
     // Ends the wait on a reading's outcome; true when it brought rows to
@@ -42,4 +46,5 @@ private:
     QShortcut* m_escape;
     QTimer* m_progress;
     bool m_waiting = false;
+    QList<BackgroundSession::RequestId> m_requests;
 };

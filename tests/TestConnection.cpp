@@ -41,6 +41,7 @@ private slots:
     void busyIndicatorOnlyOnApplicationThread();
     void lentSessionComesBackToItsOwner();
     void cancelWhileCancellerIsLent();
+    void cancelStopsOnlyItsRequest();
 
 private:
     int timeoutStatementsLogged();
@@ -437,15 +438,17 @@ void TestConnection::cancelWhileCancellerIsLent()
     const auto sleepLong = [](st_mysql* session, std::atomic<qint64>&) {
         return std::any(RawSession(session).scalar(QStringLiteral("select sleep(30)")));
     };
-    firstJobs.run(this, {}, sleepLong, [&](const BackgroundSession::Outcome& o) { firstOutcome = o; });
-    secondJobs.run(this, {}, sleepLong, [&](const BackgroundSession::Outcome& o) { secondOutcome = o; });
+    const auto firstId =
+        firstJobs.run(this, {}, sleepLong, [&](const BackgroundSession::Outcome& o) { firstOutcome = o; });
+    const auto secondId =
+        secondJobs.run(this, {}, sleepLong, [&](const BackgroundSession::Outcome& o) { secondOutcome = o; });
     const QString sleeping = QStringLiteral("select count(*) from information_schema.processlist "
                                             "where info = 'select sleep(30)'");
     QTRY_COMPARE(m_db->scalar(sleeping).toInt(), 2);
     QElapsedTimer elapsed;
     elapsed.start();
-    firstJobs.cancel();
-    secondJobs.cancel();
+    firstJobs.cancel(firstId);
+    secondJobs.cancel(secondId);
     QTRY_VERIFY(firstOutcome.has_value() && secondOutcome.has_value());
     QVERIFY(elapsed.elapsed() < 10000);
     QVERIFY(firstOutcome->cancelled);
@@ -454,6 +457,63 @@ void TestConnection::cancelWhileCancellerIsLent()
     // The sessions opened for the cancel are gone; each lent one is back.
     QVERIFY(!first.isLent() && !second.isLent());
     first.exec(QStringLiteral("select 1"));
+}
+
+void TestConnection::cancelStopsOnlyItsRequest()
+{
+    // Three jobs on one session: the first runs, two wait. Each cancel stops
+    // its own job and no other; a job's outcome is handed over once the next
+    // one has started.
+    Connection connection;
+    Connection canceller;
+    connection.setSettings(m_db->settings());
+    canceller.setSettings(m_db->settings());
+    BackgroundSession jobs(&connection);
+    jobs.setCanceller(&canceller);
+    QMap<QString, BackgroundSession::Outcome> outcomes;
+    QMap<QString, bool> nextStarted;
+    const auto job = [](const QString& sql) {
+        return [sql](st_mysql* session, std::atomic<qint64>&) {
+            return std::any(RawSession(session).scalar(sql));
+        };
+    };
+    const auto keep = [&](const QString& name) {
+        return [&, name](const BackgroundSession::Outcome& o) {
+            outcomes.insert(name, o);
+            nextStarted.insert(name, jobs.isBusy());
+        };
+    };
+    const auto sleeping = job(QStringLiteral("select sleep(30)"));
+    const auto first = jobs.run(this, {}, sleeping, keep(QStringLiteral("first")));
+    const auto second = jobs.run(this, {}, sleeping, keep(QStringLiteral("second")));
+    jobs.run(this, {}, job(QStringLiteral("select 7")), keep(QStringLiteral("third")));
+    const QString running = QStringLiteral("select count(*) from information_schema.processlist "
+                                           "where info = 'select sleep(30)'");
+    QTRY_COMPARE(m_db->scalar(running).toInt(), 1);
+
+    // The waiting one goes at once; the running one runs on.
+    jobs.cancel(second);
+    QVERIFY(outcomes.contains(QStringLiteral("second")));
+    QVERIFY(outcomes.value(QStringLiteral("second")).cancelled);
+    QVERIFY(!outcomes.contains(QStringLiteral("first")));
+    QCOMPARE(m_db->scalar(running).toInt(), 1);
+
+    // An id that has ended, or never was, stops nothing.
+    jobs.cancel(second);
+    jobs.cancel(first + 1000);
+    QTest::qWait(200);
+    QCOMPARE(m_db->scalar(running).toInt(), 1);
+    QVERIFY(!outcomes.contains(QStringLiteral("first")));
+
+    // The running one is killed; the third still runs, and had started when
+    // the first one's outcome was handed over.
+    jobs.cancel(first);
+    QTRY_VERIFY(outcomes.contains(QStringLiteral("third")));
+    QVERIFY(outcomes.value(QStringLiteral("first")).cancelled);
+    QVERIFY(nextStarted.value(QStringLiteral("first")));
+    const BackgroundSession::Outcome third = outcomes.value(QStringLiteral("third"));
+    QVERIFY2(third.ok && !third.cancelled, qPrintable(third.error));
+    QCOMPARE(std::any_cast<QVariant>(third.value).toInt(), 7);
 }
 
 QTEST_MAIN(TestConnection)

@@ -243,7 +243,7 @@ void TestConnectionTls::everySessionOnTheSameSettings()
     data.reconnect();
     BackgroundSession::Outcome outcome;
     bool done = false;
-    data.readerSession->run(
+    const auto request = data.readerSession->run(
         this, [&data] { data.reconnectReader(); },
         [](st_mysql* handle, std::atomic<qint64>&) {
             return std::any(RawSession(handle).read(QStringLiteral("select sleep(30)")).rows.rowCount());
@@ -260,7 +260,7 @@ void TestConnectionTls::everySessionOnTheSameSettings()
         }(),
         1, 10000);
     QVERIFY(!data.readerConnection->session().tlsCipher.isEmpty());
-    data.readerSession->cancel();
+    data.readerSession->cancel(request);
     QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
     QVERIFY(outcome.cancelled);
 }

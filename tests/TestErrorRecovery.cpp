@@ -287,8 +287,9 @@ void TestErrorRecovery::refusedCredentials()
     else
         form.firstPage->BitBtn7->click();
 
-    QVERIFY2(panel->text().startsWith(QStringLiteral("Erro: Access denied for user '") + TestDatabase::adminUser()),
-             qPrintable(panel->text()));
+    // The refresh ends with its error a moment later, from the window's loop.
+    QTRY_VERIFY2(panel->text().startsWith(QStringLiteral("Erro: Access denied for user '") + TestDatabase::adminUser()),
+                 qPrintable(panel->text()));
     QVERIFY(!form.data()->ZConnection2->isOpen());
     QVERIFY(form.Timer1->isActive());
     QTRY_COMPARE(notes->toPlainText(), QStringLiteral("\n"));

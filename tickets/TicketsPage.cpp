@@ -411,7 +411,7 @@ void TicketsPage::BtnAtualizar1Click()
     // The list is read on the reader's session, its statement built there so
     // that the typed CNPJ is quoted for that very session; the rows shown stay
     // until the new ones are in.
-    data->readerSession->run(
+    const BackgroundSession::RequestId request = data->readerSession->run(
         this, [data] { data->reconnectReader(); },
         [position, cnpj](st_mysql* handle, std::atomic<qint64>& rows) {
             const RawSession session(handle);
@@ -430,7 +430,7 @@ void TicketsPage::BtnAtualizar1Click()
                 tickets->adoptResult(std::move(read->result));
             });
         });
-    m_wait->started();
+    m_wait->started(request);
 }
 
 bool TicketsPage::isLoading() const

@@ -82,7 +82,7 @@ void FirstPage::BitBtn6Click()
     CentralData* data = m_services->data();
     // The rows come first, read on the reader's session; the attached files'
     // sizes follow in a second reading, which the server answers slowly.
-    data->readerSession->run(
+    const BackgroundSession::RequestId request = data->readerSession->run(
         this, [data] { data->reconnectReader(); },
         [](st_mysql* handle, std::atomic<qint64>& rows) {
             const RawSession session(handle);
@@ -113,13 +113,13 @@ void FirstPage::BitBtn6Click()
                 readSizes(read->plan);
             });
         });
-    m_wait->started();
+    m_wait->started(request);
 }
 
 void FirstPage::readSizes(const MessageList::Plan& plan)
 {
     const QString sizes = plan.sizes;
-    m_services->data()->readerSession->run(
+    const BackgroundSession::RequestId request = m_services->data()->readerSession->run(
         this, {},
         [sizes](st_mysql* handle, std::atomic<qint64>& rows) {
             return std::any(std::make_shared<ResultSet>(ResultReader::read(handle, sizes, &rows)));
@@ -151,6 +151,7 @@ void FirstPage::readSizes(const MessageList::Plan& plan)
                 query->rowsChanged();
             });
         });
+    m_wait->track(request);
 }
 
 bool FirstPage::isLoading() const

@@ -163,7 +163,7 @@ void TFrmAcessos::list(const QString& cnpj, const std::function<void()>& then)
     const QDate to = DateEdit2->date();
     // Read on the reader's session, renewed first, with the CNPJ quoted for
     // it; the rows shown stay until the new ones are in.
-    data->readerSession->run(
+    const BackgroundSession::RequestId request = data->readerSession->run(
         this, [data] { data->reconnectReader(); },
         [cnpj, specific, from, to](st_mysql* handle, std::atomic<qint64>& rows) {
             const RawSession session(handle);
@@ -183,7 +183,7 @@ void TFrmAcessos::list(const QString& cnpj, const std::function<void()>& then)
                     then();
             });
         });
-    m_wait->started();
+    m_wait->started(request);
 }
 
 bool TFrmAcessos::isLoading() const
@@ -193,7 +193,9 @@ bool TFrmAcessos::isLoading() const
 
 void TFrmAcessos::showAccesses()
 {
-    Dialogs::showModal(this);
+    // Never a nested event loop: the window opens from a reading's result,
+    // and the sessions' queues and the board's timers go on meanwhile.
+    Dialogs::open(this);
 }
 
 void TFrmAcessos::MostrarAcessos1Click(const QString& cnpj)

@@ -1,0 +1,116 @@
+// The requests of the pages to the sessions they share: a page's Cancelar
+// stops its own requests and no other page's, and a result handler that
+// opens a window holds no request behind it.
+#include "BackgroundSession.h"
+#include "BoardFixture.h"
+#include "BoardPage.h"
+#include "BoardView.h"
+#include "CentralData.h"
+#include "Dataset.h"
+#include "Dialogs.h"
+#include "FirstPage.h"
+#include "PageServices.h"
+#include "SelectedClient.h"
+#include "TForm1.h"
+#include "TFrmAcessos.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+class TestSessionRequests : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Dialogs::setScripted(true); }
+    void boardCancelLeavesOtherPagesRequests();
+    void accessLogWindowHoldsNoQueue();
+};
+
+void TestSessionRequests::boardCancelLeavesOtherPagesRequests()
+{
+    BoardFixture f(QStringLiteral("requests_cancel"));
+    f.insertClient(QStringLiteral("11.111.111/0001-11"));
+    f.db().execBound(QStringLiteral("insert into mensagem values (1, '123', 'com anexo', 0, 0, 'a.bin', ?, "
+                                    "'2024-05-01', '14:05:09', 'origem')"),
+                     {QByteArray(300 * 1024, 'x')});
+    QVERIFY(f.showBoard());
+
+    // "Mostrar Mensagens" waits on a lock of the messages; the board's refresh
+    // queues behind it on the same session.
+    const QString lockName = QStringLiteral("requests-lock");
+    {
+        QSqlDatabase lock =
+            QSqlDatabase::cloneDatabase(QSqlDatabase::database(f.db().connectionName(), false), lockName);
+        lock.setDatabaseName(f.db().name());
+        QVERIFY(lock.open());
+        QSqlQuery locking(lock);
+        QVERIFY2(locking.exec(QStringLiteral("lock tables mensagem write")), qPrintable(locking.lastError().text()));
+        // A failed check below must not leave the lock behind: the database could not be dropped.
+        auto unlock = qScopeGuard([&] {
+            locking.exec(QStringLiteral("unlock tables"));
+            lock.close();
+        });
+        f.form().firstPage->BitBtn6->click();
+        QTRY_COMPARE(f.db()
+                         .scalar(QStringLiteral("select count(*) from information_schema.processlist "
+                                                "where info like '%mensagem%' and state like '%lock%'"))
+                         .toInt(),
+                     1);
+        f.form().PageControl1->setCurrentWidget(&f.board());
+        f.board().BtnAtualizar->click();
+        QVERIFY(f.board().isRefreshing());
+
+        // Esc on the board stops the board's refresh, and only that.
+        f.board().boardView()->setFocus();
+        QTRY_VERIFY(f.board().boardView()->hasFocus());
+        QTest::keyClick(f.board().boardView(), Qt::Key_Escape);
+        QTRY_VERIFY(!f.board().isRefreshing());
+        QCOMPARE(f.board().statusPanel(1)->text(), BoardPage::cancelledText());
+        QVERIFY(f.form().firstPage->isLoading());
+    }
+    QSqlDatabase::removeDatabase(lockName);
+
+    // The messages arrive with their sizes; the board read nothing.
+    QTRY_VERIFY_WITH_TIMEOUT(!f.form().firstPage->isLoading(), 30000);
+    Dataset* shared = f.form().data()->ZQuery1;
+    QCOMPARE(shared->recordCount(), 1);
+    QCOMPARE(shared->text(0, shared->fieldIndex(QStringLiteral("anexo"))), QStringLiteral("(anexo, 0,3 MB)"));
+    QVERIFY(f.form().firstPage->findChild<QLabel*>(QStringLiteral("lblaguarde"))->text().isEmpty());
+    QCOMPARE(f.board().boardView()->boxCount(), 0);
+    QVERIFY(!f.form().data()->readerSession->isBusy());
+}
+
+void TestSessionRequests::accessLogWindowHoldsNoQueue()
+{
+    // "1 - Mostrar Acessos" opens its window once its listing is in; a board
+    // refresh queued behind the listing runs meanwhile, window open or not.
+    BoardFixture f(QStringLiteral("requests_window"));
+    f.insertClient(QStringLiteral("11.111.111/0001-11"));
+    f.insertAccess(QStringLiteral("11.111.111/0001-11"), BoardFixture::kToday, QStringLiteral("10:00:00"),
+                   QStringLiteral("2024.1"));
+    QVERIFY(f.showBoard());
+    Dialogs::setScripted(false);
+    // Should the window hold an event loop of its own, it is closed after a while, and the test fails.
+    QTimer closer;
+    closer.setSingleShot(true);
+    connect(&closer, &QTimer::timeout, f.form().FrmAcessos, &QWidget::close);
+    closer.start(5000);
+    f.form().FrmAcessos->MostrarAcessos1Click(QStringLiteral("11.111.111/0001-11"));
+    f.board().BtnAtualizar->click();
+    QTRY_VERIFY_WITH_TIMEOUT(f.form().FrmAcessos->isVisible(), 10000);
+    // Not a nested event loop: the refresh finishes while the window is open.
+    QTRY_VERIFY_WITH_TIMEOUT(!f.board().isRefreshing(), 10000);
+    QCOMPARE(f.board().boardView()->boxCount(), 1);
+    QVERIFY(f.form().FrmAcessos->isVisible());
+    closer.stop();
+    f.form().FrmAcessos->close();
+    Dialogs::setScripted(true);
+}
+
+QTEST_MAIN(TestSessionRequests)
+#include "TestSessionRequests.moc"
