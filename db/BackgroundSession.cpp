@@ -2,12 +2,30 @@
 
 #include "Connection.h"
 #include "DbError.h"
+#include "LinkProbe.h"
 #include "ResultReader.h"
 
 #include <QPointer>
 #include <QSqlQuery>
 #include <QThread>
+#include <QTimer>
 #include <exception>
+#include <mysql.h>
+#include <sys/socket.h>
+
+namespace {
+BackgroundSession::LinkCheck g_linkCheck;
+}
+
+void BackgroundSession::setLinkCheck(const LinkCheck& check)
+{
+    g_linkCheck = check;
+}
+
+BackgroundSession::LinkCheck BackgroundSession::linkCheck()
+{
+    return g_linkCheck;
+}
 
 struct BackgroundSession::Pending {
     RequestId id = 0;
@@ -22,11 +40,19 @@ BackgroundSession::BackgroundSession(Connection* connection, QObject* parent)
     , m_connection(connection)
     , m_thread(new QThread(this))
     , m_worker(new QObject)
+    , m_watchdog(new QTimer(this))
+    , m_probeThread(new QThread(this))
+    , m_prober(new QObject)
 {
     m_thread->setObjectName(connection->objectName() + QStringLiteral("-worker"));
     m_worker->moveToThread(m_thread);
     connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread->start();
+    m_probeThread->setObjectName(connection->objectName() + QStringLiteral("-probe"));
+    m_prober->moveToThread(m_probeThread);
+    connect(m_probeThread, &QThread::finished, m_prober, &QObject::deleteLater);
+    m_probeThread->start();
+    connect(m_watchdog, &QTimer::timeout, this, &BackgroundSession::probeLink);
 }
 
 BackgroundSession::~BackgroundSession()
@@ -39,8 +65,12 @@ BackgroundSession::~BackgroundSession()
             // The server is gone: the statement ends with the session.
         }
     }
+    m_watchdog->stop();
     m_thread->quit();
     m_thread->wait();
+    // A probe under way ends within its time-out.
+    m_probeThread->quit();
+    m_probeThread->wait();
     if (m_running)
         m_connection->setLent(false);
 }
@@ -67,6 +97,10 @@ void BackgroundSession::launch(const std::shared_ptr<Pending>& pending)
     if (!session)
         throw DbError(tr("The connection is not open."));
     m_sessionId = ResultReader::sessionId(session);
+    m_socket = int(mysql_get_socket(session));
+    m_failedProbes = 0;
+    m_linkCut = false;
+    m_watchdog->start(g_linkCheck.everyMs);
     m_current = pending;
     m_cancelRequested = false;
     m_rows.store(0, std::memory_order_relaxed);
@@ -111,8 +145,14 @@ void BackgroundSession::awaitJobEnd()
 void BackgroundSession::finish(Outcome outcome)
 {
     const std::shared_ptr<Pending> pending = std::exchange(m_current, {});
+    m_watchdog->stop();
+    m_socket = -1;
     m_connection->setLent(false);
     m_running = false;
+    if (m_linkCut && !outcome.ok) {
+        outcome.error = tr("O servidor do banco deixou de responder; a conexão foi encerrada (%1).").arg(outcome.error);
+    }
+    m_linkCut = false;
     outcome.cancelled = m_cancelRequested;
     m_cancelRequested = false;
     // The next job starts first: whatever the handler does (however long it
@@ -166,6 +206,45 @@ void BackgroundSession::setRunning(bool running)
     m_running = running;
     if (running && !wasBusy)
         emit busyChanged(true);
+}
+
+void BackgroundSession::probeLink()
+{
+    if (m_probing || !m_running || !m_current)
+        return;
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    if (!LinkProbe::peerOf(m_socket, address, length))
+        return;
+    m_probing = true;
+    const RequestId job = m_current->id;
+    const int timeoutMs = g_linkCheck.timeoutMs;
+    QPointer<BackgroundSession> self(this);
+    QMetaObject::invokeMethod(
+        m_prober,
+        [self, job, address, length, timeoutMs] {
+            const bool answered = LinkProbe::answers(address, length, timeoutMs);
+            // The session outlives the probe thread, which it waits for.
+            if (self) {
+                QMetaObject::invokeMethod(
+                    self.data(), [self, job, answered] { self->probed(job, answered); }, Qt::QueuedConnection);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void BackgroundSession::probed(RequestId job, bool answered)
+{
+    m_probing = false;
+    if (!m_running || !m_current || m_current->id != job)
+        return;
+    m_failedProbes = answered ? 0 : m_failedProbes + 1;
+    if (m_failedProbes < g_linkCheck.failures)
+        return;
+    // Gone: the job's read returns at once, with the link's error.
+    m_watchdog->stop();
+    m_linkCut = true;
+    ::shutdown(m_socket, SHUT_RDWR);
 }
 
 void BackgroundSession::cancel(RequestId id)

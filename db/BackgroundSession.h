@@ -13,6 +13,7 @@
 
 class Connection;
 class QThread;
+class QTimer;
 struct st_mysql;
 
 // Runs the long statements of one connection on a thread of its own, so the
@@ -22,6 +23,12 @@ struct st_mysql;
 // the job has ended. Jobs asked for while one runs wait their turn. Should
 // the application's thread need the connection meanwhile, it waits for the
 // running job to end and has it back at once.
+//
+// A job's server is watched while the job runs: a server that no longer
+// greets a new connection (its process stopped, its port dropping packets)
+// is taken for gone after a few probes, and the job's link is cut, so the job
+// ends with an error within a bounded time, while a long statement on a live
+// server runs as long as it takes.
 //
 // Every job has an id. cancel(id) stops that job alone: a waiting one is
 // dropped, a running one is stopped with KILL QUERY with this session's id,
@@ -45,6 +52,17 @@ public:
     using Done = std::function<void(const Outcome&)>;
     // A job's id, never 0.
     using RequestId = quint64;
+
+    // How the server of a running job is watched: a probe every `everyMs`,
+    // failed when no greeting comes within `timeoutMs`; after `failures`
+    // failed probes in a row the job's link is cut.
+    struct LinkCheck {
+        int everyMs = 15000;
+        int timeoutMs = 10000;
+        int failures = 2;
+    };
+    static void setLinkCheck(const LinkCheck& check);
+    static LinkCheck linkCheck();
 
     BackgroundSession(Connection* connection, QObject* parent = nullptr);
     // Stops a running statement and waits for it to end.
@@ -80,11 +98,21 @@ private:
     void setRunning(bool running);
     // Blocks until the worker has ended its job (it no longer touches the session).
     void awaitJobEnd();
+    // The watch over the running job's server.
+    void probeLink();
+    void probed(RequestId job, bool answered);
 
     Connection* m_connection;
     Connection* m_canceller = nullptr;
     QThread* m_thread;
     QObject* m_worker; // lives on m_thread
+    QTimer* m_watchdog;
+    QThread* m_probeThread;
+    QObject* m_prober; // lives on m_probeThread
+    bool m_probing = false;
+    int m_failedProbes = 0;
+    int m_socket = -1; // the running job's link
+    bool m_linkCut = false;
     std::vector<std::shared_ptr<Pending>> m_queue;
     std::shared_ptr<Pending> m_current;
     bool m_running = false;

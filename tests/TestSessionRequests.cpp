@@ -6,15 +6,19 @@
 #include "BoardPage.h"
 #include "BoardView.h"
 #include "CentralData.h"
+#include "Connection.h"
 #include "Dataset.h"
 #include "Dialogs.h"
 #include "FirstPage.h"
 #include "PageServices.h"
+#include "RawSession.h"
 #include "SelectedClient.h"
 #include "TForm1.h"
 #include "TFrmAcessos.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSqlError>
@@ -22,6 +26,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
+#include <optional>
 
 class TestSessionRequests : public QObject {
     Q_OBJECT
@@ -29,7 +34,21 @@ private slots:
     void init() { Dialogs::setScripted(true); }
     void boardCancelLeavesOtherPagesRequests();
     void accessLogWindowHoldsNoQueue();
+    void hungServerEndsTheJob_data();
+    void hungServerEndsTheJob();
 };
+
+namespace {
+// Freezes or thaws the test server: its process stops, its connections stay open.
+bool serverScript(const QString& command)
+{
+    const QString script = qEnvironmentVariable("MONITOR_TEST_DBSERVER");
+    const QString dir = qEnvironmentVariable("MONITOR_TEST_DB_DIR");
+    if (script.isEmpty() || dir.isEmpty())
+        qFatal("MONITOR_TEST_DBSERVER and MONITOR_TEST_DB_DIR are not set: run the tests through scripts/test");
+    return QProcess::execute(script, {command, dir}) == 0;
+}
+} // namespace
 
 void TestSessionRequests::boardCancelLeavesOtherPagesRequests()
 {
@@ -110,6 +129,71 @@ void TestSessionRequests::accessLogWindowHoldsNoQueue()
     closer.stop();
     f.form().FrmAcessos->close();
     Dialogs::setScripted(true);
+}
+
+void TestSessionRequests::hungServerEndsTheJob_data()
+{
+    QTest::addColumn<bool>("hung");
+    QTest::newRow("server hangs mid-statement") << true;
+    QTest::newRow("long statement on a live server") << false;
+}
+
+void TestSessionRequests::hungServerEndsTheJob()
+{
+    QFETCH(bool, hung);
+    // The watch made quick for the test: a probe every 300 ms, 1 s to greet, two misses.
+    const BackgroundSession::LinkCheck usual = BackgroundSession::linkCheck();
+    BackgroundSession::setLinkCheck({300, 1000, 2});
+    auto restore = qScopeGuard([&] { BackgroundSession::setLinkCheck(usual); });
+    TestDatabase db(QStringLiteral("requests_link"));
+    Connection connection;
+    Connection canceller;
+    connection.setSettings(db.settings());
+    canceller.setSettings(db.settings());
+    BackgroundSession jobs(&connection);
+    jobs.setCanceller(&canceller);
+    std::optional<BackgroundSession::Outcome> outcome;
+    // Longer than several probes: a live server is probed all along and never cut.
+    const QString sql = hung ? QStringLiteral("select sleep(60)") : QStringLiteral("select sleep(4)");
+    jobs.run(
+        this, {}, [sql](st_mysql* session, std::atomic<qint64>&) { return std::any(RawSession(session).scalar(sql)); },
+        [&](const BackgroundSession::Outcome& o) { outcome = o; });
+    QTRY_COMPARE(
+        db.scalar(QStringLiteral("select count(*) from information_schema.processlist where info = '%1'").arg(sql))
+            .toInt(),
+        1);
+    QElapsedTimer waited;
+    waited.start();
+    if (hung)
+        QVERIFY(serverScript(QStringLiteral("freeze")));
+    auto thaw = qScopeGuard([hung] {
+        if (hung)
+            serverScript(QStringLiteral("thaw"));
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
+    if (!hung) {
+        QVERIFY2(outcome->ok, qPrintable(outcome->error));
+        QCOMPARE(std::any_cast<QVariant>(outcome->value).toInt(), 0);
+        return;
+    }
+    // Reported within a few probes, not the operating system's minutes.
+    QVERIFY(waited.elapsed() < 10000);
+    QVERIFY(!outcome->ok);
+    QVERIFY(!outcome->cancelled);
+    QVERIFY2(outcome->error.contains(QStringLiteral("deixou de responder")), qPrintable(outcome->error));
+    thaw.dismiss();
+    QVERIFY(serverScript(QStringLiteral("thaw")));
+    // The next job opens the session anew and runs.
+    outcome.reset();
+    jobs.run(
+        this, [&connection] { connection.reconnect(QStringLiteral("01")); },
+        [](st_mysql* session, std::atomic<qint64>&) {
+            return std::any(RawSession(session).scalar(QStringLiteral("select 5")));
+        },
+        [&](const BackgroundSession::Outcome& o) { outcome = o; });
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
+    QVERIFY2(outcome->ok, qPrintable(outcome->error));
+    QCOMPARE(std::any_cast<QVariant>(outcome->value).toInt(), 5);
 }
 
 QTEST_MAIN(TestSessionRequests)
