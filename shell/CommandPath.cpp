@@ -8,6 +8,7 @@
 #include "Dialogs.h"
 #include "ErrorRecovery.h"
 #include "ResultReader.h"
+#include "ResultSet.h"
 #include "UnfilteredChange.h"
 
 #include <QPlainTextEdit>
@@ -138,10 +139,34 @@ void CommandPath::execute()
 
 void CommandPath::reopenBoard()
 {
-    // With the statement it had, so the views bound to it show fresh data.
-    Dataset* clients = m_data->zqueryclientes;
-    clients->close();
-    clients->open();
+    // With the statement it had, so the views bound to it show fresh data:
+    // read on the reader's session, the rows shown until then stay.
+    const QString sql = m_data->zqueryclientes->sql();
+    CentralData* data = m_data;
+    // The action itself is done: a reading that cannot start is reported apart.
+    ErrorRecovery::guard(m_box, [&] { readBoardAgain(data, sql); });
+}
+
+void CommandPath::readBoardAgain(CentralData* data, const QString& sql)
+{
+    data->readerSession->run(
+        this, [data] { data->reconnectReader(); },
+        [sql](st_mysql* session, std::atomic<qint64>& rows) {
+            return std::any(std::make_shared<ResultSet>(ResultReader::read(session, sql, &rows)));
+        },
+        [this, sql](const BackgroundSession::Outcome& outcome) {
+            if (outcome.cancelled)
+                return;
+            ErrorRecovery::guard(m_box, [&] {
+                if (!outcome.ok)
+                    throw DbError(outcome.error);
+                Dataset* clients = m_data->zqueryclientes;
+                // Given another statement meanwhile (a refresh): its rows stay.
+                if (clients->sql() != sql)
+                    return;
+                clients->adoptResult(std::move(*std::any_cast<std::shared_ptr<ResultSet>>(outcome.value)));
+            });
+        });
 }
 
 void CommandPath::cancel()

@@ -1,6 +1,7 @@
 // The board's context menu and the info column's "Gravar" buttons on the real
 // main window: every record action writes its statement into the console's
 // statement box and runs it there, against the test server.
+#include "BackgroundSession.h"
 #include "BoardFixture.h"
 #include "BoardPage.h"
 #include "CentralData.h"
@@ -706,7 +707,9 @@ void TestClientActions::commandPathReopensBoard()
     const int boxes = m_f->boxTexts().size();
     select(kCnpj);
     trigger("MarcarclientecomoNOEMITENTEDESPED1");
-    // Reopened with fresh data, while the board itself is not rebuilt.
+    // Read again with fresh data, off the window's thread, while the board
+    // itself is not rebuilt.
+    QTRY_VERIFY(!m_f->form().data()->readerSession->isBusy());
     QVERIFY(clients->isOpen());
     QVERIFY(clients->locate(QStringLiteral("cnpj"), kCnpj));
     QCOMPARE(clients->value(QStringLiteral("desobrigado_sped")).toInt(), 1);
