@@ -4,6 +4,7 @@
 #include "DbError.h"
 #include "LinkProbe.h"
 #include "ResultReader.h"
+#include "ThreadHandover.h"
 
 #include <QPointer>
 #include <QSqlQuery>
@@ -47,6 +48,9 @@ BackgroundSession::BackgroundSession(Connection* connection, QObject* parent)
     m_thread->setObjectName(connection->objectName() + QStringLiteral("-worker"));
     m_worker->moveToThread(m_thread);
     connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    // The worker's last steps come before the destructor's wait returns.
+    connect(
+        m_thread, &QThread::finished, m_thread, [this] { ThreadHandover::release(m_thread); }, Qt::DirectConnection);
     m_thread->start();
     m_probeThread->setObjectName(connection->objectName() + QStringLiteral("-probe"));
     m_prober->moveToThread(m_probeThread);
@@ -68,6 +72,7 @@ BackgroundSession::~BackgroundSession()
     m_watchdog->stop();
     m_thread->quit();
     m_thread->wait();
+    ThreadHandover::acquire(m_thread);
     // A probe under way ends within its time-out.
     m_probeThread->quit();
     m_probeThread->wait();
@@ -111,26 +116,43 @@ void BackgroundSession::launch(const std::shared_ptr<Pending>& pending)
     m_connection->setLent(true, [this] { awaitJobEnd(); });
     setRunning(true);
 
-    Job job = pending->job;
+    // The job and its outcome cross threads inside one shared object, marked
+    // for the sanitizer where the queued calls hand it over.
+    struct Handover {
+        Job job;
+        Outcome outcome;
+    };
+    auto handover = std::make_shared<Handover>();
+    handover->job = pending->job;
+    ThreadHandover::release(handover.get());
     QMetaObject::invokeMethod(
         m_worker,
-        [this, job, session] {
-            Outcome outcome;
+        [this, handover, session]() mutable {
+            ThreadHandover::acquire(handover.get());
+            Outcome& outcome = handover->outcome;
             try {
-                outcome.value = job(session, m_rows);
+                outcome.value = handover->job(session, m_rows);
                 outcome.ok = true;
             } catch (const DbError& error) {
                 outcome.error = error.message();
             } catch (const std::exception& error) {
                 outcome.error = QString::fromUtf8(error.what());
             }
+            // What the job captured goes on this thread, where it was used.
+            handover->job = {};
             {
                 const std::lock_guard lock(m_jobMutex);
                 m_jobRunning = false;
             }
             m_jobEnded.notify_all();
+            ThreadHandover::release(handover.get());
+            // The object goes on with the call: this thread keeps no hold on it.
             QMetaObject::invokeMethod(
-                this, [this, outcome = std::move(outcome)]() mutable { finish(std::move(outcome)); },
+                this,
+                [this, handover = std::move(handover)] {
+                    ThreadHandover::acquire(handover.get());
+                    finish(std::move(handover->outcome));
+                },
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
@@ -220,9 +242,11 @@ void BackgroundSession::probeLink()
     const RequestId job = m_current->id;
     const int timeoutMs = g_linkCheck.timeoutMs;
     QPointer<BackgroundSession> self(this);
+    ThreadHandover::release(this);
     QMetaObject::invokeMethod(
         m_prober,
         [self, job, address, length, timeoutMs] {
+            ThreadHandover::acquire(self.data());
             const bool answered = LinkProbe::answers(address, length, timeoutMs);
             // The session outlives the probe thread, which it waits for.
             if (self) {

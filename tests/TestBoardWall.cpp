@@ -14,7 +14,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -45,17 +44,6 @@ namespace {
 QDateTime onDay(const QTime& time)
 {
     return QDateTime(BoardFixture::kToday, time);
-}
-
-// Takes the test server away and brings it back with the same data, as a
-// central server that went down and was started again.
-bool runServerScript(const QString& command)
-{
-    const QString script = qEnvironmentVariable("MONITOR_TEST_DBSERVER");
-    const QString dir = qEnvironmentVariable("MONITOR_TEST_DB_DIR");
-    if (script.isEmpty() || dir.isEmpty())
-        qFatal("MONITOR_TEST_DBSERVER and MONITOR_TEST_DB_DIR are not set: run the tests through scripts/test");
-    return QProcess::execute(script, {command, dir}) == 0;
 }
 
 QStringList cnpjsOf(BoardFixture& f, const QVector<int>& items)
@@ -105,9 +93,9 @@ void TestBoardWall::staleWhileServerAwayThenLive()
     f.board().TimervalTimer();
     const QString okCount = f.board().legend()->Panel2->text();
 
-    QVERIFY(runServerScript(QStringLiteral("halt")));
+    QVERIFY(TestDatabase::serverCommand(QStringLiteral("halt")));
     // Whatever happens below, the later tests get their server back.
-    auto back = qScopeGuard([] { runServerScript(QStringLiteral("resume")); });
+    auto back = qScopeGuard([] { TestDatabase::serverCommand(QStringLiteral("resume")); });
 
     // The timer's ticks come sooner, and the boxes of the last good refresh stay, marked.
     const struct {
@@ -144,7 +132,7 @@ void TestBoardWall::staleWhileServerAwayThenLive()
     QCOMPARE(f.board().legend()->Panel2->text(), okCount);
 
     back.dismiss();
-    QVERIFY(runServerScript(QStringLiteral("resume")));
+    QVERIFY(TestDatabase::serverCommand(QStringLiteral("resume")));
     f.db().reconnect();
     f.insertClient(QStringLiteral("3"));
 
@@ -283,8 +271,8 @@ void TestBoardWall::searchAfterOutage()
                       f.board().boardView()->item(f.boxOf(QStringLiteral("11.111.111/0001-11"))).rect.center());
     QCOMPARE(f.board().selectedCnpj(), QStringLiteral("11.111.111/0001-11"));
 
-    QVERIFY(runServerScript(QStringLiteral("halt")));
-    auto back = qScopeGuard([] { runServerScript(QStringLiteral("resume")); });
+    QVERIFY(TestDatabase::serverCommand(QStringLiteral("halt")));
+    auto back = qScopeGuard([] { TestDatabase::serverCommand(QStringLiteral("resume")); });
     for (const QTime& at : {QTime(10, 2), QTime(10, 2, 15)}) {
         now = onDay(at);
         QTest::keyClick(&f.form(), Qt::Key_F6);
@@ -294,7 +282,7 @@ void TestBoardWall::searchAfterOutage()
                  qPrintable(f.board().statusPanel(1)->text()));
     }
     back.dismiss();
-    QVERIFY(runServerScript(QStringLiteral("resume")));
+    QVERIFY(TestDatabase::serverCommand(QStringLiteral("resume")));
     f.db().reconnect();
     now = onDay(QTime(10, 2, 45));
     f.board().Timer1Timer();

@@ -18,7 +18,6 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSqlError>
@@ -37,18 +36,6 @@ private slots:
     void hungServerEndsTheJob_data();
     void hungServerEndsTheJob();
 };
-
-namespace {
-// Freezes or thaws the test server: its process stops, its connections stay open.
-bool serverScript(const QString& command)
-{
-    const QString script = qEnvironmentVariable("MONITOR_TEST_DBSERVER");
-    const QString dir = qEnvironmentVariable("MONITOR_TEST_DB_DIR");
-    if (script.isEmpty() || dir.isEmpty())
-        qFatal("MONITOR_TEST_DBSERVER and MONITOR_TEST_DB_DIR are not set: run the tests through scripts/test");
-    return QProcess::execute(script, {command, dir}) == 0;
-}
-} // namespace
 
 void TestSessionRequests::boardCancelLeavesOtherPagesRequests()
 {
@@ -165,10 +152,10 @@ void TestSessionRequests::hungServerEndsTheJob()
     QElapsedTimer waited;
     waited.start();
     if (hung)
-        QVERIFY(serverScript(QStringLiteral("freeze")));
+        QVERIFY(TestDatabase::serverCommand(QStringLiteral("freeze")));
     auto thaw = qScopeGuard([hung] {
         if (hung)
-            serverScript(QStringLiteral("thaw"));
+            TestDatabase::serverCommand(QStringLiteral("thaw"));
     });
     QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
     if (!hung) {
@@ -182,7 +169,7 @@ void TestSessionRequests::hungServerEndsTheJob()
     QVERIFY(!outcome->cancelled);
     QVERIFY2(outcome->error.contains(QStringLiteral("deixou de responder")), qPrintable(outcome->error));
     thaw.dismiss();
-    QVERIFY(serverScript(QStringLiteral("thaw")));
+    QVERIFY(TestDatabase::serverCommand(QStringLiteral("thaw")));
     // The next job opens the session anew and runs.
     outcome.reset();
     jobs.run(

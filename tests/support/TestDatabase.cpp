@@ -1,5 +1,7 @@
 #include "TestDatabase.h"
 
+#include <QProcess>
+
 #include "PasswordHash.h"
 
 #include <QFile>
@@ -124,6 +126,11 @@ TestDatabase::~TestDatabase()
         }
     }
     QSqlDatabase::removeDatabase(m_connection);
+}
+
+bool TestDatabase::serverCommand(const QString& command)
+{
+    return QProcess::execute(environment("MONITOR_TEST_DBSERVER"), {command, environment("MONITOR_TEST_DB_DIR")}) == 0;
 }
 
 Connection::Settings TestDatabase::settings() const

@@ -44,6 +44,10 @@ public:
     void startStatementLog();
     QStringList loggedStatements(qint64 connectionId = -1);
 
+    // Runs scripts/dbserver on the test server (halt, resume, freeze, thaw),
+    // keeping its data, port and password; true when it succeeded.
+    static bool serverCommand(const QString& command);
+
     // A variable that scripts/test sets for the tests; fatal when missing.
     static QString environment(const char* variable);
     static QString host();
