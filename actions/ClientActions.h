@@ -32,9 +32,6 @@ public:
     // The client the menu acts on. The menu takes the selected client when it
     // opens (the board selects the box under the click first).
     void setMenuClient(const QString& cnpj, const QString& nomeFantasia);
-    QString menuClient() const { return m_menuCnpj; }
-    // The menu's first line: whom its entries act on.
-    QString headingText() const;
 
     // The info column's two contact boxes, read by the two "Gravar" buttons.
     void setContactBoxes(QLineEdit* editemailcontador, QLineEdit* EditTelefone);
@@ -74,6 +71,8 @@ signals:
     void showAccessesRequested(const QString& cnpj);
 
 private:
+    // The menu's first line: whom its entries act on.
+    QString headingText() const;
     QAction* addItem(const char* objectName, const QString& caption, void (ClientActions::*handler)());
 
     // The client's where line.

@@ -605,7 +605,6 @@ void BoardPage::BtnAtualizarClick()
         m_status1->clear();
     btnCancelarAtualizacao->show();
     m_cancelKey->setEnabled(true);
-    m_refreshInputs = options.inputs;
     m_refreshId = m_refresh->start(options);
     notRunning.dismiss();
 }
@@ -715,7 +714,7 @@ void BoardPage::showRefreshed(const std::shared_ptr<const BoardRefresh::Result>&
     m_shown = BoxSource();
     m_shown.rows = computed.rows;
     m_shown.computation = refreshed->computation;
-    m_shown.inputs = m_refreshInputs;
+    m_shown.inputs = refreshed->inputs;
     m_shown.waiting = computed.waiting;
 
     m_placing = Placing();
@@ -849,13 +848,18 @@ QString BoardPage::hintOf(int row) const
         .hint.join(QLatin1Char('\n'));
 }
 
+int BoardPage::shownRowOf(int index) const
+{
+    const int row = index >= 0 && index < m_view->count() ? m_view->item(index).row : -1;
+    return m_shown.computation && row >= 0 && row < m_shown.rows.rowCount() ? row : -1;
+}
+
 void BoardPage::selectClient(int index)
 {
     // The client is the row the box was made from, with its values as the board read them.
     QString cnpj;
     QString nomeFantasia;
-    const int row = index >= 0 && index < m_view->count() ? m_view->item(index).row : -1;
-    if (m_shown.computation && row >= 0 && row < m_shown.rows.rowCount()) {
+    if (const int row = shownRowOf(index); row >= 0) {
         const BoardComputation::Columns& columns = m_shown.computation->columns();
         cnpj = m_shown.rows.text(row, columns.cnpj);
         nomeFantasia = m_shown.rows.text(row, columns.nomeFantasia);
@@ -889,8 +893,7 @@ void BoardPage::PanelBrisaltoMouseMove(int index)
 void BoardPage::PanelBrisaltoDblClick(int index)
 {
     selectClient(index);
-    const int row = index >= 0 && index < m_view->count() ? m_view->item(index).row : -1;
-    if (m_shown.computation && row >= 0 && row < m_shown.rows.rowCount())
+    if (const int row = shownRowOf(index); row >= 0)
         m_detail->fill(m_shown.computation->record(m_shown.rows, row), detailDates());
 }
 

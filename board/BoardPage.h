@@ -173,6 +173,8 @@ private:
     void noteActivity();
     // The hint of a box, made from the rows the last refresh read.
     QString hintOf(int row) const;
+    // The row of the last refresh's copy a board item stands for; -1 for none.
+    int shownRowOf(int index) const;
     // The client's row among those the last refresh read.
     std::optional<DetailView::Row> rowOf(const QString& cnpj) const;
     DetailView::Dates detailDates() const;
@@ -215,10 +217,9 @@ private:
     QDateTime m_lastActivity;
     QPoint m_lastPointer;
     bool m_refreshing = false;
-    // The one refresh pipeline, also run without a window; the id and inputs of the page's last one.
+    // The one refresh pipeline, also run without a window; the id of the page's last one.
     BoardRefresh* m_refresh = nullptr;
     int m_refreshId = 0;
-    ClientEvaluator::Inputs m_refreshInputs;
     // The refresh whose boxes are being placed.
     struct Placing {
         std::shared_ptr<const BoardRefresh::Result> result;

@@ -95,6 +95,7 @@ int BoardRefresh::start(const Options& options)
 
     const QString sql = clientsStatement(options.nfeOnly, options.byCompanyName);
     run->result->sql = sql;
+    run->result->inputs = options.inputs;
     const QString source = d.zqueryclientes->objectName();
     const auto nameColumn =
         options.byCompanyName ? BoardComputation::NameColumn::RazaoSocial : BoardComputation::NameColumn::NomeFantasia;

@@ -44,6 +44,7 @@ public:
     struct Result {
         int id = 0;
         QString sql;
+        ClientEvaluator::Inputs inputs; // what the colours and hints were judged by
         ResultSet clients;
         std::optional<BoardComputation> computation;
         BoardComputation::Output computed;

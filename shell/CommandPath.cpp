@@ -142,13 +142,13 @@ void CommandPath::reopenBoard()
     // With the statement it had, so the views bound to it show fresh data:
     // read on the reader's session, the rows shown until then stay.
     const QString sql = m_data->zqueryclientes->sql();
-    CentralData* data = m_data;
     // The action itself is done: a reading that cannot start is reported apart.
-    ErrorRecovery::guard(m_box, [&] { readBoardAgain(data, sql); });
+    ErrorRecovery::guard(m_box, [&] { readBoardAgain(sql); });
 }
 
-void CommandPath::readBoardAgain(CentralData* data, const QString& sql)
+void CommandPath::readBoardAgain(const QString& sql)
 {
+    CentralData* data = m_data;
     data->readerSession->run(
         this, [data] { data->reconnectReader(); },
         [sql](st_mysql* session, std::atomic<qint64>& rows) {

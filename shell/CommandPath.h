@@ -56,7 +56,7 @@ signals:
 private:
     int carryOut(Connection* session, const QString& sql, bool reopenBoard);
     void reopenBoard();
-    void readBoardAgain(CentralData* data, const QString& sql);
+    void readBoardAgain(const QString& sql);
 
     CentralData* m_data;
     QPointer<QPlainTextEdit> m_box;
