@@ -153,7 +153,8 @@ void ClientActions::contactShown(const QString& cnpj, const QVariant& email, con
 
 bool ClientActions::fits(const QList<QPair<QString, QString>>& columnsAndTexts)
 {
-    const QHash<QString, int> limits = ColumnLimits::of(m_services->data()->ZConnection2, QStringLiteral("clientes"));
+    const QHash<QString, int> limits =
+        ColumnLimits::of(m_services->data()->programConnection, QStringLiteral("clientes"));
     for (const auto& [column, text] : columnsAndTexts) {
         const QString problem = ColumnLimits::problem(limits, column, text);
         if (!problem.isEmpty()) {
@@ -166,7 +167,7 @@ bool ClientActions::fits(const QList<QPair<QString, QString>>& columnsAndTexts)
 
 QString ClientActions::quote(const QString& text)
 {
-    return m_services->data()->ZConnection2->quote(text);
+    return m_services->data()->programConnection->quote(text);
 }
 
 QString ClientActions::whereLine(const QString& cnpj)
@@ -386,7 +387,7 @@ void ClientActions::saveContact(const QString& column, const QString& text)
         Dialogs::message(kDone);
         return;
     }
-    QSqlQuery now = m_services->data()->ZConnection2->execBound(
+    QSqlQuery now = m_services->data()->programConnection->execBound(
         QStringLiteral("select %1 from clientes where cnpj = ?").arg(column), {cnpj});
     if (!now.next()) {
         Dialogs::message(tr("Cliente %1 não encontrado; nada foi alterado.").arg(cnpj));

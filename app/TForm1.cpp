@@ -100,9 +100,9 @@ TForm1::TForm1(const AppConfig& config, AudioLibrary* audio, QWidget* parent)
     }
 
     // "Criar Ticket de Atendimento" in the board's info column.
-    ticketCreator = new TicketCreator(m_services, boardPage->detailView()->Memo2, this);
+    ticketCreator = new TicketCreator(m_services, boardPage->detailView()->clientMessage, this);
     ErrorRecovery::connectAction(detail, &DetailView::createTicketRequested, this, [this, detail] {
-        ticketCreator->BitBtn13Click(detail->cnpj(), detail->nomeFantasia());
+        ticketCreator->createTicket(detail->cnpj(), detail->nomeFantasia());
     });
     // The access-log window, made once with the main window; its dates are set now.
     FrmAcessos = new TFrmAcessos(m_services, QDate::currentDate(), this);

@@ -124,7 +124,7 @@ int main(int argc, char* argv[])
     Dialogs::queueAnswer(true, parser.value(QStringLiteral("password")));
     form.FormActivate();
     form.gate().check();
-    form.data()->ZConnection2->open();
+    form.data()->programConnection->open();
     QCoreApplication::processEvents();
 
     SqlConsolePage* page = form.consolePage;

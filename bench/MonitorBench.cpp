@@ -90,7 +90,7 @@ int main(int argc, char* argv[])
 
     // The program's sessions: its own and the reader's; no access gate here.
     CentralData data;
-    data.ZConnection2->setSettings(config.database());
+    data.programConnection->setSettings(config.database());
     BoardRefresh refresh(&data);
 
     const QDate today = QDate::currentDate();

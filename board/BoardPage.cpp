@@ -175,7 +175,7 @@ BoardPage::BoardPage(PageServices* services, QWidget* parent)
                 m_popup->popup(at);
         });
     });
-    m_detail->Memo2->installEventFilter(this);
+    m_detail->clientMessage->installEventFilter(this);
     m_view->installEventFilter(this);
     m_detail->editemailcontador()->installEventFilter(this);
     m_detail->EditTelefone()->installEventFilter(this);
@@ -485,7 +485,7 @@ bool BoardPage::eventFilter(QObject* watched, QEvent* event)
         noteActivity();
     }
     // Typing a message for a ticket pauses the automatic refresh.
-    if (watched == m_detail->Memo2 && event->type() == QEvent::FocusIn)
+    if (watched == m_detail->clientMessage && event->type() == QEvent::FocusIn)
         CheckAuto->setChecked(false);
     // Enter selects the next match: the Enter the error recovery sends after
     // an error (a refresh that failed on a wall) is not the user's.

@@ -149,7 +149,7 @@ int BoardRefresh::start(const Options& options)
     };
     const BackgroundSession::Outcome programQueued = attempt([&] {
         const BackgroundSession::RequestId id = d.programSession->run(
-            this, [&d] { d.ZConnection2->openAlive(); }, lookUp, lookedUp);
+            this, [&d] { d.programConnection->openAlive(); }, lookUp, lookedUp);
         m_requests.emplace_back(d.programSession, id);
     });
     if (!programQueued.ok)

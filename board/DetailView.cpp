@@ -95,10 +95,10 @@ DetailView::DetailView(QWidget* parent)
     auto* label18 = new QLabel(tr("Mensagem do Cliente:"), this);
     label18->setObjectName(QStringLiteral("Label18"));
     label18->move(7, 340);
-    Memo2 = new QPlainTextEdit(this);
-    Memo2->setObjectName(QStringLiteral("Memo2"));
-    Memo2->setGeometry(6, 355, 300, 36);
-    label18->setBuddy(Memo2);
+    clientMessage = new QPlainTextEdit(this);
+    clientMessage->setObjectName(QStringLiteral("Memo2"));
+    clientMessage->setGeometry(6, 355, 300, 36);
+    label18->setBuddy(clientMessage);
     m_BitBtn13 = new QPushButton(tr("Criar Ticket de Atendimento"), this);
     m_BitBtn13->setObjectName(QStringLiteral("BitBtn13"));
     m_BitBtn13->setGeometry(32, 394, 250, 26);
@@ -161,10 +161,10 @@ void DetailView::fill(const Row& row, const Dates& dates)
     m_phoneBase = value(QStringLiteral("telefone"));
     m_editemailcontador->setText(CellText::of(m_emailBase));
     m_EditTelefone->setText(CellText::of(m_phoneBase));
-    Memo2->setPlainText(text(QStringLiteral("ag_atend_texto")));
+    clientMessage->setPlainText(text(QStringLiteral("ag_atend_texto")));
     m_emailShown = m_editemailcontador->text();
     m_phoneShown = m_EditTelefone->text();
-    m_messageShown = Memo2->toPlainText();
+    m_messageShown = clientMessage->toPlainText();
     showLines(dates);
     emit contactShown(m_cnpj, m_emailBase, m_phoneBase);
 }
@@ -180,7 +180,7 @@ void DetailView::renew(const std::optional<Row>& row, const Dates& dates)
         m_emailBase = m_phoneBase = QVariant();
         m_editemailcontador->clear();
         m_EditTelefone->clear();
-        Memo2->clear();
+        clientMessage->clear();
         m_emailShown = m_phoneShown = m_messageShown = QString();
         clearLines(gone);
         emit contactShown(QString(), QVariant(), QVariant());
@@ -190,9 +190,9 @@ void DetailView::renew(const std::optional<Row>& row, const Dates& dates)
     refillBox(m_editemailcontador, m_emailBase, m_emailShown, value(QStringLiteral("email_contador")));
     refillBox(m_EditTelefone, m_phoneBase, m_phoneShown, value(QStringLiteral("telefone")));
     // The client's message, unless the person is writing a ticket's text.
-    if (Memo2->toPlainText() == m_messageShown) {
-        Memo2->setPlainText(text(QStringLiteral("ag_atend_texto")));
-        m_messageShown = Memo2->toPlainText();
+    if (clientMessage->toPlainText() == m_messageShown) {
+        clientMessage->setPlainText(text(QStringLiteral("ag_atend_texto")));
+        m_messageShown = clientMessage->toPlainText();
     }
     showLines(dates);
     emit contactShown(m_cnpj, m_emailBase, m_phoneBase);

@@ -44,7 +44,7 @@ public:
     QString nomeFantasia() const { return text(QStringLiteral("nomefantasia")); }
     bool hasClient() const { return !m_cnpj.isEmpty(); }
 
-    QPlainTextEdit* Memo2 = nullptr;
+    QPlainTextEdit* clientMessage = nullptr;
     // The contact boxes; their "Gravar" buttons ask for the save with the signals below.
     QLineEdit* editemailcontador() const { return m_editemailcontador; }
     QLineEdit* EditTelefone() const { return m_EditTelefone; }
@@ -54,7 +54,7 @@ signals:
     void saveEmailRequested();
     // "Gravar" beside the phone.
     void savePhoneRequested();
-    // "Criar Ticket de Atendimento", with the text in Memo2.
+    // "Criar Ticket de Atendimento", with the text in clientMessage.
     void createTicketRequested();
     // The contact boxes hold this client's values as read (empty cnpj: no client).
     void contactShown(const QString& cnpj, const QVariant& email, const QVariant& phone);

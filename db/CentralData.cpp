@@ -8,25 +8,25 @@
 CentralData::CentralData(QObject* parent)
     : QObject(parent)
 {
-    ZConnection2 = new Connection(this);
-    ZConnection2->setObjectName(QStringLiteral("ZConnection2"));
+    programConnection = new Connection(this);
+    programConnection->setObjectName(QStringLiteral("ZConnection2"));
     consoleConnection = new Connection(this);
     consoleConnection->setObjectName(QStringLiteral("consoleConnection"));
     consoleSession = new BackgroundSession(consoleConnection, this);
     readerConnection = new Connection(this);
     readerConnection->setObjectName(QStringLiteral("readerConnection"));
     readerSession = new BackgroundSession(readerConnection, this);
-    readerSession->setCanceller(ZConnection2);
-    consoleSession->setCanceller(ZConnection2);
-    programSession = new BackgroundSession(ZConnection2, this);
+    readerSession->setCanceller(programConnection);
+    consoleSession->setCanceller(programConnection);
+    programSession = new BackgroundSession(programConnection, this);
     programSession->setCanceller(readerConnection);
-    ZQuery1 = new Dataset(ZConnection2, QStringLiteral("ZQuery1"), this);
-    ZQueryEnviaComando = new Dataset(ZConnection2, QStringLiteral("ZQueryEnviaComando"), this);
-    zqueryclientes = new Dataset(ZConnection2, QStringLiteral("zqueryclientes"), this);
+    ZQuery1 = new Dataset(programConnection, QStringLiteral("ZQuery1"), this);
+    ZQueryEnviaComando = new Dataset(programConnection, QStringLiteral("ZQueryEnviaComando"), this);
+    zqueryclientes = new Dataset(programConnection, QStringLiteral("zqueryclientes"), this);
     zqueryclientes->setUpdateTarget(QStringLiteral("clientes"), QStringLiteral("cnpj"), ClientColumns::writeBack());
-    zquerytickets = new Dataset(ZConnection2, QStringLiteral("zquerytickets"), this);
+    zquerytickets = new Dataset(programConnection, QStringLiteral("zquerytickets"), this);
     zquerytickets->setUpdateTarget(QStringLiteral("tickets"), QStringLiteral("codigo"));
-    zqueryclientes1 = new Dataset(ZConnection2, QStringLiteral("zqueryclientes1"), this);
+    zqueryclientes1 = new Dataset(programConnection, QStringLiteral("zqueryclientes1"), this);
     zqueryclientes1->setUpdateTarget(QStringLiteral("clientes"), QStringLiteral("cnpj"), ClientColumns::writeBack());
 }
 
@@ -43,7 +43,7 @@ CentralData::~CentralData()
 
 void CentralData::reconnect()
 {
-    ZConnection2->reconnect(profileCode);
+    programConnection->reconnect(profileCode);
 }
 
 namespace {
@@ -57,10 +57,10 @@ void renew(Connection* session, const Connection* program, const QString& profil
 
 void CentralData::reconnectConsole()
 {
-    renew(consoleConnection, ZConnection2, profileCode);
+    renew(consoleConnection, programConnection, profileCode);
 }
 
 void CentralData::reconnectReader()
 {
-    renew(readerConnection, ZConnection2, profileCode);
+    renew(readerConnection, programConnection, profileCode);
 }

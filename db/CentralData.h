@@ -14,7 +14,7 @@ public:
     explicit CentralData(QObject* parent = nullptr);
     ~CentralData() override;
 
-    Connection* ZConnection2 = nullptr; // the program's own session
+    Connection* programConnection = nullptr; // the program's own session
     // Lends the program's session to a thread of its own for a statement
     // that runs beside the reader's (the board's look-up); the window's
     // thread waits for it only when it needs the session meanwhile.

@@ -89,7 +89,7 @@ QByteArray MessageDispatch::readAttachment(const QString& path, const Message& m
     }
 
     // The size first: a file the server cannot take in one statement is never read.
-    const qint64 limit = RawSession::of(m_data->ZConnection2).maxAllowedPacket();
+    const qint64 limit = RawSession::of(m_data->programConnection).maxAllowedPacket();
     const qint64 others = message.cnpj.toUtf8().size() + message.text.toUtf8().size() + message.origin.toUtf8().size() +
                           attachmentName(path).toUtf8().size();
     const qint64 room = limit > 0 ? limit - others - kStatementOverhead : qint64(opened.st_size);
@@ -157,7 +157,7 @@ MessageDispatch::Stored MessageDispatch::send(const Message& message)
     query->close();
     query->setSql(kInsertTarget);
     query->open();
-    stored.id = insert(m_data->ZConnection2, message, name, content, stored.date, stored.time);
+    stored.id = insert(m_data->programConnection, message, name, content, stored.date, stored.time);
     const QList<QPair<const char*, QVariant>> row = {
         {"id_msg", stored.id},
         {"cnpj", message.cnpj},

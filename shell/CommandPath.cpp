@@ -63,7 +63,7 @@ void CommandPath::open(std::function<void()> afterOpened)
     // statement is cancelled: they are held apart while the session is renewed.
     const bool consoleRows = query->isOpen() && query->connection() == console;
     if (consoleRows)
-        query->setConnection(m_data->ZConnection2);
+        query->setConnection(m_data->programConnection);
     try {
         m_data->reconnectConsole();
     } catch (...) {
@@ -210,12 +210,12 @@ int CommandPath::run(const std::function<QStringList()>& build)
     m_data->reconnect();
     const QString sql = requireStatement(build().join(QLatin1Char('\n')));
     if (!m_box)
-        return carryOut(m_data->ZConnection2, sql, boardWasOpen);
+        return carryOut(m_data->programConnection, sql, boardWasOpen);
     // A statement that fails leaves the box as it was.
     const QString previous = m_box->toPlainText();
     m_box->setPlainText(sql);
     try {
-        return carryOut(m_data->ZConnection2, sql, boardWasOpen);
+        return carryOut(m_data->programConnection, sql, boardWasOpen);
     } catch (...) {
         if (m_box)
             m_box->setPlainText(previous);

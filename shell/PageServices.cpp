@@ -17,9 +17,9 @@ PageServices::PageServices(const AppConfig& config, QObject* parent)
     , m_commands(new CommandPath(m_data, this))
     , m_dates(new ReferenceDates(this))
 {
-    m_data->ZConnection2->setSettings(config.database());
+    m_data->programConnection->setSettings(config.database());
     // Every opening of the connection, explicit or implicit, passes the gate.
-    m_data->ZConnection2->setBeforeConnect([this] { m_gate.check(); });
+    m_data->programConnection->setBeforeConnect([this] { m_gate.check(); });
 
     auto editError = [](const DbError&) {
         Dialogs::message(QStringLiteral("Erro editando Registro."));

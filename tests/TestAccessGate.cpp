@@ -287,7 +287,7 @@ void TestAccessGate::activationPromptsOnlyWhileEntryIsEmpty()
         QCOMPARE(shown.preset, QString());
     }
     QCOMPARE(m_form->gate().rememberedEntry(), accepted ? answer : QString());
-    QVERIFY(!m_form->data()->ZConnection2->isOpen());
+    QVERIFY(!m_form->data()->programConnection->isOpen());
 
     reactivateForm();
     QList<Dialogs::ShownDialog> again;
@@ -311,7 +311,7 @@ void TestAccessGate::wrongFirstEntryIsRefusedAtFirstOpening()
     Dialogs::queueAnswer(true, kPassword);
     m_form->firstPage->Button2->click();
     COMPARE_DIALOGS(Dialogs::takeShown(), invalid(), prompt(QStringLiteral("errada")));
-    QVERIFY(m_form->data()->ZConnection2->isOpen());
+    QVERIFY(m_form->data()->programConnection->isOpen());
 
     // Accepted now: the next openings pass without a word.
     m_form->firstPage->BitBtn7->click();
@@ -328,7 +328,7 @@ void TestAccessGate::rightFirstEntryIsNeverAskedAgain()
     COMPARE_DIALOGS(m_firstShown, prompt(QString()));
 
     m_form->firstPage->Button2->click();
-    m_form->data()->ZConnection2->close();
+    m_form->data()->programConnection->close();
     m_form->firstPage->Button2->click();
     m_form->firstPage->BitBtn7->click();
     reactivateForm();
@@ -341,7 +341,7 @@ void TestAccessGate::rightFirstEntryIsNeverAskedAgain()
         {Dialogs::Kind::Message, QStringLiteral("Conexão OK\nConexão sem criptografia (sem TLS)."), QString()},
         {Dialogs::Kind::Message, QStringLiteral("Conexão OK\nConexão sem criptografia (sem TLS)."), QString()});
     QCOMPARE(m_form->boardPage->statusPanel(1)->text(), QString());
-    QVERIFY(m_form->data()->ZConnection2->isOpen());
+    QVERIFY(m_form->data()->programConnection->isOpen());
 }
 
 void TestAccessGate::refusalEndsActionSilently_data()
@@ -378,7 +378,7 @@ void TestAccessGate::refusalEndsActionSilently()
     QCoreApplication::processEvents();
 
     COMPARE_DIALOGS(Dialogs::takeShown(), invalid(), prompt(QStringLiteral("errada")));
-    QVERIFY(!m_form->data()->ZConnection2->isOpen());
+    QVERIFY(!m_form->data()->programConnection->isOpen());
     QCOMPARE(recovered.count(), 0);
     QCOMPARE(m_form->boardPage->statusPanel(1)->text(), QString());
     QVERIFY(!m_form->Timer1->isActive());

@@ -279,7 +279,7 @@ void TestAccessLog::gateRefuses()
     access(f, QStringLiteral("111"), QDate(2024, 3, 5), QStringLiteral("10:00:00"), QStringLiteral("A"));
     listWith(f, false, QString());
     QCOMPARE(listing(f).size(), 1);
-    QSqlQuery id = f.form().data()->ZConnection2->exec(QStringLiteral("select connection_id()"));
+    QSqlQuery id = f.form().data()->programConnection->exec(QStringLiteral("select connection_id()"));
     QVERIFY(id.next());
     const qint64 before = id.value(0).toLongLong();
     access(f, QStringLiteral("222"), QDate(2024, 3, 6), QStringLiteral("10:00:00"), QStringLiteral("B"));
@@ -299,7 +299,7 @@ void TestAccessLog::gateRefuses()
     // Not shown, nothing reported, the previous rows kept, the connection not touched.
     QVERIFY(statusText(f).isEmpty());
     QCOMPARE(listing(f).size(), 1);
-    QSqlQuery after = f.form().data()->ZConnection2->exec(QStringLiteral("select connection_id()"));
+    QSqlQuery after = f.form().data()->programConnection->exec(QStringLiteral("select connection_id()"));
     QVERIFY(after.next());
     QCOMPARE(after.value(0).toLongLong(), before);
 }

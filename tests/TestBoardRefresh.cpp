@@ -565,7 +565,7 @@ void TestBoardRefresh::refusedGatePausesAutoRefresh()
     PasswordHash other;
     QVERIFY(PasswordHash::parse(PasswordHash::create(QStringLiteral("OUTRASENHA"), 1000), &other, nullptr));
     f.form().gate().setAccessPassword(other);
-    f.form().data()->ZConnection2->close();
+    f.form().data()->programConnection->close();
 
     Dialogs::queueAnswer(true, BoardFixture::kPassword);
     f.refresh();
@@ -578,7 +578,7 @@ void TestBoardRefresh::refusedGatePausesAutoRefresh()
     // connection closed, and the board keeps the boxes it showed.
     QVERIFY(!f.form().Timer1->isActive());
     QVERIFY(f.board().statusPanel(1)->text().isEmpty());
-    QVERIFY(!f.form().data()->ZConnection2->isOpen());
+    QVERIFY(!f.form().data()->programConnection->isOpen());
     QCOMPARE(f.board().boardView()->boxCount(), 1);
 
     Dialogs::queueAnswer(true, QStringLiteral("OUTRASENHA"));

@@ -102,7 +102,7 @@ private:
         return query.next() ? query.value(0) : QVariant();
     }
     QString box() const { return m_f->form().consolePage->Memo1->toPlainText(); }
-    QString quoted(const QString& text) const { return m_f->form().data()->ZConnection2->quote(text); }
+    QString quoted(const QString& text) const { return m_f->form().data()->programConnection->quote(text); }
     QStringList messages()
     {
         QStringList texts;
@@ -736,7 +736,7 @@ void TestClientActions::failureLeavesEverything()
     select(kCnpj);
     CommandPath* commands = m_f->form().services()->commands();
     commands->statementBox()->setPlainText(QStringLiteral("select 'antes'"));
-    Connection* connection = m_f->form().data()->ZConnection2;
+    Connection* connection = m_f->form().data()->programConnection;
     QSignalSpy recovered(ErrorRecovery::instance(), &ErrorRecovery::handled);
     if (failure == QLatin1String("server gone")) {
         Connection::Settings settings = connection->settings();
@@ -793,7 +793,7 @@ void TestClientActions::hostileValueTouchesOnlyItsRow()
     const int clients = db.scalar(QStringLiteral("select count(*) from clientes")).toInt();
     select(value);
     showInPanel(value);
-    Connection* program = m_f->form().data()->ZConnection2;
+    Connection* program = m_f->form().data()->programConnection;
     program->open();
     QCOMPARE(program->session().noBackslashEscapes, false);
     m_globalMode = db.scalar(QStringLiteral("select @@global.sql_mode")).toString();

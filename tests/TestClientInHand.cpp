@@ -159,7 +159,7 @@ void TestClientInHand::verifyPanelShows(const QString& cnpj)
              QStringLiteral("Último Acesso ao sistema: ") + storedValue(cnpj, QStringLiteral("data_hora_ult_acesso")));
     QCOMPARE(detail()->EditTelefone()->text(), storedValue(cnpj, QStringLiteral("telefone")));
     QCOMPARE(detail()->editemailcontador()->text(), storedValue(cnpj, QStringLiteral("email_contador")));
-    QCOMPARE(detail()->Memo2->toPlainText(), storedValue(cnpj, QStringLiteral("ag_atend_texto")));
+    QCOMPARE(detail()->clientMessage->toPlainText(), storedValue(cnpj, QStringLiteral("ag_atend_texto")));
 }
 
 void TestClientInHand::verifyPanelEmpty()
@@ -175,7 +175,7 @@ void TestClientInHand::verifyPanelEmpty()
     QCOMPARE(label("paneldados")->text(), QStringLiteral("Dados"));
     QVERIFY(detail()->EditTelefone()->text().isEmpty());
     QVERIFY(detail()->editemailcontador()->text().isEmpty());
-    QVERIFY(detail()->Memo2->toPlainText().isEmpty());
+    QVERIFY(detail()->clientMessage->toPlainText().isEmpty());
 }
 
 void TestClientInHand::panelHoldsOneClient_data()
@@ -248,13 +248,13 @@ void TestClientInHand::panelKeepsWhatIsTyped()
     // "Gravar" then still sees the other station's change.
     doubleClick(kBruno);
     detail()->EditTelefone()->setText(QStringLiteral("(41) 3000-0000"));
-    detail()->Memo2->setPlainText(QStringLiteral("Texto do ticket em andamento"));
+    detail()->clientMessage->setPlainText(QStringLiteral("Texto do ticket em andamento"));
     m_f->db().execBound(QStringLiteral("update clientes set telefone = '(41) 9999-0000', email_contador = "
                                        "'novo@bruno.com.br' where cnpj = ?"),
                         {kBruno});
     m_f->refresh();
     QCOMPARE(detail()->EditTelefone()->text(), QStringLiteral("(41) 3000-0000"));
-    QCOMPARE(detail()->Memo2->toPlainText(), QStringLiteral("Texto do ticket em andamento"));
+    QCOMPARE(detail()->clientMessage->toPlainText(), QStringLiteral("Texto do ticket em andamento"));
     QCOMPARE(detail()->editemailcontador()->text(), QStringLiteral("novo@bruno.com.br"));
     QCOMPARE(label("lbltelefone")->text(), QStringLiteral("Telefone Comercial: (41) 9999-0000"));
 

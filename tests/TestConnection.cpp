@@ -220,9 +220,9 @@ void TestConnection::cancelledGateSendsNothing()
 void TestConnection::reconnectClosesEveryDataset()
 {
     CentralData data;
-    data.ZConnection2->setSettings(m_db->settings());
+    data.programConnection->setSettings(m_db->settings());
     int gateRuns = 0;
-    data.ZConnection2->setBeforeConnect([&] { ++gateRuns; });
+    data.programConnection->setBeforeConnect([&] { ++gateRuns; });
     const QList<std::pair<Dataset*, QString>> queries = {
         {data.ZQuery1, QStringLiteral("select cnpj, nomefantasia from clientes")},
         {data.zqueryclientes, QStringLiteral("select * from clientes")},
@@ -239,13 +239,13 @@ void TestConnection::reconnectClosesEveryDataset()
         QVERIFY(models.back()->rowCount() > 0);
     }
     QCOMPARE(grid.model()->rowCount(), 2);
-    const qint64 before = sessionId(*data.ZConnection2);
+    const qint64 before = sessionId(*data.programConnection);
 
     data.reconnect();
 
-    QVERIFY(data.ZConnection2->isOpen());
+    QVERIFY(data.programConnection->isOpen());
     QCOMPARE(gateRuns, 2);
-    QVERIFY(sessionId(*data.ZConnection2) != before);
+    QVERIFY(sessionId(*data.programConnection) != before);
     for (std::size_t i = 0; i < models.size(); ++i) {
         QVERIFY2(!queries.at(i).first->isOpen(), qPrintable(queries.at(i).first->objectName()));
         QCOMPARE(models.at(i)->rowCount(), 0);

@@ -210,11 +210,11 @@ void TestConnectionTls::everySessionOnTheSameSettings()
     Connection::Settings s = settingsFor(Server::Tls);
     s.tlsCa = certificate(QStringLiteral("ca.pem"));
     s.tlsRequired = true;
-    data.ZConnection2->setSettings(s);
+    data.programConnection->setSettings(s);
     data.reconnect();
     data.reconnectReader();
     data.reconnectConsole();
-    for (Connection* connection : {data.ZConnection2, data.readerConnection, data.consoleConnection}) {
+    for (Connection* connection : {data.programConnection, data.readerConnection, data.consoleConnection}) {
         QVERIFY2(!connection->session().tlsCipher.isEmpty(), qPrintable(connection->objectName()));
         QCOMPARE(serverSideCipher(*connection), connection->session().tlsCipher);
     }
@@ -224,7 +224,7 @@ void TestConnectionTls::everySessionOnTheSameSettings()
     Connection::Settings other = settingsFor(Server::OtherName);
     other.tlsCa = s.tlsCa;
     other.tlsRequired = true;
-    data.ZConnection2->setSettings(other);
+    data.programConnection->setSettings(other);
     for (const auto& renew :
          {std::function<void()>([&] { data.reconnect(); }), std::function<void()>([&] { data.reconnectReader(); }),
           std::function<void()>([&] { data.reconnectConsole(); })}) {
@@ -236,7 +236,7 @@ void TestConnectionTls::everySessionOnTheSameSettings()
         }
         QVERIFY2(message.contains(QStringLiteral("verificação do nome")), qPrintable(message));
     }
-    data.ZConnection2->setSettings(s);
+    data.programConnection->setSettings(s);
 
     // A statement on the reader's session, cancelled from the program's own
     // session (KILL QUERY): both over TLS.
@@ -254,7 +254,7 @@ void TestConnectionTls::everySessionOnTheSameSettings()
         });
     QTRY_COMPARE_WITH_TIMEOUT(
         [&] {
-            QSqlQuery q = data.ZConnection2->exec(
+            QSqlQuery q = data.programConnection->exec(
                 QStringLiteral("select count(*) from information_schema.processlist where info = 'select sleep(30)'"));
             return q.next() ? q.value(0).toInt() : -1;
         }(),

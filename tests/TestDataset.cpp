@@ -493,7 +493,7 @@ void TestDataset::writeBackColumnsOnly()
     const QString before = m_db->scalar(selectColumn).toString();
 
     CentralData data;
-    data.ZConnection2->setSettings(m_db->settings());
+    data.programConnection->setSettings(m_db->settings());
     Dataset* clientes = data.findChild<Dataset*>(dataset);
     QVERIFY(clientes);
     clientes->setSql(QStringLiteral("select * from clientes where cnpj = '300'"));
@@ -511,7 +511,7 @@ void TestDataset::appendInserts()
 {
     addTickets();
     CentralData data;
-    data.ZConnection2->setSettings(m_db->settings());
+    data.programConnection->setSettings(m_db->settings());
     Dataset* tickets = data.zquerytickets;
     tickets->setSql(kTicketsSql);
     tickets->open();

@@ -290,21 +290,21 @@ void TestErrorRecovery::refusedCredentials()
     // The refresh ends with its error a moment later, from the window's loop.
     QTRY_VERIFY2(panel->text().startsWith(QStringLiteral("Erro: Access denied for user '") + TestDatabase::adminUser()),
                  qPrintable(panel->text()));
-    QVERIFY(!form.data()->ZConnection2->isOpen());
+    QVERIFY(!form.data()->programConnection->isOpen());
     QVERIFY(form.Timer1->isActive());
     QTRY_COMPARE(notes->toPlainText(), QStringLiteral("\n"));
     QCOMPARE(Dialogs::takeShown().size(), 0);
     QVERIFY(!anyMessageBoxShown());
 
     // The server lets the monitor in again: the next action reconnects.
-    Connection::Settings settings = form.data()->ZConnection2->settings();
+    Connection::Settings settings = form.data()->programConnection->settings();
     settings.password = TestDatabase::adminPassword();
-    form.data()->ZConnection2->setSettings(settings);
+    form.data()->programConnection->setSettings(settings);
     form.firstPage->BitBtn7->click();
     const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).text, QStringLiteral("Conexão OK\nConexão sem criptografia (sem TLS)."));
-    QVERIFY(form.data()->ZConnection2->isOpen());
+    QVERIFY(form.data()->programConnection->isOpen());
 }
 
 int main(int argc, char* argv[])

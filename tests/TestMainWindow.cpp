@@ -344,15 +344,15 @@ void TestMainWindow::activationSelectsConfiguredProfile()
 {
     // Another profile's names are in place until the window is activated.
     m_form->data()->profileCode = QStringLiteral("02");
-    m_form->data()->ZConnection2->setDatabaseName(QStringLiteral("outro_banco"));
+    m_form->data()->programConnection->setDatabaseName(QStringLiteral("outro_banco"));
     showUnlocked();
     QCOMPARE(m_form->data()->profileCode, QStringLiteral("01"));
 
     // With profile 01, the reconnect of "Testar Conexão" takes the configured names.
     m_form->firstPage->BitBtn7->click();
     QCOMPARE(m_form->boardPage->statusPanel(1)->text(), QString());
-    QVERIFY(m_form->data()->ZConnection2->isOpen());
-    QSqlQuery query = m_form->data()->ZConnection2->exec(QStringLiteral("select database()"));
+    QVERIFY(m_form->data()->programConnection->isOpen());
+    QSqlQuery query = m_form->data()->programConnection->exec(QStringLiteral("select database()"));
     QVERIFY(query.next());
     QCOMPARE(query.value(0).toString(), m_db->name());
 }
@@ -370,7 +370,7 @@ void TestMainWindow::increaseTimeout()
     QFETCH(bool, openFirst);
     QFETCH(int, timeoutStatements);
     showUnlocked();
-    Connection* connection = m_form->data()->ZConnection2;
+    Connection* connection = m_form->data()->programConnection;
     if (openFirst)
         connection->open();
     QCOMPARE(connection->isOpen(), openFirst);
@@ -392,14 +392,14 @@ void TestMainWindow::testConnectionNamesTheEncryption()
     const QString tlsDir = qEnvironmentVariable("MONITOR_TEST_TLS_DIR");
     QVERIFY2(!tlsDir.isEmpty(), "run through scripts/test, which starts the TLS test server");
     showUnlocked();
-    Connection::Settings settings = m_form->data()->ZConnection2->settings();
+    Connection::Settings settings = m_form->data()->programConnection->settings();
     settings.port = qEnvironmentVariableIntValue("MONITOR_TEST_TLS_PORT");
     settings.userName = qEnvironmentVariable("MONITOR_TEST_TLS_USER");
     settings.password = qEnvironmentVariable("MONITOR_TEST_TLS_PASSWORD");
     settings.databaseName.clear();
     settings.tlsCa = tlsDir + QStringLiteral("/ca.pem");
     settings.tlsRequired = true;
-    m_form->data()->ZConnection2->setSettings(settings);
+    m_form->data()->programConnection->setSettings(settings);
 
     m_form->firstPage->BitBtn7->click();
 
@@ -412,10 +412,11 @@ void TestMainWindow::testConnectionNamesTheEncryption()
     const QRegularExpressionMatch match = said.match(lines.at(1));
     QVERIFY2(match.hasMatch(), qPrintable(lines.at(1)));
     // What the server says of the session.
-    QSqlQuery cipher = m_form->data()->ZConnection2->exec(QStringLiteral("show session status like 'Ssl_cipher'"));
+    QSqlQuery cipher = m_form->data()->programConnection->exec(QStringLiteral("show session status like 'Ssl_cipher'"));
     QVERIFY(cipher.next());
     QCOMPARE(match.captured(2), cipher.value(1).toString());
-    QSqlQuery version = m_form->data()->ZConnection2->exec(QStringLiteral("show session status like 'Ssl_version'"));
+    QSqlQuery version =
+        m_form->data()->programConnection->exec(QStringLiteral("show session status like 'Ssl_version'"));
     QVERIFY(version.next());
     QCOMPARE(match.captured(1), version.value(1).toString());
 }
@@ -477,7 +478,7 @@ void TestMainWindow::testConnectionReconnectsAndEmptiesGrids()
     QCOMPARE(rows(m_form->firstPage->DBGrid1), 2);
     QCOMPARE(rows(m_form->monitorPage->DBGrid3), 2);
     QCOMPARE(rows(m_form->ticketsPage->DBGrid4), 7);
-    const qint64 before = connectionId(data->ZConnection2);
+    const qint64 before = connectionId(data->programConnection);
     Dialogs::takeShown();
 
     m_form->firstPage->BitBtn7->click();
@@ -487,14 +488,14 @@ void TestMainWindow::testConnectionReconnectsAndEmptiesGrids()
     QCOMPARE(shown.at(0).kind, Dialogs::Kind::Message);
     // The test server speaks without TLS, and the message says so.
     QCOMPARE(shown.at(0).text, QStringLiteral("Conexão OK\nConexão sem criptografia (sem TLS)."));
-    QVERIFY(data->ZConnection2->isOpen());
+    QVERIFY(data->programConnection->isOpen());
     QCOMPARE(rows(m_form->firstPage->DBGrid1), 0);
     QCOMPARE(rows(m_form->monitorPage->DBGrid3), 0);
     QCOMPARE(rows(m_form->ticketsPage->DBGrid4), 0);
     QVERIFY(!data->ZQuery1->isOpen());
     QVERIFY(!data->zqueryclientes->isOpen());
     QVERIFY(!data->zquerytickets->isOpen());
-    QVERIFY(connectionId(data->ZConnection2) != before);
+    QVERIFY(connectionId(data->programConnection) != before);
 
     // Reloaded, they fill again.
     data->ZQuery1->open();

@@ -197,7 +197,7 @@ void TestMessages::searchBeforeLoadDoesNothing()
     QVERIFY(!recipients(f).isOpen());
     QVERIFY(statusText(f).isEmpty());
     QVERIFY(Dialogs::takeShown().isEmpty());
-    QVERIFY(!f.form().data()->ZConnection2->isOpen());
+    QVERIFY(!f.form().data()->programConnection->isOpen());
 }
 
 void TestMessages::destinationFollowsCurrentRow()
@@ -444,7 +444,7 @@ void TestMessages::sendFailures()
     page(f).EditMsgDestino->setText(QStringLiteral("123"));
     page(f).MemoMensagemEnviar->setPlainText(QStringLiteral("texto"));
     // The connection is open and in use before the failure.
-    f.form().data()->ZConnection2->open();
+    f.form().data()->programConnection->open();
     if (failure == QLatin1String("missing")) {
         path = dir.filePath(QStringLiteral("nao-existe.txt"));
     } else if (failure == QLatin1String("folder")) {
@@ -454,7 +454,7 @@ void TestMessages::sendFailures()
         if (QFile(path).open(QIODevice::ReadOnly))
             QSKIP("running with rights that read any file");
     } else if (failure == QLatin1String("gone")) {
-        QSqlQuery id = f.form().data()->ZConnection2->exec(QStringLiteral("select connection_id()"));
+        QSqlQuery id = f.form().data()->programConnection->exec(QStringLiteral("select connection_id()"));
         QVERIFY(id.next());
         f.db().exec(QStringLiteral("kill %1").arg(id.value(0).toLongLong()));
     } else {
@@ -471,7 +471,7 @@ void TestMessages::sendFailures()
     // No lock is left behind: another monitor sends at once.
     if (failure != QLatin1String("refused")) {
         CentralData data;
-        data.ZConnection2->setSettings(f.db().settings());
+        data.programConnection->setSettings(f.db().settings());
         MessageDispatch dispatch(&data);
         QCOMPARE(dispatch.send({QStringLiteral("9"), QStringLiteral("x"), QString(), QStringLiteral("o")}).id, 1);
     }
@@ -521,9 +521,9 @@ protected:
     void run() override
     {
         CentralData data;
-        data.ZConnection2->setSettings(m_settings);
+        data.programConnection->setSettings(m_settings);
         MessageDispatch dispatch(&data);
-        data.ZConnection2->open();
+        data.programConnection->open();
         while (!go->load()) {
         }
         for (int i = 0; i < m_count; ++i) {
@@ -728,7 +728,7 @@ void TestMessages::numbersUsedUp()
     TestDatabase db(QStringLiteral("msg_last"));
     db.exec(QStringLiteral("insert into mensagem (id_msg, cnpj) values (7, 'a'), (2147483647, 'b')"));
     CentralData data;
-    data.ZConnection2->setSettings(db.settings());
+    data.programConnection->setSettings(db.settings());
     MessageDispatch dispatch(&data);
     QString refused;
     try {
@@ -782,7 +782,7 @@ void TestMessages::showMessagesGateRefuses()
     f.form().firstPage->BitBtn6->click();
     QTRY_VERIFY(!f.form().firstPage->isLoading());
     QCOMPARE(f.form().data()->ZQuery1->recordCount(), 1);
-    QSqlQuery id = f.form().data()->ZConnection2->exec(QStringLiteral("select connection_id()"));
+    QSqlQuery id = f.form().data()->programConnection->exec(QStringLiteral("select connection_id()"));
     QVERIFY(id.next());
     const qint64 before = id.value(0).toLongLong();
     f.db().exec(QStringLiteral("insert into mensagem (id_msg, cnpj) values (2, '456')"));
@@ -800,8 +800,8 @@ void TestMessages::showMessagesGateRefuses()
     QCOMPARE(shown.at(0).text, QStringLiteral("Senha inválida"));
     QVERIFY(statusText(f).isEmpty());
     // Ended before the reconnect: same connection, the grid keeps what it showed.
-    QVERIFY(f.form().data()->ZConnection2->isOpen());
-    QSqlQuery after = f.form().data()->ZConnection2->exec(QStringLiteral("select connection_id()"));
+    QVERIFY(f.form().data()->programConnection->isOpen());
+    QSqlQuery after = f.form().data()->programConnection->exec(QStringLiteral("select connection_id()"));
     QVERIFY(after.next());
     QCOMPARE(after.value(0).toLongLong(), before);
     QCOMPARE(f.form().data()->ZQuery1->recordCount(), 1);

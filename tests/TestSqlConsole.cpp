@@ -270,7 +270,7 @@ void TestSqlConsole::failures()
     QFETCH(QString, errorFragment);
     openSql(QStringLiteral("select * from brisalto"));
     QVERIFY(shared()->isOpen());
-    Connection* connection = m_f->form().data()->ZConnection2;
+    Connection* connection = m_f->form().data()->programConnection;
     Connection::Settings settings = connection->settings();
     if (breakage == QLatin1String("port"))
         settings.port = 1;
@@ -366,7 +366,7 @@ void TestSqlConsole::valuesAsTheDriverReadsThem()
     m_f->insertAccess(QStringLiteral("10"), QDate(2024, 3, 1), QStringLiteral("08:09:10"), QStringLiteral("1.2"));
     m_f->db().execBound(QStringLiteral("insert into mensagem (id_msg, cnpj, mensagem, anexo) values (1, '10', ?, ?)"),
                         {QStringLiteral("Olá\nmundo"), QByteArray("\x00\x01\xff", 3)});
-    Connection* connection = m_f->form().data()->ZConnection2;
+    Connection* connection = m_f->form().data()->programConnection;
     connection->open();
     QSqlQuery expected(connection->database());
     QVERIFY(expected.exec(sql));
@@ -603,7 +603,7 @@ void TestSqlConsole::consoleHasItsOwnSession()
     QFETCH(QString, typed);
     QFETCH(QString, probe);
     QFETCH(QString, expected);
-    Connection* program = m_f->form().data()->ZConnection2;
+    Connection* program = m_f->form().data()->programConnection;
     program->open();
     page()->Memo1->setPlainText(typed);
     click(page()->btnexecutarsql);
@@ -620,7 +620,7 @@ void TestSqlConsole::consoleHasItsOwnSession()
 
 void TestSqlConsole::programSessionNeverReachesConsole()
 {
-    Connection* program = m_f->form().data()->ZConnection2;
+    Connection* program = m_f->form().data()->programConnection;
     program->exec(QStringLiteral("set @programa = 'sim'"));
     openSql(QStringLiteral("select coalesce(@programa, 'nada') as v"));
     QCOMPARE(model()->index(0, 0).data().toString(), QStringLiteral("nada"));
@@ -637,7 +637,7 @@ void TestSqlConsole::gridEditsRunOnConsoleSession()
     const qint64 console = sessionId(m_f->form().data()->consoleConnection);
     QCOMPARE(m_f->db().loggedStatements(console).filter(QStringLiteral("update")).size(), 1);
     m_f->form().services()->commands()->run({QStringLiteral("update clientes set telefone = '5'")});
-    const qint64 program = sessionId(m_f->form().data()->ZConnection2);
+    const qint64 program = sessionId(m_f->form().data()->programConnection);
     QCOMPARE(m_f->db().loggedStatements(program).filter(QStringLiteral("update clientes")).size(), 1);
     QCOMPARE(m_f->db().loggedStatements(console).filter(QStringLiteral("update clientes")).size(), 0);
     QCOMPARE(box(), QStringLiteral("update clientes set telefone = '5'"));

@@ -863,7 +863,7 @@ void TestTicketsPage::createFromBoard()
     if (selected)
         m_f->board().PanelBrisaltoDblClick(m_f->boxOf(kAzul));
     DetailView* detail = m_f->board().detailView();
-    detail->Memo2->setPlainText(text);
+    detail->clientMessage->setPlainText(text);
     auto* create = detail->findChild<QPushButton*>(QStringLiteral("BitBtn13"));
     QVERIFY(create);
     QCOMPARE(create->text(), QStringLiteral("Criar Ticket de Atendimento"));
@@ -891,7 +891,7 @@ void TestTicketsPage::createFromBoard()
                 .match(column(codigo, "hora").toString())
                 .hasMatch());
     // The box keeps its text, the client its flag; a second press makes the next ticket.
-    QCOMPARE(detail->Memo2->toPlainText(), text);
+    QCOMPARE(detail->clientMessage->toPlainText(), text);
     QCOMPARE(agAtend(kAzul), 1);
     create->click();
     QCOMPARE(messages(), QStringList{QStringLiteral("Ticket Criado com Sucesso!")});
@@ -903,10 +903,10 @@ void TestTicketsPage::messageBoxUnticksAutoRefresh()
     QCheckBox* autoRefresh = m_f->board().CheckAuto;
     autoRefresh->setChecked(true);
     DetailView* detail = m_f->board().detailView();
-    QTest::mouseClick(detail->Memo2->viewport(), Qt::LeftButton);
-    QVERIFY(detail->Memo2->hasFocus());
+    QTest::mouseClick(detail->clientMessage->viewport(), Qt::LeftButton);
+    QVERIFY(detail->clientMessage->hasFocus());
     QVERIFY(!autoRefresh->isChecked());
-    QTest::keyClicks(detail->Memo2, QStringLiteral("Texto"));
+    QTest::keyClicks(detail->clientMessage, QStringLiteral("Texto"));
     QVERIFY(!autoRefresh->isChecked());
 }
 
@@ -917,7 +917,7 @@ void TestTicketsPage::ticketOpenedDuringClose()
 {
     insertTicket(1, kAzul, 1, 3, QStringLiteral("Resolvido"));
     load(8);
-    Connection* connection = m_f->form().data()->ZConnection2;
+    Connection* connection = m_f->form().data()->programConnection;
     bool opened = false;
     const QMetaObject::Connection hook = connect(connection, &Connection::aboutToClose, this, [&] {
         if (opened || column(1, "status").toInt() != 3)

@@ -16,7 +16,7 @@ TicketCreator::TicketCreator(PageServices* services, QPlainTextEdit* message, QO
 {
 }
 
-void TicketCreator::BitBtn13Click(const QString& cnpj, const QString& nomeFantasia)
+void TicketCreator::createTicket(const QString& cnpj, const QString& nomeFantasia)
 {
     // A ticket always belongs to a client: nothing is stored without one.
     if (cnpj.isEmpty()) {
@@ -24,7 +24,7 @@ void TicketCreator::BitBtn13Click(const QString& cnpj, const QString& nomeFantas
             QStringLiteral("Nenhum cliente no painel: dê um duplo clique no quadro do cliente e tente de novo."));
         return;
     }
-    create(m_services->data()->ZConnection2, cnpj, nomeFantasia, m_message->toPlainText(),
+    create(m_services->data()->programConnection, cnpj, nomeFantasia, m_message->toPlainText(),
            QDateTime::currentDateTime());
     Dialogs::message(QStringLiteral("Ticket Criado com Sucesso!"));
 }

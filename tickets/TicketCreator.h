@@ -15,7 +15,7 @@ public:
     TicketCreator(PageServices* services, QPlainTextEdit* message, QObject* parent = nullptr);
 
     // The button: stores the ticket for this client and confirms it.
-    void BitBtn13Click(const QString& cnpj, const QString& nomeFantasia);
+    void createTicket(const QString& cnpj, const QString& nomeFantasia);
 
     // Stores a ticket at status 0 under the next number (the largest plus 1),
     // taken inside the insert itself, so that creations running at the same

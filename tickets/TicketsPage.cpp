@@ -482,7 +482,7 @@ void TicketsPage::BitBtn10Click()
     // The client stops waiting only when no other ticket of it is open at the
     // moment of the update: the check and the update are one statement, so a
     // ticket opened meanwhile keeps the flag.
-    Connection* connection = m_services->data()->ZConnection2;
+    Connection* connection = m_services->data()->programConnection;
     const QString client = tickets->text(QStringLiteral("cnpj"));
     // Quoted once the command path has renewed the session that runs it.
     m_services->commands()->run([connection, &client] {

@@ -172,7 +172,7 @@ void FirstPage::BitBtn7Click()
     CentralData* data = m_services->data();
     data->reconnect();
     // Whether what crosses the network is encrypted, and how.
-    const Connection::SessionState& session = data->ZConnection2->session();
+    const Connection::SessionState& session = data->programConnection->session();
     const QString encryption = session.tlsCipher.isEmpty()
                                    ? tr("Conexão sem criptografia (sem TLS).")
                                    : tr("Conexão cifrada: %1, %2.").arg(session.tlsProtocol, session.tlsCipher);

@@ -32,7 +32,7 @@
 TFrmAcessos::TFrmAcessos(PageServices* services, const QDate& today, QWidget* parent)
     : QDialog(parent)
     , m_services(services)
-    , m_query(new Dataset(services->data()->ZConnection2, QStringLiteral("ZQueryAcessos"), this))
+    , m_query(new Dataset(services->data()->programConnection, QStringLiteral("ZQueryAcessos"), this))
 {
     setObjectName(QStringLiteral("FrmAcessos"));
     setWindowTitle(kCaption);
@@ -119,7 +119,7 @@ void TFrmAcessos::FormCreate(const QDate& today)
 
 QStringList TFrmAcessos::statementLines(const QString& selectedCnpj) const
 {
-    Connection* program = m_services->data()->ZConnection2;
+    Connection* program = m_services->data()->programConnection;
     return statementLines(selectedCnpj, radiocliEspecifico->isChecked(), DateEdit1->date(), DateEdit2->date(),
                           [program](const QString& text) { return program->quote(text); });
 }
