@@ -151,29 +151,33 @@ void ClientActions::contactShown(const QString& cnpj, const QVariant& email, con
     m_shown = {{QStringLiteral("email_contador"), email}, {QStringLiteral("telefone"), phone}};
 }
 
-bool ClientActions::fits(const QList<QPair<QString, QString>>& columnsAndTexts)
+namespace {
+QString quoted(Connection& session, const QString& text)
 {
-    const QHash<QString, int> limits =
-        ColumnLimits::of(m_services->data()->programConnection, QStringLiteral("clientes"));
+    return session.quote(text);
+}
+
+QString whereLine(Connection& session, const QString& cnpj)
+{
+    return QStringLiteral("where cnpj = ") + quoted(session, cnpj);
+}
+
+// Refuses a text that does not fit its column of `clientes`.
+void requireFit(Connection& session, const QList<QPair<QString, QString>>& columnsAndTexts)
+{
+    const QHash<QString, int> limits = ColumnLimits::of(&session, QStringLiteral("clientes"));
     for (const auto& [column, text] : columnsAndTexts) {
         const QString problem = ColumnLimits::problem(limits, column, text);
-        if (!problem.isEmpty()) {
-            Dialogs::message(problem + QStringLiteral(" Nada foi gravado."));
-            return false;
-        }
+        if (!problem.isEmpty())
+            throw CommandPath::Refused(problem + QStringLiteral(" Nada foi gravado."));
     }
-    return true;
 }
 
-QString ClientActions::quote(const QString& text)
+QString notFound(const QString& cnpj)
 {
-    return m_services->data()->programConnection->quote(text);
+    return ClientActions::tr("Cliente %1 não encontrado; nada foi alterado.").arg(cnpj);
 }
-
-QString ClientActions::whereLine(const QString& cnpj)
-{
-    return QStringLiteral("where cnpj = ") + quote(cnpj);
-}
+} // namespace
 
 QString ClientActions::clientInHand()
 {
@@ -182,16 +186,29 @@ QString ClientActions::clientInHand()
     return m_menuCnpj;
 }
 
-bool ClientActions::runForClient(const QString& cnpj, const std::function<QString()>& assignmentLine)
+void ClientActions::runForClient(const QString& cnpj, const QList<Assignment>& assignments, const QString& confirmation,
+                                 const QList<QPair<QString, QString>>& texts)
 {
-    // The lines are made once the program's session is renewed, so their
-    // values are quoted for it. The server counts the rows the where line
-    // matched, also when the assignment left them as they were.
-    const int matched = m_services->commands()->run([&] { return QStringList{assignmentLine(), whereLine(cnpj)}; });
-    if (matched > 0)
-        return true;
-    Dialogs::message(tr("Cliente %1 não encontrado; nada foi alterado.").arg(cnpj));
-    return false;
+    QList<CommandPath::Lines> statements;
+    for (qsizetype i = 0; i < assignments.size(); ++i) {
+        const Assignment assignment = assignments.at(i);
+        const bool first = i == 0;
+        // The server counts the rows the where line matched, also when the
+        // assignment left them as they were.
+        statements << [cnpj, assignment, first, texts](Connection& session) {
+            if (first && !texts.isEmpty())
+                requireFit(session, texts);
+            return QStringList{assignment(session), whereLine(session, cnpj)};
+        };
+    }
+    m_services->commands()->run(this, statements, [cnpj, confirmation](const CommandPath::Ran& ran) {
+        if (!ran.refusal.isEmpty())
+            Dialogs::notify(ran.refusal);
+        else if (ran.matched == 0)
+            Dialogs::notify(notFound(cnpj));
+        else
+            Dialogs::notify(confirmation);
+    });
 }
 
 void ClientActions::singleStatement(const QString& assignmentLine, const QString& confirmation)
@@ -199,8 +216,10 @@ void ClientActions::singleStatement(const QString& assignmentLine, const QString
     const QString cnpj = clientInHand();
     if (cnpj.isEmpty())
         return;
-    if (runForClient(cnpj, [&] { return assignmentLine; }))
-        Dialogs::message(confirmation);
+    runForClient(cnpj, {[assignmentLine](Connection&) {
+                     return assignmentLine;
+                 }},
+                 confirmation);
 }
 
 void ClientActions::MostrarAcessos1Click()
@@ -275,16 +294,17 @@ void ClientActions::delivery(const QString& prompt, const QStringList& columns, 
     QList<QPair<QString, QString>> texts;
     for (const QString& column : columns)
         texts.append({QStringLiteral("data_hora_") + column, entry});
-    if (!fits(texts))
-        return;
     // Each delivery: its date column, then its text column, each statement run alone.
+    QList<Assignment> assignments;
     for (const QString& column : columns) {
-        if (!runForClient(cnpj, [&] { return assignment(column, date); }))
-            return;
-        if (!runForClient(cnpj, [&] { return assignment(QStringLiteral("data_hora_") + column, quote(entry)); }))
-            return;
+        assignments << [column, date](Connection&) {
+            return assignment(column, date);
+        };
+        assignments << [column, entry](Connection& session) {
+            return assignment(QStringLiteral("data_hora_") + column, quoted(session, entry));
+        };
     }
-    Dialogs::message(confirmation);
+    runForClient(cnpj, assignments, confirmation, texts);
 }
 
 void ClientActions::MarcarclientecomoENVIADOSPEDMANUALMENTE1Click()
@@ -332,8 +352,11 @@ void ClientActions::balanceSheet(const QString& column)
     const QDate date = locale.toDate(text, locale.dateFormat(QLocale::ShortFormat));
     if (!date.isValid())
         throw std::runtime_error(tr("\"%1\" não é uma data válida").arg(text).toStdString());
-    if (runForClient(cnpj, [&] { return assignment(column, Helpers::datetosql(date)); }))
-        Dialogs::message(kDone);
+    const QString value = Helpers::datetosql(date);
+    runForClient(cnpj, {[column, value](Connection&) {
+                     return assignment(column, value);
+                 }},
+                 kDone);
 }
 
 void ClientActions::N14MarcarclientecomoENVIADOBALANOMANUALMENTE1Click()
@@ -364,42 +387,61 @@ void ClientActions::saveContact(const QString& column, const QString& text)
         Dialogs::message(kNoPanelClient);
         return;
     }
-    if (!fits({{column, text}}))
-        return;
     // Filled from this client's row: written only where the column still holds
     // what the box was filled with, so another station's change is never
     // written over unseen. Boxes never filled for the client have nothing to
     // compare with and are written as they are.
     const bool shown = m_shown.contains(column);
     const QVariant read = m_shown.value(column);
-    const int matched = m_services->commands()->run([&] {
-        QStringList lines{assignment(column, quote(text)), whereLine(cnpj)};
+    const CommandPath::Lines lines = [cnpj, column, text, shown, read](Connection& session) {
+        requireFit(session, {{column, text}});
+        QStringList lines{assignment(column, quoted(session, text)), whereLine(session, cnpj)};
         if (shown) {
             lines << (read.isNull() ? QStringLiteral("and %1 is null").arg(column)
                                     : QStringLiteral("and %1 <=> %2 collate utf8mb4_nopad_bin")
-                                          .arg(column, quote(read.toString())));
+                                          .arg(column, quoted(session, read.toString())));
         }
         return lines;
-    });
-    if (matched > 0) {
-        if (shown)
-            m_shown.insert(column, text);
-        Dialogs::message(kDone);
-        return;
-    }
-    QSqlQuery now = m_services->data()->programConnection->execBound(
-        QStringLiteral("select %1 from clientes where cnpj = ?").arg(column), {cnpj});
-    if (!now.next()) {
-        Dialogs::message(tr("Cliente %1 não encontrado; nada foi alterado.").arg(cnpj));
-        return;
-    }
-    // What the other station stored becomes what this desk has seen: a second
-    // "Gravar" writes the box over it.
-    m_shown.insert(column, now.value(0));
-    Dialogs::message(QStringLiteral("O cliente %1 foi alterado por outra estação: %2 agora é \"%3\". Nada foi "
-                                    "gravado; o texto digitado continua na caixa. Grave de novo para gravá-lo por "
-                                    "cima.")
-                         .arg(cnpj, column, now.value(0).toString()));
+    };
+    // Nothing matched: the column as stored now, or nothing when the client is gone.
+    const CommandPath::FollowUp storedNow = [cnpj, column](Connection& session) {
+        QSqlQuery now = session.execBound(QStringLiteral("select %1 from clientes where cnpj = ?").arg(column), {cnpj});
+        return now.next() ? QVariant(QVariantList{now.value(0)}) : QVariant();
+    };
+    m_services->commands()->run(
+        this, {lines},
+        [this, cnpj, column, text, shown](const CommandPath::Ran& ran) {
+            if (!ran.refusal.isEmpty()) {
+                Dialogs::notify(ran.refusal);
+                return;
+            }
+            if (ran.matched > 0) {
+                if (shown)
+                    contactStored(cnpj, column, text);
+                Dialogs::notify(kDone);
+                return;
+            }
+            if (!ran.after.isValid()) {
+                Dialogs::notify(notFound(cnpj));
+                return;
+            }
+            const QVariant now = ran.after.toList().value(0);
+            // What the other station stored becomes what this desk has seen: a
+            // second "Gravar" writes the box over it.
+            contactStored(cnpj, column, now);
+            Dialogs::notify(QStringLiteral("O cliente %1 foi alterado por outra estação: %2 agora é \"%3\". Nada foi "
+                                           "gravado; o texto digitado continua na caixa. Grave de novo para gravá-lo "
+                                           "por cima.")
+                                .arg(cnpj, column, now.toString()));
+        },
+        storedNow);
+}
+
+void ClientActions::contactStored(const QString& cnpj, const QString& column, const QVariant& value)
+{
+    // The column may show another client by now: its values stay as they are.
+    if (cnpj == m_shownClient)
+        m_shown.insert(column, value);
 }
 
 void ClientActions::MenuItem3Click()
@@ -408,8 +450,12 @@ void ClientActions::MenuItem3Click()
     if (cnpj.isEmpty())
         return;
     // Removed at once, without a question; only a client that was not there is reported.
-    if (m_services->commands()->run([&] {
-            return QStringList{QStringLiteral("delete from clientes"), whereLine(cnpj)};
-        }) == 0)
-        Dialogs::message(tr("Cliente %1 não encontrado; nada foi alterado.").arg(cnpj));
+    m_services->commands()->run(
+        this, {[cnpj](Connection& session) {
+            return QStringList{QStringLiteral("delete from clientes"), whereLine(session, cnpj)};
+        }},
+        [cnpj](const CommandPath::Ran& ran) {
+            if (ran.matched == 0)
+                Dialogs::notify(notFound(cnpj));
+        });
 }

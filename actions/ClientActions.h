@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <functional>
 
+class Connection;
 class PageServices;
 class QAction;
 class QLabel;
@@ -75,24 +76,25 @@ private:
     QString headingText() const;
     QAction* addItem(const char* objectName, const QString& caption, void (ClientActions::*handler)());
 
-    // The client's where line.
-    QString whereLine(const QString& cnpj);
-    // Replaces the statement box with the lines and the where line and runs
-    // them; returns whether the statement matched the client's row. A client
-    // that is not there any more is reported to the user.
-    bool runForClient(const QString& cnpj, const std::function<QString()>& assignment);
+    // An assignment line, made on the program session's thread (its values
+    // quoted for that session).
+    using Assignment = std::function<QString(Connection& session)>;
+    // Runs one statement per assignment, each with the client's where line,
+    // on the program's session, until one matches no row; then says
+    // `confirmation`, or that the client is not there any more. The texts
+    // are checked against their columns first: all of the action or none.
+    void runForClient(const QString& cnpj, const QList<Assignment>& assignments, const QString& confirmation,
+                      const QList<QPair<QString, QString>>& texts = {});
     // The menu's client; empty, after saying so, when there is none.
     QString clientInHand();
     // Runs the statement and confirms with the message when the client was there.
     void singleStatement(const QString& assignment, const QString& confirmation = QStringLiteral("PRONTO"));
     void delivery(const QString& prompt, const QStringList& columns, const QString& confirmation);
     void balanceSheet(const QString& column);
-    // For the program's session as it is now: call it while building lines.
-    QString quote(const QString& text);
     // "Gravar" of one contact column with the text of its box.
     void saveContact(const QString& column, const QString& text);
-    // Shows why a value does not fit its column of `clientes`; false then.
-    bool fits(const QList<QPair<QString, QString>>& columnsAndTexts);
+    // What "Gravar" learnt: the column as stored now for the client.
+    void contactStored(const QString& cnpj, const QString& column, const QVariant& value);
 
     PageServices* m_services;
     QMenu* m_menu;

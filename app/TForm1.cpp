@@ -41,14 +41,6 @@ TForm1::TForm1(const AppConfig& config, AudioLibrary* audio, QWidget* parent)
     setWindowTitle(kCaption);
     resize(1360, 749);
 
-    // The hourglass while a statement runs.
-    Connection::setBusyIndicator([](bool busy) {
-        if (busy)
-            QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-        else
-            QApplication::restoreOverrideCursor();
-    });
-
     Timer1 = makeTimer("Timer1", 120000);
     Timerval = makeTimer("Timerval", 5000);
     TimerHora = makeTimer("TimerHora", 1000);
@@ -174,7 +166,7 @@ void TForm1::FormCreate()
 
 void TForm1::FormActivate()
 {
-    data()->profileCode = QStringLiteral("01");
+    data()->setProfileCode(QStringLiteral("01"));
     if (m_prompting)
         return;
     m_prompting = true;

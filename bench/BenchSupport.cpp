@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -38,6 +39,28 @@ double peakRssMb()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0;
+}
+
+double residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        qFatal("cannot read /proc/self/status");
+    // The file reports no size: read until it ends. Its line is "VmRSS:     12345 kB".
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray& text : lines) {
+        const QByteArray line = text.simplified();
+        if (!line.startsWith("VmRSS:"))
+            continue;
+        const QList<QByteArray> fields = line.split(' ');
+        bool ok = false;
+        const double kb = fields.value(1).toDouble(&ok);
+        if (!ok || fields.value(2) != "kB")
+            qFatal("unexpected VmRSS line: %s", line.constData());
+        return kb / 1024.0;
+    }
+    qFatal("/proc/self/status has no VmRSS line");
+    return 0;
 }
 
 double median(QList<double> values)

@@ -16,11 +16,14 @@ namespace BenchSupport {
 AppConfig loadConfig(const QString& path);
 // A connection of the benchmark's own to the database the settings name.
 QSqlDatabase openDirect(const Connection::Settings& settings, const QString& name = QStringLiteral("bench"));
-// The most resident memory the process has had, in megabytes.
 // A command-line option's whole number, or the fallback when it is not given;
 // anything else ends the program with a message.
 qint64 wholeNumberOption(const QCommandLineParser& parser, const QString& name, qint64 fallback);
+// The most resident memory the process has had, in megabytes.
 double peakRssMb();
+// The resident memory the process has now (VmRSS), in megabytes; ends the
+// program when the kernel does not say.
+double residentMb();
 double median(QList<double> values);
 // The median of three runs of a timing.
 double medianOfThree(const std::function<double()>& run);

@@ -24,13 +24,13 @@
 #include "Dialogs.h"
 #include "MonitorApplication.h"
 #include "PageServices.h"
+#include "SessionWorker.h"
 #include "SqlConsolePage.h"
 #include "StallProbe.h"
 #include "TForm1.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPlainTextEdit>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -38,21 +38,11 @@
 #include <QTextStream>
 #include <malloc.h>
 #include <mysql.h>
-#include <unistd.h>
 
 using namespace BenchSupport;
 
 namespace {
 const QString kStatement = QStringLiteral("select * from acessos");
-
-double residentMb()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 MYSQL* handleOf(const QSqlDatabase& db)
 {
@@ -124,8 +114,13 @@ int main(int argc, char* argv[])
     Dialogs::queueAnswer(true, parser.value(QStringLiteral("password")));
     form.FormActivate();
     form.gate().check();
-    form.data()->programConnection->open();
-    QCoreApplication::processEvents();
+    // The program's session opened before the measuring starts, on its worker.
+    bool sessionOpen = false;
+    form.data()->programSession->run(
+        &form, SessionWorker::Renew::Keep, [](Connection&, std::atomic<qint64>&) { return std::any(); },
+        [&sessionOpen](const SessionWorker::Outcome&) { sessionOpen = true; });
+    while (!sessionOpen)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
 
     SqlConsolePage* page = form.consolePage;
     page->Memo1->setPlainText(kStatement);

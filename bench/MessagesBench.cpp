@@ -24,6 +24,7 @@
 #include "FirstPage.h"
 #include "MessageList.h"
 #include "MonitorApplication.h"
+#include "SqlQuote.h"
 #include "StallProbe.h"
 #include "TForm1.h"
 #include "TFrmAcessos.h"
@@ -238,7 +239,11 @@ int main(int argc, char* argv[])
         window->radiocliTodos->setChecked(true);
         window->DateEdit1->setDate(QDate(2000, 1, 1));
         window->show();
-        const QString sql = window->statementLines(QString()).join(QLatin1Char('\n'));
+        const QString sql =
+            TFrmAcessos::statementLines(QString(), window->radiocliEspecifico->isChecked(), window->DateEdit1->date(),
+                                        window->DateEdit2->date(),
+                                        [](const QString& text) { return SqlQuote::literal(text, false); })
+                .join(QLatin1Char('\n'));
         const double fetch = medianOfThree([&] { return readAllMs(direct, sql); });
         QList<double> stalls;
         const double open = medianOfThree([&] {

@@ -90,7 +90,7 @@ int main(int argc, char* argv[])
 
     // The program's sessions: its own and the reader's; no access gate here.
     CentralData data;
-    data.programConnection->setSettings(config.database());
+    data.setSettings(config.database());
     BoardRefresh refresh(&data);
 
     const QDate today = QDate::currentDate();

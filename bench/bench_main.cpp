@@ -17,9 +17,13 @@
 // scan_ms is the median of three reads of every row of the latest access per
 // client; ratio is refresh_ms / (fetch_ms + scan_ms). indexes counts the
 // secondary indexes left on acessos and tickets ("none" when there are none).
-// or, with --sessions R, R refreshes of one board and the connections the
-// server counts (Threads_connected) after the first and after the last:
-//   sessions clients=N refreshes=R connections_first=… connections_last=…
+// or, with --sessions R, R refreshes of one board (scripts/bench runs 5,040:
+// a week of two-minute ticks) and the connections the server counts
+// (Threads_connected) after the first and after the last, with the process's
+// resident memory (VmRSS) after the tenth and after the last:
+//   sessions clients=N refreshes=R connections_first=… connections_last=… rss_first_mb=… rss_last_mb=…
+// A board that runs for a week neither opens sessions nor grows: the two
+// connection counts are equal and the two resident sizes at most 2 MB apart.
 #include "AccessGate.h"
 #include "AppConfig.h"
 #include "AudioLibrary.h"
@@ -148,9 +152,12 @@ qint64 threadsConnected(QSqlDatabase& db)
 }
 
 // The connections the server holds while one board refreshes again and
-// again: the count after the first refresh and after the last.
+// again: the count after the first refresh and after the last; and the
+// resident memory after the tenth (the board has settled by then) and after
+// the last. The refreshes follow one another without a pause.
 QString sessions(const AppConfig& config, const QString& password, int clients, int refreshes, QSqlDatabase& direct)
 {
+    constexpr int kSettled = 10;
     Dialogs::setScripted(true);
     AudioLibrary audio;
     TForm1 form(config, &audio);
@@ -158,15 +165,23 @@ QString sessions(const AppConfig& config, const QString& password, int clients, 
     refresh(form);
     requireBoxes(form, clients);
     const qint64 first = threadsConnected(direct);
-    for (int i = 1; i < refreshes; ++i)
+    double rssFirst = refreshes == 1 ? residentMb() : 0;
+    for (int i = 2; i <= refreshes; ++i) {
         refresh(form);
+        if (i == std::min(kSettled, refreshes))
+            rssFirst = residentMb();
+    }
     requireBoxes(form, clients);
     const qint64 last = threadsConnected(direct);
-    return QStringLiteral("sessions clients=%1 refreshes=%2 connections_first=%3 connections_last=%4")
+    const double rssLast = residentMb();
+    return QStringLiteral("sessions clients=%1 refreshes=%2 connections_first=%3 connections_last=%4 rss_first_mb=%5 "
+                          "rss_last_mb=%6")
         .arg(clients)
         .arg(refreshes)
         .arg(first)
-        .arg(last);
+        .arg(last)
+        .arg(rssFirst, 0, 'f', 1)
+        .arg(rssLast, 0, 'f', 1);
 }
 
 // The secondary indexes of the tables the board looks clients up in.

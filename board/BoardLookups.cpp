@@ -1,7 +1,5 @@
 #include "BoardLookups.h"
 
-#include "Connection.h"
-
 #include <QMap>
 #include <QSet>
 #include <algorithm>
@@ -17,11 +15,6 @@ constexpr int kTimeOffset = 3020400;
 
 BoardLookups::BoardLookups(const RawSession& session)
     : m_session(session)
-{
-}
-
-BoardLookups::BoardLookups(Connection* connection)
-    : m_session(RawSession::of(connection))
 {
 }
 

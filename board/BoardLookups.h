@@ -9,8 +9,6 @@
 
 #include "RawSession.h"
 
-class Connection;
-
 // The board's database work for all clients at once: which clients wait for
 // support, each client's latest access, and the write-back of the columns the
 // refresh renews. The number of statements does not grow with the number of
@@ -49,10 +47,8 @@ public:
         Access access;
     };
 
-    // On a session, whichever thread holds it; or on a connection's open
-    // session, on the connection's thread (opening it when closed).
+    // On a session, on the thread that holds it.
     explicit BoardLookups(const RawSession& session);
-    explicit BoardLookups(Connection* connection);
 
     // Each client's waiting state and, when asked, its latest access, in one
     // statement, keyed by the cnpj as stored. The waiting tickets are grouped

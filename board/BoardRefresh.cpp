@@ -1,12 +1,12 @@
 #include "BoardRefresh.h"
 
-#include "BackgroundSession.h"
 #include "BoardLookups.h"
 #include "CentralData.h"
 #include "Connection.h"
 #include "Dataset.h"
 #include "RawSession.h"
 #include "ResultSet.h"
+#include "SessionWorker.h"
 #include "SilentCancel.h"
 
 #include <QElapsedTimer>
@@ -25,7 +25,7 @@ struct BoardRefresh::Run {
     Outcome outcome;
 
     // Takes one reading's outcome; true once both are in.
-    bool take(const BackgroundSession::Outcome& reading, const std::function<void(const std::any&)>& keep)
+    bool take(const SessionWorker::Outcome& reading, const std::function<void(const std::any&)>& keep)
     {
         if (reading.cancelled)
             outcome.cancelled = true;
@@ -45,22 +45,6 @@ struct ClientsRead {
     std::optional<BoardComputation> computation;
 };
 
-// A step that failed before its job was queued (a refused reconnect), as its reading's outcome.
-template <typename Step> BackgroundSession::Outcome attempt(Step step)
-{
-    BackgroundSession::Outcome outcome;
-    outcome.ok = true;
-    try {
-        step();
-    } catch (const SilentCancel&) {
-        outcome.ok = false;
-        outcome.cancelled = true;
-    } catch (const std::exception& error) {
-        outcome.ok = false;
-        outcome.error = QString::fromUtf8(error.what());
-    }
-    return outcome;
-}
 } // namespace
 
 BoardRefresh::BoardRefresh(CentralData* data, QObject* parent)
@@ -100,7 +84,7 @@ int BoardRefresh::start(const Options& options)
     const auto nameColumn =
         options.byCompanyName ? BoardComputation::NameColumn::RazaoSocial : BoardComputation::NameColumn::NomeFantasia;
     const bool nfeOnly = options.nfeOnly;
-    const auto clientsRead = [this, run](const BackgroundSession::Outcome& outcome) {
+    const auto clientsRead = [this, run](const SessionWorker::Outcome& outcome) {
         if (run->take(outcome, [&](const std::any& value) {
                 auto read = std::any_cast<std::shared_ptr<ClientsRead>>(value);
                 run->result->clients = std::move(read->clients);
@@ -109,10 +93,11 @@ int BoardRefresh::start(const Options& options)
             compute(run);
     };
     m_requests.clear();
-    const BackgroundSession::Outcome readerQueued = attempt([&] {
-        const BackgroundSession::RequestId id = d.readerSession->run(
-            this, [&d] { d.reconnectReader(); },
-            [sql, source, nameColumn, nfeOnly](st_mysql* handle, std::atomic<qint64>& rows) {
+    {
+        const SessionWorker::RequestId id = d.readerSession->run(
+            this, SessionWorker::Renew::Reconnect,
+            [sql, source, nameColumn, nfeOnly](Connection& connection, std::atomic<qint64>& rows) {
+                st_mysql* handle = static_cast<st_mysql*>(connection.nativeHandle());
                 const RawSession session(handle);
                 // "Somente NFE/NFCE": a client with NULL flags is on the board.
                 if (nfeOnly) {
@@ -133,27 +118,21 @@ int BoardRefresh::start(const Options& options)
             },
             clientsRead);
         m_requests.emplace_back(d.readerSession, id);
-    });
-    if (!readerQueued.ok)
-        clientsRead(readerQueued);
+    }
 
     const bool versionCheck = options.inputs.versionCheck;
-    const auto lookUp = [versionCheck](st_mysql* handle, std::atomic<qint64>&) {
+    const auto lookUp = [versionCheck](Connection& connection, std::atomic<qint64>&) {
+        st_mysql* handle = static_cast<st_mysql*>(connection.nativeHandle());
         return std::any(BoardLookups(RawSession(handle)).lookUp(versionCheck));
     };
-    const auto lookedUp = [this, run](const BackgroundSession::Outcome& outcome) {
+    const auto lookedUp = [this, run](const SessionWorker::Outcome& outcome) {
         if (run->take(outcome, [&](const std::any& value) {
                 run->facts = std::any_cast<QHash<QString, BoardLookups::Facts>>(value);
             }))
             compute(run);
     };
-    const BackgroundSession::Outcome programQueued = attempt([&] {
-        const BackgroundSession::RequestId id = d.programSession->run(
-            this, [&d] { d.programConnection->openAlive(); }, lookUp, lookedUp);
-        m_requests.emplace_back(d.programSession, id);
-    });
-    if (!programQueued.ok)
-        lookedUp(programQueued);
+    m_requests.emplace_back(d.programSession,
+                            d.programSession->run(this, SessionWorker::Renew::Alive, lookUp, lookedUp));
     return run->result->id;
 }
 
@@ -162,7 +141,7 @@ void BoardRefresh::cancel()
     if (!m_reading)
         return;
     // Only this refresh's own readings; whatever other pages asked runs on.
-    const std::vector<std::pair<BackgroundSession*, BackgroundSession::RequestId>> requests = m_requests;
+    const std::vector<std::pair<SessionWorker*, SessionWorker::RequestId>> requests = m_requests;
     for (const auto& [session, id] : requests)
         session->cancel(id);
 }
@@ -177,9 +156,9 @@ void BoardRefresh::compute(const std::shared_ptr<Run>& run)
         return;
     }
     // Worked out on the reader's thread.
-    const BackgroundSession::RequestId id = m_data->readerSession->run(
-        this, {},
-        [run](st_mysql*, std::atomic<qint64>&) {
+    const SessionWorker::RequestId id = m_data->readerSession->run(
+        this, SessionWorker::Renew::Keep,
+        [run](Connection&, std::atomic<qint64>&) {
             Result& result = *run->result;
             BoardComputation::Input input;
             input.facts = std::move(run->facts);
@@ -193,7 +172,7 @@ void BoardRefresh::compute(const std::shared_ptr<Run>& run)
             result.computed.merged = {};
             return std::any();
         },
-        [this, run](const BackgroundSession::Outcome& outcome) {
+        [this, run](const SessionWorker::Outcome& outcome) {
             if (outcome.cancelled)
                 run->outcome.cancelled = true;
             else if (!outcome.ok)
@@ -225,12 +204,13 @@ void BoardRefresh::writeBack(const std::shared_ptr<Run>& run)
     }
     const qint64 started = run->clock.elapsed();
     m_data->readerSession->run(
-        this, {},
-        [rows](st_mysql* handle, std::atomic<qint64>&) {
+        this, SessionWorker::Renew::Keep,
+        [rows](Connection& connection, std::atomic<qint64>&) {
+            st_mysql* handle = static_cast<st_mysql*>(connection.nativeHandle());
             BoardLookups(RawSession(handle)).writeBack(rows);
             return std::any();
         },
-        [this, run, started](const BackgroundSession::Outcome& outcome) {
+        [this, run, started](const SessionWorker::Outcome& outcome) {
             run->outcome.writeMs = run->clock.elapsed() - started;
             if (outcome.cancelled)
                 run->outcome.cancelled = true;

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-class BackgroundSession;
+class SessionWorker;
 class CentralData;
 
 // One board refresh, the board page's and a headless monitor's alike: the
@@ -93,7 +93,7 @@ private:
 
     CentralData* m_data;
     // The reading refresh's requests, which its cancel stops.
-    std::vector<std::pair<BackgroundSession*, quint64>> m_requests;
+    std::vector<std::pair<SessionWorker*, quint64>> m_requests;
     bool m_reading = false;
     int m_writing = 0;
     int m_lastId = 0;

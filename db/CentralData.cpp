@@ -1,66 +1,68 @@
 #include "CentralData.h"
 
-#include "BackgroundSession.h"
 #include "ClientColumns.h"
-#include "Connection.h"
 #include "Dataset.h"
+#include "SessionWorker.h"
 
 CentralData::CentralData(QObject* parent)
     : QObject(parent)
 {
-    programConnection = new Connection(this);
-    programConnection->setObjectName(QStringLiteral("ZConnection2"));
-    consoleConnection = new Connection(this);
-    consoleConnection->setObjectName(QStringLiteral("consoleConnection"));
-    consoleSession = new BackgroundSession(consoleConnection, this);
-    readerConnection = new Connection(this);
-    readerConnection->setObjectName(QStringLiteral("readerConnection"));
-    readerSession = new BackgroundSession(readerConnection, this);
-    readerSession->setCanceller(programConnection);
-    consoleSession->setCanceller(programConnection);
-    programSession = new BackgroundSession(programConnection, this);
-    programSession->setCanceller(readerConnection);
-    ZQuery1 = new Dataset(programConnection, QStringLiteral("ZQuery1"), this);
-    ZQueryEnviaComando = new Dataset(programConnection, QStringLiteral("ZQueryEnviaComando"), this);
-    zqueryclientes = new Dataset(programConnection, QStringLiteral("zqueryclientes"), this);
+    programSession = new SessionWorker(QStringLiteral("programSession"), this);
+    readerSession = new SessionWorker(QStringLiteral("readerSession"), this);
+    consoleSession = new SessionWorker(QStringLiteral("consoleSession"), this);
+    cancelSession = new SessionWorker(QStringLiteral("cancelSession"), this);
+    for (SessionWorker* session : {programSession, readerSession, consoleSession})
+        session->setCanceller(cancelSession);
+
+    ZQuery1 = new Dataset(programSession, QStringLiteral("ZQuery1"), this);
+    ZQueryEnviaComando = new Dataset(programSession, QStringLiteral("ZQueryEnviaComando"), this);
+    zqueryclientes = new Dataset(programSession, QStringLiteral("zqueryclientes"), this);
     zqueryclientes->setUpdateTarget(QStringLiteral("clientes"), QStringLiteral("cnpj"), ClientColumns::writeBack());
-    zquerytickets = new Dataset(programConnection, QStringLiteral("zquerytickets"), this);
+    zquerytickets = new Dataset(programSession, QStringLiteral("zquerytickets"), this);
     zquerytickets->setUpdateTarget(QStringLiteral("tickets"), QStringLiteral("codigo"));
-    zqueryclientes1 = new Dataset(programConnection, QStringLiteral("zqueryclientes1"), this);
+    zqueryclientes1 = new Dataset(programSession, QStringLiteral("zqueryclientes1"), this);
     zqueryclientes1->setUpdateTarget(QStringLiteral("clientes"), QStringLiteral("cnpj"), ClientColumns::writeBack());
 }
 
 CentralData::~CentralData()
 {
-    // The sessions' threads end before the connections they borrow close.
+    // The datasets let go of their sessions first; each session's thread
+    // then ends, closing its connection there.
+    delete ZQuery1;
+    delete ZQueryEnviaComando;
+    delete zqueryclientes;
+    delete zquerytickets;
+    delete zqueryclientes1;
     delete consoleSession;
-    consoleSession = nullptr;
     delete readerSession;
-    readerSession = nullptr;
     delete programSession;
-    programSession = nullptr;
+    delete cancelSession;
 }
 
-void CentralData::reconnect()
+void CentralData::setSettings(const Connection::Settings& settings)
 {
-    programConnection->reconnect(profileCode);
+    m_settings = settings;
+    for (SessionWorker* session : {programSession, readerSession, consoleSession, cancelSession})
+        session->setSettings(settings);
 }
 
-namespace {
-void renew(Connection* session, const Connection* program, const QString& profileCode)
+void CentralData::setProfileCode(const QString& code)
 {
-    session->setSettings(program->settings());
-    session->setBeforeConnect(program->beforeConnect());
-    session->reconnect(profileCode);
-}
-} // namespace
-
-void CentralData::reconnectConsole()
-{
-    renew(consoleConnection, programConnection, profileCode);
+    m_profileCode = code;
+    for (SessionWorker* session : {programSession, readerSession, consoleSession})
+        session->setProfileCode(code);
 }
 
-void CentralData::reconnectReader()
+void CentralData::setGate(std::function<void()> gate)
 {
-    renew(readerConnection, programConnection, profileCode);
+    for (SessionWorker* session : {programSession, readerSession, consoleSession})
+        session->setGate(gate);
+}
+
+void CentralData::closeProgramQueries()
+{
+    for (Dataset* dataset : {ZQuery1, ZQueryEnviaComando, zqueryclientes, zquerytickets, zqueryclientes1}) {
+        if (dataset->session() == programSession)
+            dataset->close();
+    }
 }

@@ -1,48 +1,56 @@
 #pragma once
 
+#include "Connection.h"
+
 #include <QObject>
+#include <functional>
 
-class BackgroundSession;
-class Connection;
 class Dataset;
+class SessionWorker;
 
-// The connection to the central database and the queries the windows share.
-// Closing the connection closes every one of them.
+// The program's sessions with the central database, each owned by a worker
+// on a thread of its own, and the result sets the windows share (held in
+// memory on the window's thread; their edits go to their session).
 class CentralData : public QObject {
     Q_OBJECT
 public:
     explicit CentralData(QObject* parent = nullptr);
     ~CentralData() override;
 
-    Connection* programConnection = nullptr; // the program's own session
-    // Lends the program's session to a thread of its own for a statement
-    // that runs beside the reader's (the board's look-up); the window's
-    // thread waits for it only when it needs the session meanwhile.
-    BackgroundSession* programSession = nullptr;
+    // The program's own session: the record actions, the ticket and message
+    // statements, the stores of the shared result sets and the board's look-up.
+    SessionWorker* programSession = nullptr;
+    // The program's second session: its long reads (the board refresh and the
+    // pages' lists).
+    SessionWorker* readerSession = nullptr;
     // The SQL console's session: what the user types runs here, so nothing
     // it sets (modes, variables, temporary tables) reaches the program's
     // statements. Opened the first time the console runs something.
-    Connection* consoleConnection = nullptr;
-    // Runs the console's statements off the window's thread; a running one is
-    // cancelled from the program's session.
-    BackgroundSession* consoleSession = nullptr;
-    // The program's second session: its long reads (the board refresh and the
-    // pages' lists) run there, off the window's thread.
-    Connection* readerConnection = nullptr;
-    BackgroundSession* readerSession = nullptr;
+    SessionWorker* consoleSession = nullptr;
+    // Sends KILL QUERY for the other three; opened at the first cancel.
+    SessionWorker* cancelSession = nullptr;
+
     Dataset* ZQuery1 = nullptr;            // the shared query of the first page and the console
     Dataset* ZQueryEnviaComando = nullptr; // statements whose result is not shown
     Dataset* zqueryclientes = nullptr;     // the board's clients
     Dataset* zquerytickets = nullptr;      // the ticket list and editor
     Dataset* zqueryclientes1 = nullptr;    // the message recipients
 
-    // The two-character code that selects the names the reconnect step applies.
-    QString profileCode = QStringLiteral("01");
+    // The server and credentials of every session, from their next request on.
+    void setSettings(const Connection::Settings& settings);
+    const Connection::Settings& settings() const { return m_settings; }
+    // The two-character code that selects the names a renewal applies ("01":
+    // the configured ones).
+    void setProfileCode(const QString& code);
+    QString profileCode() const { return m_profileCode; }
+    // Runs on the window's thread before each request of the program's, the
+    // reader's and the console's session (the access gate).
+    void setGate(std::function<void()> gate);
+    // Closes the shared queries whose edits go to the program's session (not
+    // the console's rows): what a disconnect of the program's session does.
+    void closeProgramQueries();
 
-    // Close, apply the connection profile, open.
-    void reconnect();
-    // The same for the console's session, with the program's server settings.
-    void reconnectConsole();
-    // The same for the reader's session.
-    void reconnectReader();
+private:
+    Connection::Settings m_settings;
+    QString m_profileCode = QStringLiteral("01");
 };

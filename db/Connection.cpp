@@ -17,31 +17,6 @@
 namespace {
 QAtomicInt g_connectionSerial;
 
-std::function<void(bool)>& busyIndicator()
-{
-    static std::function<void(bool)> indicator;
-    return indicator;
-}
-
-// Tells the busy indicator (the GUI's hourglass, where there is one) that a
-// statement runs or has ended. Only statements of the application's own
-// thread do: the indicator belongs to the GUI, which no other thread may touch.
-void indicateBusy(bool busy)
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    if (busyIndicator() && app && QThread::currentThread() == app->thread())
-        busyIndicator()(busy);
-}
-
-// Shows the busy indicator for as long as this lives.
-class BusyScope {
-public:
-    BusyScope() { indicateBusy(true); }
-    ~BusyScope() { indicateBusy(false); }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-};
-
 QString serverMessage(const QSqlError& error)
 {
     const QString text = error.databaseText().trimmed();
@@ -112,11 +87,6 @@ Connection::~Connection()
     QSqlDatabase::removeDatabase(m_name);
 }
 
-void Connection::setBusyIndicator(std::function<void(bool)> indicator)
-{
-    busyIndicator() = std::move(indicator);
-}
-
 void Connection::setSettings(const Settings& settings)
 {
     m_settings = settings;
@@ -134,67 +104,8 @@ bool Connection::isOpen() const
     return database().isOpen();
 }
 
-void Connection::setLent(bool lent, std::function<void()> reclaim)
-{
-    m_lent = lent;
-    m_reclaim = lent ? std::move(reclaim) : std::function<void()>();
-}
-
-void Connection::reclaimOrRefuse()
-{
-    if (!m_lent)
-        return;
-    if (!m_reclaim)
-        throw DbError(tr("Aguarde: um comando ainda está em execução nesta conexão."));
-    // The borrower's statement ends first; the session is ours again after.
-    const std::function<void()> reclaim = std::exchange(m_reclaim, {});
-    BusyScope busy;
-    reclaim();
-    m_lent = false;
-}
-
-void Connection::killQuery(qint64 sessionId)
-{
-    const QString kill = QStringLiteral("KILL QUERY %1").arg(sessionId);
-    if (!m_lent && isOpen()) {
-        exec(kill);
-        return;
-    }
-    // A session of its own for the one statement, with this connection's
-    // server, names and TLS checks; the access gate was passed when the
-    // borrower opened.
-    const QString name = m_name + QStringLiteral("-kill");
-    QString refusal;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
-        const bool tls = usesTls(m_settings);
-        try {
-            prepare(db);
-        } catch (const DbError& error) {
-            refusal = error.message();
-        }
-        if (refusal.isEmpty()) {
-            const TlsHandshake::Scope checks({tls, tls});
-            if (!db.open())
-                refusal = openingRefusal(db.lastError(), m_settings);
-        }
-        if (refusal.isEmpty() && tls && !TlsHandshake::cipher(static_cast<MYSQL*>(handleOf(db))))
-            refusal = tr("Conexão recusada: a conexão não está cifrada, e as configurações exigem TLS.");
-        if (refusal.isEmpty()) {
-            QSqlQuery query(db);
-            if (!query.exec(kill))
-                refusal = serverMessage(query.lastError());
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    if (!refusal.isEmpty())
-        throw DbError(refusal);
-}
-
 void Connection::open()
 {
-    reclaimOrRefuse();
     if (isOpen())
         return;
     if (m_beforeConnect)
@@ -203,7 +114,6 @@ void Connection::open()
     QSqlDatabase db = database();
     prepare(db);
     {
-        BusyScope busy;
         const bool tls = usesTls(m_settings);
         const TlsHandshake::Scope checks({tls, tls});
         if (!db.open())
@@ -230,7 +140,6 @@ void Connection::open()
 
 void Connection::openAlive()
 {
-    reclaimOrRefuse();
     if (auto* mysql = static_cast<MYSQL*>(nativeHandle()); mysql && mysql_ping(mysql) != 0)
         close();
     open();
@@ -238,7 +147,6 @@ void Connection::openAlive()
 
 void Connection::close()
 {
-    reclaimOrRefuse();
     if (!isOpen())
         return;
     emit aboutToClose();
@@ -264,7 +172,6 @@ QSqlQuery Connection::exec(const QString& sql)
 {
     open();
     QSqlQuery query(database());
-    BusyScope busy;
     if (!query.exec(sql))
         fail(query.lastError());
     return query;
@@ -274,7 +181,6 @@ QSqlQuery Connection::execBound(const QString& sql, const QVariantList& values)
 {
     open();
     QSqlQuery query(database());
-    BusyScope busy;
     if (!query.prepare(sql))
         fail(query.lastError());
     for (int i = 0; i < values.size(); ++i)
@@ -287,11 +193,6 @@ QSqlQuery Connection::execBound(const QString& sql, const QVariantList& values)
 void* Connection::nativeHandle() const
 {
     return handleOf(database());
-}
-
-void Connection::notifyBusy(bool busy)
-{
-    indicateBusy(busy);
 }
 
 void Connection::prepare(QSqlDatabase& db) const

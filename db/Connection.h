@@ -9,9 +9,11 @@ class QSqlError;
 
 class QSqlQuery;
 
-// The one connection to the central database. It starts closed; every opening,
-// explicit or implicit, first runs the before-connect hook (the access gate),
-// which may cancel it, and then sends the idle time-out statement.
+// A connection to the central database, used on the thread that first opens
+// it and on no other (the program's sessions each own one on their worker's
+// thread). It starts closed; every opening, explicit or implicit, first runs
+// the before-connect hook, which may cancel it, and then sends the idle
+// time-out statement.
 class Connection : public QObject {
     Q_OBJECT
 public:
@@ -35,11 +37,6 @@ public:
 
     explicit Connection(QObject* parent = nullptr);
     ~Connection() override;
-
-    // Called with true before a statement (or an opening) runs and with false
-    // after it; the shell shows its wait cursor there. Statements run on other
-    // threads than the application's do not call it.
-    static void setBusyIndicator(std::function<void(bool busy)> indicator);
 
     // Server, credentials and the names the connection profile applies.
     void setSettings(const Settings& settings);
@@ -86,23 +83,8 @@ public:
     // first when closed. Build statements after any reconnect, never before.
     QString quote(const QString& text);
 
-    // While a background session runs a statement on this connection's
-    // session, nothing else may use it. An opening, closing or statement
-    // asked for meanwhile waits for `reclaim` to hand the session back (it
-    // returns once the borrower's statement has ended); without one it is
-    // refused with an error.
-    void setLent(bool lent, std::function<void()> reclaim = {});
-    bool isLent() const { return m_lent; }
-
-    // Stops the statement that the session `sessionId` runs (KILL QUERY),
-    // from this connection's session, or from one opened for that alone when
-    // this one is lent or cannot open.
-    void killQuery(qint64 sessionId);
-
     // The client library's handle (MYSQL*) of the open connection; null when closed.
     void* nativeHandle() const;
-    // For statements run on the handle directly: the busy indicator's start and end.
-    static void notifyBusy(bool busy);
 
     QSqlDatabase database() const { return QSqlDatabase::database(m_name, false); }
     QString connectionName() const { return m_name; }
@@ -125,8 +107,6 @@ private:
     // the problem as text when the session cannot be made so.
     QString learnSession();
     [[noreturn]] void fail(const QSqlError& error) const;
-    // Waits for a lent session to come back, or refuses.
-    void reclaimOrRefuse();
 
     QString m_name;
     Settings m_settings;
@@ -134,6 +114,4 @@ private:
     QString m_userName;
     std::function<void()> m_beforeConnect;
     SessionState m_session;
-    bool m_lent = false;
-    std::function<void()> m_reclaim;
 };

@@ -4,6 +4,7 @@
 #include "DbError.h"
 #include "ResultReader.h"
 #include "RowConflict.h"
+#include "SessionWorker.h"
 #include "SqlQuote.h"
 
 #include <QFile>
@@ -16,19 +17,19 @@
 
 Dataset::Dataset(Connection* connection, const QString& name, QObject* parent)
     : QObject(parent)
-    , m_home(connection)
+    , m_connection(connection)
 {
     setObjectName(name);
-    setConnection(connection);
+    // Closing the connection closes the dataset.
+    connect(connection, &Connection::aboutToClose, this, &Dataset::close);
 }
 
-void Dataset::setConnection(Connection* connection)
+Dataset::Dataset(SessionWorker* session, const QString& name, QObject* parent)
+    : QObject(parent)
+    , m_home(session)
+    , m_session(session)
 {
-    if (connection == m_connection)
-        return;
-    disconnect(m_closeWatch);
-    m_connection = connection;
-    m_closeWatch = connect(connection, &Connection::aboutToClose, this, &Dataset::close);
+    setObjectName(name);
 }
 
 void Dataset::setUpdateTarget(const QString& table, const QString& keyColumn, const QStringList& writableColumns)
@@ -59,14 +60,12 @@ void Dataset::becomeOpen()
 
 void Dataset::fetch()
 {
+    if (!m_connection)
+        throw DbError(tr("%1: its rows are read on a session of their own").arg(objectName()));
     m_connection->open();
     auto* mysql = static_cast<st_mysql*>(m_connection->nativeHandle());
     if (!mysql)
         throw DbError(tr("%1: the connection is not open").arg(objectName()));
-    Connection::notifyBusy(true);
-    struct Idle {
-        ~Idle() { Connection::notifyBusy(false); }
-    } idle;
     clearRows();
     takeResult(ResultReader::read(mysql, m_sql));
 }
@@ -82,18 +81,19 @@ void Dataset::takeResult(ResultSet result)
     m_store = std::move(result.rows);
 }
 
-void Dataset::adoptResult(ResultSet result, Connection* owner)
+void Dataset::adoptResult(ResultSet result, SessionWorker* owner)
 {
     emit beforeOpen();
     close();
     if (owner)
-        setConnection(owner);
+        m_session = owner;
     takeResult(std::move(result));
     becomeOpen();
 }
 
 void Dataset::clearRows()
 {
+    ++m_generation;
     m_store.clear();
     m_fields.clear();
     m_fieldInfo.clear();
@@ -113,14 +113,16 @@ QMetaType Dataset::fieldType(int column) const
 
 int Dataset::execSql()
 {
+    if (!m_connection)
+        throw DbError(tr("%1: its commands run on a session of their own").arg(objectName()));
     QSqlQuery query = m_connection->exec(m_sql);
     return query.numRowsAffected();
 }
 
 void Dataset::close()
 {
-    // Closed, the dataset belongs to its own connection again.
-    const auto backHome = qScopeGuard([this] { setConnection(m_home); });
+    // Closed, the dataset's edits go to its own session again.
+    const auto backHome = qScopeGuard([this] { m_session = m_home; });
     if (!m_open)
         return;
     emit aboutToClose();
@@ -266,12 +268,15 @@ void Dataset::cancel()
     m_pending.clear();
 }
 
-void Dataset::post()
+void Dataset::post(StoreDone done)
 {
-    if (m_state == State::Browse)
+    if (m_state == State::Browse) {
+        if (done)
+            done(nullptr);
         return;
+    }
     try {
-        storeRow();
+        storeRow(std::move(done));
     } catch (const RowConflict&) {
         // Not an editing error: the row moved on under the edit, which stays.
         throw;
@@ -293,7 +298,7 @@ void Dataset::setPendingValues(const QHash<int, QVariant>& values)
         emit rowChanged(m_current);
 }
 
-void Dataset::storeRow()
+void Dataset::storeRow(StoreDone done)
 {
     // Every column the edit set is written and checked, also one set to the
     // value it had when read: that is this desk's choice, and it must not be
@@ -304,26 +309,142 @@ void Dataset::storeRow()
             written << it.key();
     }
     std::sort(written.begin(), written.end());
+    const QHash<int, QVariant> posted = m_pending;
+    // The edit ends once stored; values typed meanwhile stay pending.
+    auto ended = [this, posted] {
+        for (auto it = posted.cbegin(); it != posted.cend(); ++it) {
+            if (m_pending.contains(it.key()) && m_pending.value(it.key()) == it.value())
+                m_pending.remove(it.key());
+        }
+        if (m_pending.isEmpty())
+            m_state = State::Browse;
+    };
 
     if (m_state == State::Insert) {
-        if (!written.isEmpty()) {
-            QStringList columns;
-            for (int c : written)
-                columns << SqlQuote::identifier(m_fields.at(c));
-            m_writer.insert(SqlQuote::identifier(m_table), columns, written, m_pending);
+        if (written.isEmpty()) {
+            m_state = State::Browse;
+            m_pending.clear();
+            appendLocalRow(posted);
+            finishStore(nullptr, done);
+            return;
         }
-        const QHash<int, QVariant> row = m_pending;
-        m_state = State::Browse;
-        m_pending.clear();
-        appendLocalRow(row);
+        DatasetWriter::Target target;
+        target.table = SqlQuote::identifier(m_table);
+        target.columns = written;
+        target.byKeyAsRead = true;
+        submit(
+            m_writer.planInsert(target, written, posted), -1,
+            [this, posted, ended](const DatasetWriter::Result&, int) {
+                ended();
+                appendLocalRow(posted);
+            },
+            std::move(done));
         return;
     }
+    if (written.isEmpty()) {
+        m_state = State::Browse;
+        m_pending.clear();
+        emit rowChanged(m_current);
+        finishStore(nullptr, done);
+        return;
+    }
+    submit(
+        m_writer.planUpdate(m_writer.resolveTarget(), m_current, written, posted), m_current,
+        [this, written, posted, ended](const DatasetWriter::Result&, int row) {
+            for (int c : written)
+                m_store.setLocal(row, c, posted.value(c));
+            ended();
+            emit rowChanged(row);
+        },
+        std::move(done));
+}
 
-    if (!written.isEmpty())
-        m_writer.update(m_writer.resolveTarget(), m_current, written, m_pending);
-    m_state = State::Browse;
-    m_pending.clear();
-    emit rowChanged(m_current);
+void Dataset::submit(const DatasetWriter::Plan& plan, int row, Apply apply, StoreDone done)
+{
+    const quint64 generation = m_generation;
+    const int planned = row;
+    auto current = std::make_shared<int>(row);
+    auto take = [this, generation, planned, current, apply](const DatasetWriter::Result& result) {
+        if (generation != m_generation)
+            return;
+        if (result.resolvedKey)
+            m_writer.rememberKey(*result.resolvedKey);
+        // A row removed meanwhile (by this desk) takes nothing back.
+        const bool forRow = planned >= 0;
+        if (forRow && *current < 0)
+            return;
+        if (result.conflict) {
+            // The row as the table holds it now, then the conflict.
+            if (*current >= 0) {
+                for (auto it = result.rowNow.cbegin(); it != result.rowNow.cend(); ++it)
+                    m_store.setLocal(*current, it.key(), it.value());
+                emit rowChanged(*current);
+            }
+            throw *result.conflict;
+        }
+        apply(result, *current);
+    };
+    if (!m_session) {
+        // Over a connection: stored now, failures thrown to the caller.
+        if (!m_connection)
+            throw DbError(tr("%1: no session to store the edit").arg(objectName()));
+        std::exception_ptr failure;
+        try {
+            take(DatasetWriter::execute(*m_connection, plan));
+        } catch (...) {
+            if (!done)
+                throw;
+            failure = std::current_exception();
+        }
+        finishStore(failure, done);
+        return;
+    }
+    m_inFlight.push_back(current);
+    m_session->run(
+        this, SessionWorker::Renew::Keep,
+        [plan](Connection& connection, std::atomic<qint64>&) {
+            return std::any(DatasetWriter::execute(connection, plan));
+        },
+        [this, current, take, done](const SessionWorker::Outcome& outcome) {
+            std::erase(m_inFlight, current);
+            std::exception_ptr failure;
+            try {
+                if (!outcome.ok)
+                    throw DbError(outcome.cancelled ? tr("Gravação cancelada; nada foi gravado.") : outcome.error);
+                take(std::any_cast<const DatasetWriter::Result&>(outcome.value));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            finishStore(failure, done);
+            if (m_inFlight.empty())
+                emit storesDone();
+        });
+}
+
+void Dataset::finishStore(const std::exception_ptr& failure, const StoreDone& done)
+{
+    if (failure && m_session) {
+        // An editing error is reported as such; a conflict is the caller's to
+        // explain, when there is a caller to hear of it.
+        QString message;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const RowConflict& conflict) {
+            // Not an editing error: the row moved on under the edit.
+            message = conflict.message();
+        } catch (const DbError& error) {
+            reportEditError(error);
+            message = error.message();
+        } catch (const std::exception& error) {
+            message = QString::fromUtf8(error.what());
+        }
+        if (!done)
+            emit storeFailed(message);
+    }
+    if (done)
+        done(failure);
+    else if (failure && !m_session)
+        std::rethrow_exception(failure);
 }
 
 bool Dataset::isWritable(int column) const
@@ -357,7 +478,7 @@ void Dataset::reportEditError(const DbError& error)
         m_editError(error);
 }
 
-void Dataset::storeEdit(int row, const QHash<int, QVariant>& values)
+void Dataset::storeEdit(int row, const QHash<int, QVariant>& values, StoreDone done)
 {
     try {
         const DatasetWriter::Target target = m_writer.resolveTarget();
@@ -366,11 +487,19 @@ void Dataset::storeEdit(int row, const QHash<int, QVariant>& values)
             if (target.columns.contains(it.key()))
                 written << it.key();
         }
-        if (written.isEmpty())
+        if (written.isEmpty()) {
+            finishStore(nullptr, done);
             return;
+        }
         std::sort(written.begin(), written.end());
-        m_writer.update(target, row, written, values);
-        emit rowChanged(row);
+        submit(
+            m_writer.planUpdate(target, row, written, values), row,
+            [this, written, values](const DatasetWriter::Result&, int stored) {
+                for (int c : written)
+                    m_store.setLocal(stored, c, values.value(c));
+                emit rowChanged(stored);
+            },
+            std::move(done));
     } catch (const RowConflict&) {
         throw;
     } catch (const DbError& error) {
@@ -379,45 +508,58 @@ void Dataset::storeEdit(int row, const QHash<int, QVariant>& values)
     }
 }
 
-void Dataset::storeInsert(const QHash<int, QVariant>& values)
+void Dataset::storeInsert(const QHash<int, QVariant>& values, StoreDone done)
 {
     try {
         const DatasetWriter::Target target = m_writer.resolveTarget();
-        QStringList names;
         QList<int> columns;
         QList<int> given = values.keys();
         std::sort(given.begin(), given.end());
         for (int c : given) {
-            if (!target.columns.contains(c))
-                continue;
-            names << m_writer.columnName(target, c);
-            columns << c;
+            if (target.columns.contains(c))
+                columns << c;
         }
-        const QSqlQuery query = m_writer.insert(target.table, names, columns, values);
-        QHash<int, QVariant> row = values;
-        // A key the server numbered itself is read back, so the new row can be edited.
-        if (target.key.size() == 1 && !values.contains(target.key.first()) && query.lastInsertId().isValid()) {
-            QVariant id = query.lastInsertId();
-            id.convert(fieldType(target.key.first()));
-            row.insert(target.key.first(), id);
-        }
-        appendLocalRow(row);
+        submit(
+            m_writer.planInsert(target, columns, values), -1,
+            [this, values](const DatasetWriter::Result& result, int) {
+                QHash<int, QVariant> row = values;
+                // A key the server numbered itself, so the new row can be edited.
+                if (result.insertIdColumn >= 0)
+                    row.insert(result.insertIdColumn, result.insertId);
+                appendLocalRow(row);
+            },
+            std::move(done));
     } catch (const DbError& error) {
         reportEditError(error);
         throw;
     }
 }
 
-void Dataset::storeDelete(int row)
+void Dataset::storeDelete(int row, StoreDone done)
 {
     try {
-        m_writer.remove(m_writer.resolveTarget(), row);
+        submit(
+            m_writer.planDelete(m_writer.resolveTarget(), row), row,
+            [this](const DatasetWriter::Result&, int removed) { removeLocalRow(removed); }, std::move(done));
     } catch (const DbError& error) {
         reportEditError(error);
         throw;
     }
+}
+
+void Dataset::removeLocalRow(int row)
+{
+    if (row < 0 || row >= recordCount())
+        return;
     emit rowAboutToBeRemoved(row);
     m_store.removeRow(row);
+    // Stores still on their way number their rows as the rows are now.
+    for (const std::shared_ptr<int>& pending : m_inFlight) {
+        if (*pending == row)
+            *pending = -1;
+        else if (*pending > row)
+            --*pending;
+    }
     emit rowRemoved(row);
     if (m_store.isEmpty())
         setCurrent(-1);

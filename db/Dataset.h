@@ -10,6 +10,7 @@
 #include "DatasetWriter.h"
 #include "PackedRows.h"
 #include "ResultSet.h"
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 
 class Connection;
 class DbError;
+class SessionWorker;
 
 // A query over the central connection that keeps its whole result in memory,
 // with a current row, look-up by value, and row editing that stores only the
@@ -25,18 +27,24 @@ class DbError;
 // never written over unseen: see RowConflict). The statements that store the
 // edits are DatasetWriter's.
 //
+// A dataset of the windows stores its edits through a session's worker: the
+// store is planned here, runs on the session's thread, and its outcome comes
+// back to the rows later; meanwhile the window goes on. A dataset made over a
+// connection (a tool's, a test's) stores at once, on the calling thread.
+//
 // The rows are kept as the server sent them, packed one after the other, and
 // turned into values only when asked for; a result of millions of rows costs
 // little more memory than its data.
 class Dataset : public QObject {
     Q_OBJECT
 public:
+    // Opens and stores on the connection, on the calling thread.
     Dataset(Connection* connection, const QString& name, QObject* parent = nullptr);
+    // Stores through the session's worker; its rows come from elsewhere (adoptResult).
+    Dataset(SessionWorker* session, const QString& name, QObject* parent = nullptr);
 
     Connection* connection() const { return m_connection; }
-    // Runs the next opening (or command) on another connection; the dataset
-    // keeps it, and edits of its rows go there, until it is closed.
-    void setConnection(Connection* connection);
+    SessionWorker* session() const { return m_session; }
 
     void setSql(const QString& sql) { m_sql = sql; }
     QString sql() const { return m_sql; }
@@ -45,13 +53,15 @@ public:
     // the only columns an edit may write (empty: any column).
     void setUpdateTarget(const QString& table, const QString& keyColumn, const QStringList& writableColumns = {});
 
-    // Opens the statement (the connection first, when closed) and fetches every row.
+    // Opens the statement (the connection first, when closed) and fetches
+    // every row; a dataset over a connection only.
     void open();
-    // Takes rows read elsewhere (on a background session) as the result of its
-    // statement: closes, then holds them as open() would have.
-    // With a connection, edits of the rows go there (as after setConnection()).
-    void adoptResult(ResultSet result, Connection* owner = nullptr);
-    // Runs the statement as a command, without a result; returns the affected rows.
+    // Takes rows read elsewhere (on a session's thread) as the result of its
+    // statement: closes, then holds them as open() would have. With a session,
+    // edits of these rows go there until the dataset closes.
+    void adoptResult(ResultSet result, SessionWorker* owner = nullptr);
+    // Runs the statement as a command, without a result; returns the affected
+    // rows. A dataset over a connection only.
     int execSql();
     void close();
     bool isOpen() const { return m_open; }
@@ -84,10 +94,18 @@ public:
     void append();
     void setValue(const QString& column, const QVariant& value);
     void loadBlobFromFile(const QString& column, const QString& path);
+    // How a store ended: null when it was written, else the failure (a
+    // RowConflict, a DbError).
+    using StoreDone = std::function<void(std::exception_ptr failure)>;
     // Stores the edit. When another station changed a column the edit sets
     // (or removed the row) since it was read, nothing is written: the row's
     // values are read again, the edit stays pending, and RowConflict is raised.
-    void post();
+    // With `done`, the outcome goes there (later, through a session) instead
+    // of being thrown; without it a session's failure goes to the edit error
+    // handler.
+    void post(StoreDone done = {});
+    // Whether stores sent to the session have not come back yet.
+    bool isStoring() const { return !m_inFlight.empty(); }
     void cancel();
     bool isEditing() const { return m_state != State::Browse; }
     // The values set on the row and not yet stored (column -> value); setting
@@ -115,11 +133,11 @@ public:
     bool canStoreInPlace() const { return m_writer.canStoreInPlace(); }
     // Stores these columns of a row where they still hold what was read
     // (otherwise RowConflict, the row read again).
-    void storeEdit(int row, const QHash<int, QVariant>& values);
+    void storeEdit(int row, const QHash<int, QVariant>& values, StoreDone done = {});
     // Inserts a row with these columns; it becomes the last row.
-    void storeInsert(const QHash<int, QVariant>& values);
+    void storeInsert(const QHash<int, QVariant>& values, StoreDone done = {});
     // Deletes a row from the table and from the result.
-    void storeDelete(int row);
+    void storeDelete(int row, StoreDone done = {});
     // The column's value type as the server describes it.
     QMetaType fieldType(int column) const;
 
@@ -140,6 +158,11 @@ signals:
     void rowAppended(int row);
     void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
+    // Every store sent to the session has come back.
+    void storesDone();
+    // A store sent to the session without a `done` of its own failed (after
+    // the edit error handler has been told): the message.
+    void storeFailed(const QString& message);
 
 private:
     // The statements that store edits read the rows, columns and settings held here.
@@ -149,7 +172,7 @@ private:
 
     int requireField(const QString& column) const;
     // Stores the pending edit (post); its update and insert are the same as storeEdit's and storeInsert's.
-    void storeRow();
+    void storeRow(StoreDone done);
     // Whether an edit may write the column (the update target's writable columns).
     bool isWritable(int column) const;
     void setCurrent(int row);
@@ -160,10 +183,17 @@ private:
     void clearRows();
     void reportEditError(const DbError& error);
     void appendLocalRow(const QHash<int, QVariant>& values);
+    // Runs a planned store: at once over a connection, else through the
+    // session; `apply` takes the outcome into the rows when they are still
+    // the ones it was planned on (its row number kept up to date meanwhile).
+    using Apply = std::function<void(const DatasetWriter::Result& result, int row)>;
+    void submit(const DatasetWriter::Plan& plan, int row, Apply apply, StoreDone done);
+    void finishStore(const std::exception_ptr& failure, const StoreDone& done);
+    void removeLocalRow(int row);
 
-    Connection* m_home;
     Connection* m_connection = nullptr;
-    QMetaObject::Connection m_closeWatch;
+    SessionWorker* m_home = nullptr;
+    SessionWorker* m_session = nullptr;
     QString m_sql;
     QString m_table;
     QString m_keyColumn;
@@ -179,5 +209,9 @@ private:
 
     State m_state = State::Browse;
     QHash<int, QVariant> m_pending; // column -> new value
+    // Rows of stores on their way, numbered as now; a removed row renumbers them.
+    std::vector<std::shared_ptr<int>> m_inFlight;
+    // Counts the results held: a store's outcome applies to the one it was planned on.
+    quint64 m_generation = 0;
     std::function<void(const DbError&)> m_editError;
 };

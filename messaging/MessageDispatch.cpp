@@ -6,6 +6,7 @@
 #include "DbError.h"
 #include "NextKeyInsert.h"
 #include "RawSession.h"
+#include "SessionWorker.h"
 
 #include <QFile>
 #include <QLocale>
@@ -59,7 +60,7 @@ QStringList MessageDispatch::historyLines(const Stored& stored, const QString& t
     return lines;
 }
 
-QByteArray MessageDispatch::readAttachment(const QString& path, const Message& message)
+QByteArray MessageDispatch::readAttachment(const QString& path, const Message& message, qint64 limit)
 {
     // Opened without waiting (a pipe nobody writes to would hold the window),
     // then judged by what was opened, not by its name: a path changed between
@@ -89,7 +90,6 @@ QByteArray MessageDispatch::readAttachment(const QString& path, const Message& m
     }
 
     // The size first: a file the server cannot take in one statement is never read.
-    const qint64 limit = RawSession::of(m_data->programConnection).maxAllowedPacket();
     const qint64 others = message.cnpj.toUtf8().size() + message.text.toUtf8().size() + message.origin.toUtf8().size() +
                           attachmentName(path).toUtf8().size();
     const qint64 room = limit > 0 ? limit - others - kStatementOverhead : qint64(opened.st_size);
@@ -135,53 +135,79 @@ int MessageDispatch::insert(Connection* connection, const Message& message, cons
     return *id;
 }
 
-MessageDispatch::Stored MessageDispatch::send(const Message& message)
+namespace {
+// The row stored, and the shared query's columns to show it in.
+struct Written {
+    MessageDispatch::Stored stored;
+    QString name;
+    QByteArray content;
+    std::shared_ptr<ResultSet> columns;
+};
+} // namespace
+
+void MessageDispatch::send(QObject* context, const Message& message, Sent sent, Failed failed)
 {
-    const bool attached = !message.attachmentPath.isEmpty();
-    // Non-null even when empty, so that an empty attachment is stored empty, not NULL.
-    QByteArray content("");
-    if (attached)
-        content = readAttachment(message.attachmentPath, message);
-
     const QDateTime now = m_clock();
-    Stored stored;
-    stored.cnpj = message.cnpj;
-    stored.date = now.date();
-    stored.time = now.time().toString(QStringLiteral("HH:mm:ss"));
-    stored.attachmentBytes = content.size();
-
-    const QString name = attached ? attachmentName(message.attachmentPath) : QString("");
-    // The shared query shows the row stored: the table's columns first, as an
-    // empty result, then the row once it is in.
-    Dataset* query = m_data->ZQuery1;
-    query->close();
-    query->setSql(kInsertTarget);
-    query->open();
-    stored.id = insert(m_data->programConnection, message, name, content, stored.date, stored.time);
-    const QList<QPair<const char*, QVariant>> row = {
-        {"id_msg", stored.id},
-        {"cnpj", message.cnpj},
-        {"mensagem", message.text},
-        {"leu", 0},
-        {"tipo", 0},
-        {"nomeanexo", name},
-        {"anexo", content},
-        {"data_envio", stored.date},
-        {"hora_envio", stored.time},
-        {"cnpj_origem", message.origin},
-    };
-    QHash<int, QVariant> values;
-    for (const auto& [column, value] : row) {
-        const int index = query->fieldIndex(QLatin1String(column));
-        if (index >= 0)
-            values.insert(index, value);
-    }
-    query->addStoredRow(values);
-
-    // The grids show the attachment by its size; the bytes are not kept.
-    const int column = query->fieldIndex(QStringLiteral("anexo"));
-    if (column >= 0 && !query->eof())
-        query->setLocalValue(query->recNo(), column,
-                             content.isEmpty() ? QVariant(QString()) : QVariant(attachmentCell(content.size())));
-    return stored;
+    CentralData* data = m_data;
+    data->programSession->run(
+        context, SessionWorker::Renew::Keep,
+        [message, now](Connection& connection, std::atomic<qint64>&) {
+            const bool attached = !message.attachmentPath.isEmpty();
+            // Non-null even when empty, so that an empty attachment is stored empty, not NULL.
+            Written written;
+            written.content = QByteArray("");
+            // The size first: a file the server cannot take in one statement is never read.
+            if (attached)
+                written.content =
+                    readAttachment(message.attachmentPath, message, RawSession::of(&connection).maxAllowedPacket());
+            Stored& stored = written.stored;
+            stored.cnpj = message.cnpj;
+            stored.date = now.date();
+            stored.time = now.time().toString(QStringLiteral("HH:mm:ss"));
+            stored.attachmentBytes = written.content.size();
+            written.name = attached ? attachmentName(message.attachmentPath) : QString("");
+            // The table's columns, as an empty result.
+            written.columns = std::make_shared<ResultSet>(RawSession::of(&connection).read(kInsertTarget));
+            stored.id = insert(&connection, message, written.name, written.content, stored.date, stored.time);
+            return std::any(written);
+        },
+        [data, message, sent, failed](const SessionWorker::Outcome& outcome) {
+            if (!outcome.ok) {
+                if (!outcome.cancelled && failed)
+                    failed(outcome.error);
+                return;
+            }
+            const auto& written = std::any_cast<const Written&>(outcome.value);
+            // The shared query shows the row stored: the table's columns, then the row.
+            Dataset* query = data->ZQuery1;
+            query->setSql(kInsertTarget);
+            query->adoptResult(std::move(*written.columns));
+            const QList<QPair<const char*, QVariant>> row = {
+                {"id_msg", written.stored.id},
+                {"cnpj", message.cnpj},
+                {"mensagem", message.text},
+                {"leu", 0},
+                {"tipo", 0},
+                {"nomeanexo", written.name},
+                {"anexo", written.content},
+                {"data_envio", written.stored.date},
+                {"hora_envio", written.stored.time},
+                {"cnpj_origem", message.origin},
+            };
+            QHash<int, QVariant> values;
+            for (const auto& [column, value] : row) {
+                const int index = query->fieldIndex(QLatin1String(column));
+                if (index >= 0)
+                    values.insert(index, value);
+            }
+            query->addStoredRow(values);
+            // The grids show the attachment by its size; the bytes are not kept.
+            const int column = query->fieldIndex(QStringLiteral("anexo"));
+            if (column >= 0 && !query->eof())
+                query->setLocalValue(query->recNo(), column,
+                                     written.content.isEmpty() ? QVariant(QString())
+                                                               : QVariant(attachmentCell(written.content.size())));
+            if (sent)
+                sent(written.stored);
+        });
 }

@@ -7,6 +7,7 @@
 
 class CentralData;
 class Connection;
+class QObject;
 
 // Stores one message for one client installation in `mensagem`, with the file
 // named in the attachment box carried whole in the row (always bound, never in
@@ -37,11 +38,15 @@ public:
     // The clock for the date and time of sending (tests fix it).
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
-    // Writes the row; the shared query then holds it (the attachment shown by
-    // its size). Throws when the attachment is not a regular file, cannot be
-    // read, is larger than the server takes in one statement, when the
-    // numbers are used up, or when the database refuses.
-    Stored send(const Message& message);
+    using Sent = std::function<void(const Stored& stored)>;
+    using Failed = std::function<void(const QString& error)>;
+    // Reads the attachment and writes the row on the program's session, on
+    // its thread; the shared query then holds the row (the attachment shown
+    // by its size) and `sent` runs, on the window's thread. `failed` runs
+    // instead when the attachment is not a regular file, cannot be read, is
+    // larger than the server takes in one statement, when the numbers are
+    // used up, or when the database refuses. Neither runs once `context` is gone.
+    void send(QObject* context, const Message& message, Sent sent, Failed failed);
 
     // The insert itself, on any connection: the row under the next free
     // number, which it returns.
@@ -57,9 +62,11 @@ public:
     // The history lines of one message.
     static QStringList historyLines(const Stored& stored, const QString& text);
 
-private:
-    QByteArray readAttachment(const QString& path, const Message& message);
+    // The attachment's bytes, when the server takes them beside the message
+    // in one statement of at most `limit` bytes (0: no limit known).
+    static QByteArray readAttachment(const QString& path, const Message& message, qint64 limit);
 
+private:
     CentralData* m_data;
     std::function<QDateTime()> m_clock;
 };

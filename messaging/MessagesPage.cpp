@@ -1,8 +1,8 @@
 #include "MessagesPage.h"
 
-#include "BackgroundSession.h"
 #include "DbError.h"
 #include "ResultReader.h"
+#include "SessionWorker.h"
 #include "WaitBar.h"
 
 #include "CentralData.h"
@@ -157,14 +157,15 @@ void MessagesPage::loadRecipients(const QString& command)
     // The command (a marking) and the list run on the reader's session; the
     // rows shown stay until the new ones are in.
     CentralData* data = m_services->data();
-    const BackgroundSession::RequestId request = data->readerSession->run(
-        this, [data] { data->reconnectReader(); },
-        [command](st_mysql* handle, std::atomic<qint64>& rows) {
+    const SessionWorker::RequestId request = data->readerSession->run(
+        this, SessionWorker::Renew::Reconnect,
+        [command](Connection& connection, std::atomic<qint64>& rows) {
+            st_mysql* handle = static_cast<st_mysql*>(connection.nativeHandle());
             if (!command.isEmpty())
                 ResultReader::execute(handle, command);
             return std::any(std::make_shared<ResultSet>(ResultReader::read(handle, kListSql, &rows)));
         },
-        [this](const BackgroundSession::Outcome& outcome) {
+        [this](const SessionWorker::Outcome& outcome) {
             Dataset* list = m_services->data()->zqueryclientes1;
             if (!m_wait->finish(outcome, list))
                 return;
@@ -230,9 +231,19 @@ void MessagesPage::btnenviarmsgClick()
         Dialogs::message(tr("A mensagem está vazia e não tem anexo: nada foi enviado."));
         return;
     }
-    const MessageDispatch::Stored stored = m_dispatch->send(message);
-
-    for (const QString& line : MessageDispatch::historyLines(stored, message.text))
-        MemoHistoricoMensagens->appendPlainText(line);
-    MemoMensagemEnviar->setFocus();
+    // One send at a time: the button comes back when the row is in, or not.
+    btnenviarmsg->setEnabled(false);
+    m_dispatch->send(
+        this, message,
+        [this, text = message.text](const MessageDispatch::Stored& stored) {
+            btnenviarmsg->setEnabled(true);
+            for (const QString& line : MessageDispatch::historyLines(stored, text))
+                MemoHistoricoMensagens->appendPlainText(line);
+            MemoMensagemEnviar->setFocus();
+            emit messageSent(stored.id);
+        },
+        [this](const QString& error) {
+            btnenviarmsg->setEnabled(true);
+            ErrorRecovery::instance()->ApplicationProperties1Exception(btnenviarmsg, error);
+        });
 }

@@ -1,6 +1,5 @@
 #include "CommandPath.h"
 
-#include "BackgroundSession.h"
 #include "CentralData.h"
 #include "Connection.h"
 #include "Dataset.h"
@@ -9,9 +8,11 @@
 #include "ErrorRecovery.h"
 #include "ResultReader.h"
 #include "ResultSet.h"
+#include "SessionWorker.h"
 #include "UnfilteredChange.h"
 
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 
 CommandPath::CommandPath(CentralData* data, QObject* parent)
     : QObject(parent)
@@ -57,31 +58,18 @@ QString requireStatement(const QString& sql)
 void CommandPath::open(std::function<void()> afterOpened)
 {
     const QString sql = requireStatement(statement());
-    Connection* console = m_data->consoleConnection;
-    Dataset* query = m_data->ZQuery1;
-    // The rows shown stay until the new ones are in, or for good when the
-    // statement is cancelled: they are held apart while the session is renewed.
-    const bool consoleRows = query->isOpen() && query->connection() == console;
-    if (consoleRows)
-        query->setConnection(m_data->programConnection);
-    try {
-        m_data->reconnectConsole();
-    } catch (...) {
-        query->close();
-        throw;
-    }
     emit statusChanged(QString());
+    // The rows shown stay until the new ones are in, or for good when the
+    // statement is cancelled.
     m_data->consoleSession->run(
-        this, {},
-        [sql](st_mysql* session, std::atomic<qint64>& rows) {
-            return std::any(std::make_shared<ResultSet>(ResultReader::read(session, sql, &rows)));
+        this, SessionWorker::Renew::Reconnect,
+        [sql](Connection& session, std::atomic<qint64>& rows) {
+            return std::any(std::make_shared<ResultSet>(
+                ResultReader::read(static_cast<st_mysql*>(session.nativeHandle()), sql, &rows)));
         },
-        [this, sql, consoleRows, afterOpened](const BackgroundSession::Outcome& outcome) {
-            Connection* console = m_data->consoleConnection;
+        [this, sql, afterOpened](const SessionWorker::Outcome& outcome) {
             Dataset* query = m_data->ZQuery1;
             if (outcome.cancelled) {
-                if (consoleRows && query->isOpen())
-                    query->setConnection(console);
                 emit statusChanged(tr("Comando cancelado."));
                 return;
             }
@@ -91,7 +79,8 @@ void CommandPath::open(std::function<void()> afterOpened)
                     throw DbError(outcome.error);
                 }
                 query->setSql(sql);
-                query->adoptResult(std::move(*std::any_cast<std::shared_ptr<ResultSet>>(outcome.value)), console);
+                query->adoptResult(std::move(*std::any_cast<std::shared_ptr<ResultSet>>(outcome.value)),
+                                   m_data->consoleSession);
                 if (afterOpened)
                     afterOpened();
             });
@@ -114,13 +103,14 @@ void CommandPath::execute()
     const bool boardWasOpen = m_data->zqueryclientes->isOpen();
     Dataset* query = m_data->ZQuery1;
     query->close();
-    m_data->reconnectConsole();
     query->setSql(sql);
     emit statusChanged(QString());
     m_data->consoleSession->run(
-        this, {},
-        [sql](st_mysql* session, std::atomic<qint64>&) { return std::any(ResultReader::execute(session, sql)); },
-        [this, boardWasOpen](const BackgroundSession::Outcome& outcome) {
+        this, SessionWorker::Renew::Reconnect,
+        [sql](Connection& session, std::atomic<qint64>&) {
+            return std::any(ResultReader::execute(static_cast<st_mysql*>(session.nativeHandle()), sql));
+        },
+        [this, boardWasOpen](const SessionWorker::Outcome& outcome) {
             if (outcome.cancelled) {
                 emit statusChanged(tr("Comando cancelado."));
                 return;
@@ -142,21 +132,16 @@ void CommandPath::reopenBoard()
     // With the statement it had, so the views bound to it show fresh data:
     // read on the reader's session, the rows shown until then stay.
     const QString sql = m_data->zqueryclientes->sql();
-    // The action itself is done: a reading that cannot start is reported apart.
-    ErrorRecovery::guard(m_box, [&] { readBoardAgain(sql); });
-}
-
-void CommandPath::readBoardAgain(const QString& sql)
-{
-    CentralData* data = m_data;
-    data->readerSession->run(
-        this, [data] { data->reconnectReader(); },
-        [sql](st_mysql* session, std::atomic<qint64>& rows) {
-            return std::any(std::make_shared<ResultSet>(ResultReader::read(session, sql, &rows)));
+    m_data->readerSession->run(
+        this, SessionWorker::Renew::Reconnect,
+        [sql](Connection& session, std::atomic<qint64>& rows) {
+            return std::any(std::make_shared<ResultSet>(
+                ResultReader::read(static_cast<st_mysql*>(session.nativeHandle()), sql, &rows)));
         },
-        [this, sql](const BackgroundSession::Outcome& outcome) {
+        [this, sql](const SessionWorker::Outcome& outcome) {
             if (outcome.cancelled)
                 return;
+            // The action itself is done: a reading that fails is reported apart.
             ErrorRecovery::guard(m_box, [&] {
                 if (!outcome.ok)
                     throw DbError(outcome.error);
@@ -185,40 +170,73 @@ qint64 CommandPath::rowsSoFar() const
     return m_data->consoleSession->rowsSoFar();
 }
 
-int CommandPath::carryOut(Connection* session, const QString& sql, bool reopenBoard)
+void CommandPath::run(QObject* context, const QStringList& lines, std::function<void(const Ran&)> done)
 {
-    Dataset* query = m_data->ZQuery1;
-    query->close();
-    query->setConnection(session);
-    query->setSql(sql);
-    const int matched = query->execSql();
-    if (reopenBoard)
-        this->reopenBoard();
-    return matched;
+    run(context, {[lines](Connection&) {
+            return lines;
+        }},
+        std::move(done));
 }
 
-int CommandPath::run(const QStringList& lines)
-{
-    return run([lines] { return lines; });
-}
+namespace {
+// The statements' course on the session's thread: how far they got, and why they stopped.
+struct Course {
+    CommandPath::Ran ran;
+    QString lastSql;
+    QString error;
+};
+} // namespace
 
-int CommandPath::run(const std::function<QStringList()>& build)
+void CommandPath::run(QObject* context, const QList<Lines>& statements, std::function<void(const Ran&)> done,
+                      FollowUp followUp)
 {
     const bool boardWasOpen = m_data->zqueryclientes->isOpen();
-    // The program's session is renewed first, so that the values in the
-    // lines are quoted for the very session that runs them.
-    m_data->reconnect();
-    const QString sql = requireStatement(build().join(QLatin1Char('\n')));
-    if (!m_box)
-        return carryOut(m_data->programConnection, sql, boardWasOpen);
-    // A statement that fails leaves the box as it was.
-    const QString previous = m_box->toPlainText();
-    m_box->setPlainText(sql);
-    try {
-        return carryOut(m_data->programConnection, sql, boardWasOpen);
-    } catch (...) {
-        if (m_box)
-            m_box->setPlainText(previous);
-        throw;
-    }
+    QPointer<QObject> caller(context);
+    ++m_carryingOut;
+    // The shared query carries the command: its rows go.
+    m_data->ZQuery1->close();
+    m_data->programSession->run(
+        this, SessionWorker::Renew::Reconnect,
+        [statements, followUp](Connection& session, std::atomic<qint64>&) {
+            Course course;
+            try {
+                for (const Lines& lines : statements) {
+                    const QString sql = requireStatement(lines(session).join(QLatin1Char('\n')));
+                    course.ran.matched = ResultReader::execute(static_cast<st_mysql*>(session.nativeHandle()), sql);
+                    course.lastSql = sql;
+                    ++course.ran.count;
+                    if (course.ran.matched == 0)
+                        break;
+                }
+                if (course.ran.matched == 0 && followUp)
+                    course.ran.after = followUp(session);
+            } catch (const Refused& refused) {
+                course.ran.refusal = QString::fromStdString(refused.what());
+            } catch (const DbError& error) {
+                course.error = error.message();
+            }
+            return std::any(course);
+        },
+        [this, caller, boardWasOpen, done](const SessionWorker::Outcome& outcome) {
+            --m_carryingOut;
+            const auto finished = qScopeGuard([this] { emit carriedOut(); });
+            Course course;
+            if (outcome.ok)
+                course = std::any_cast<Course>(outcome.value);
+            else
+                course.error = outcome.cancelled ? tr("Comando cancelado.") : outcome.error;
+            if (!course.lastSql.isEmpty()) {
+                m_data->ZQuery1->setSql(course.lastSql);
+                if (m_box)
+                    m_box->setPlainText(course.lastSql);
+            }
+            if (course.ran.count > 0 && boardWasOpen)
+                reopenBoard();
+            ErrorRecovery::guard(m_box, [&] {
+                if (!course.error.isEmpty())
+                    throw DbError(course.error);
+                if (caller && done)
+                    done(course.ran);
+            });
+        });
 }

@@ -4,7 +4,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
+#include <stdexcept>
 
 class CentralData;
 class Connection;
@@ -25,7 +27,7 @@ public:
     QString statement() const;
 
     // "Abrir": reconnects the console's session and opens the box's text
-    // there on the shared query, off the window's thread. The rows shown stay
+    // there on the shared query, on the session's thread. The rows shown stay
     // until the new ones are all in; then `afterOpened` runs. A statement the
     // server refuses is reported to the error recovery and leaves the shared
     // query closed.
@@ -38,13 +40,40 @@ public:
     void cancel();
     bool isRunning() const;
     qint64 rowsSoFar() const;
-    // The record actions' way: reconnects the program's session, builds the
-    // lines (values are quoted while building, for that session), puts them
-    // into the box and carries them out on the program's session, reopening
-    // the board's result set as "Executar" does. When that fails the box gets
-    // its previous text back.
-    int run(const std::function<QStringList()>& build);
-    int run(const QStringList& lines);
+    // One statement of a record action: its lines, made on the program
+    // session's thread once the session is renewed, so that the values in
+    // them are quoted for the very session that runs them.
+    using Lines = std::function<QStringList(Connection& session)>;
+    // What a record action's statements did.
+    struct Ran {
+        int count = 0;      // statements carried out
+        qint64 matched = 0; // rows the last of them matched (also those it left unchanged)
+        QVariant after;     // what the follow-up read
+        QString refusal;    // why the lines refused to be made: nothing more ran
+    };
+    // Thrown while making lines: the action stops there, and says why.
+    class Refused : public std::runtime_error {
+    public:
+        explicit Refused(const QString& why)
+            : std::runtime_error(why.toStdString())
+        {
+        }
+    };
+    // Runs after the statements, on the session's thread, when the last one
+    // matched no row (a row that changed since it was read, say).
+    using FollowUp = std::function<QVariant(Connection& session)>;
+    // The record actions' way: on the program's session, renewed first, the
+    // statements run one after the other until one matches no row; the box
+    // shows the last one carried out, and the board's result set is read
+    // again when it was open. `done` gets what they did, on the window's
+    // thread; a failure goes to the error recovery instead, and the box keeps
+    // what it had.
+    void run(QObject* context, const QList<Lines>& statements, std::function<void(const Ran&)> done = {},
+             FollowUp followUp = {});
+    // The same for statements whose text is complete (no values to quote).
+    void run(QObject* context, const QStringList& lines, std::function<void(const Ran&)> done = {});
+    // Whether a record action's statements are still on their way.
+    bool isCarryingOut() const { return m_carryingOut > 0; }
 
 signals:
     // The console's status line: empty while a statement runs, "Comando
@@ -52,12 +81,14 @@ signals:
     void statusChanged(const QString& text);
     // "Executar" has ended; the rows the statement matched (also those it left unchanged).
     void executed(qint64 matched);
+    // A record action's statements have ended, done or failed.
+    void carriedOut();
 
 private:
-    int carryOut(Connection* session, const QString& sql, bool reopenBoard);
     void reopenBoard();
     void readBoardAgain(const QString& sql);
 
     CentralData* m_data;
     QPointer<QPlainTextEdit> m_box;
+    int m_carryingOut = 0;
 };

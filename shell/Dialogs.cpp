@@ -91,6 +91,19 @@ void Dialogs::message(const QString& text)
     box.exec();
 }
 
+void Dialogs::notify(const QString& text)
+{
+    if (script().active) {
+        script().shown.append({Kind::Message, QString(), text, QString()});
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                                dialogParent());
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 bool Dialogs::confirm(const QString& text)
 {
     if (script().active) {

@@ -27,6 +27,11 @@ public:
 
     // A modal message box with an OK button.
     static void message(const QString& text);
+    // The same message box, shown over the active window without an event
+    // loop of its own: it returns at once, and nothing waits while it is
+    // open. For what a request's outcome has to say. Scripted: recorded as
+    // message() records it.
+    static void notify(const QString& text);
     // A question with Yes and No; true for Yes. Scripted: the next queued
     // answer's accepted flag (No when none is queued).
     static bool confirm(const QString& text);

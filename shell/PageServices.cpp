@@ -3,9 +3,9 @@
 #include "AppConfig.h"
 #include "CentralData.h"
 #include "CommandPath.h"
-#include "Connection.h"
 #include "Dataset.h"
 #include "Dialogs.h"
+#include "ErrorRecovery.h"
 #include "ReferenceDates.h"
 #include "SelectedClient.h"
 
@@ -17,15 +17,22 @@ PageServices::PageServices(const AppConfig& config, QObject* parent)
     , m_commands(new CommandPath(m_data, this))
     , m_dates(new ReferenceDates(this))
 {
-    m_data->programConnection->setSettings(config.database());
-    // Every opening of the connection, explicit or implicit, passes the gate.
-    m_data->programConnection->setBeforeConnect([this] { m_gate.check(); });
+    m_data->setSettings(config.database());
+    // Every request of the program's sessions passes the gate first.
+    m_data->setGate([this] { m_gate.check(); });
 
+    // Said over the window, without holding it: stores end on a session's thread.
     auto editError = [](const DbError&) {
-        Dialogs::message(QStringLiteral("Erro editando Registro."));
+        Dialogs::notify(QStringLiteral("Erro editando Registro."));
     };
     m_data->ZQuery1->setEditErrorHandler(editError);
     m_data->zquerytickets->setEditErrorHandler(editError);
+    // A store that failed on its session ends where every error ends.
+    for (Dataset* dataset : m_data->findChildren<Dataset*>()) {
+        connect(dataset, &Dataset::storeFailed, this, [dataset](const QString& message) {
+            ErrorRecovery::instance()->ApplicationProperties1Exception(dataset, message);
+        });
+    }
 }
 
 PageServices::~PageServices() = default;

@@ -4,6 +4,7 @@
 #include "DbError.h"
 #include "Dialogs.h"
 #include "PasswordHash.h"
+#include "SessionWorker.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -99,20 +100,30 @@ void SettingsDialog::testConnection()
         editServidor->setFocus();
         return;
     }
-    Connection connection;
-    connection.setSettings(databaseSettings());
-    try {
-        connection.open();
-    } catch (const DbError& error) {
-        Dialogs::message(tr("Falha na conexão: %1").arg(error.message()));
-        return;
-    }
-    const Connection::SessionState& session = connection.session();
-    const QString encryption = session.tlsCipher.isEmpty()
-                                   ? tr("Conexão sem criptografia (sem TLS).")
-                                   : tr("Conexão cifrada: %1, %2.").arg(session.tlsProtocol, session.tlsCipher);
-    connection.close();
-    Dialogs::message(QStringLiteral("Conexão OK") + QLatin1Char('\n') + encryption);
+    // Opened on a session of its own, on its thread; the dialog goes on meanwhile.
+    if (!m_tester)
+        m_tester = new SessionWorker(QStringLiteral("settingsTest"), this);
+    m_tester->setSettings(databaseSettings());
+    btnTestarConexao->setEnabled(false);
+    m_tester->run(
+        this, SessionWorker::Renew::Reconnect,
+        [](Connection& connection, std::atomic<qint64>&) {
+            const Connection::SessionState session = connection.session();
+            connection.close();
+            return std::any(session);
+        },
+        [this](const SessionWorker::Outcome& outcome) {
+            btnTestarConexao->setEnabled(true);
+            if (!outcome.ok) {
+                Dialogs::notify(tr("Falha na conexão: %1").arg(outcome.error));
+                return;
+            }
+            const auto& session = std::any_cast<const Connection::SessionState&>(outcome.value);
+            const QString encryption = session.tlsCipher.isEmpty()
+                                           ? tr("Conexão sem criptografia (sem TLS).")
+                                           : tr("Conexão cifrada: %1, %2.").arg(session.tlsProtocol, session.tlsCipher);
+            Dialogs::notify(QStringLiteral("Conexão OK") + QLatin1Char('\n') + encryption);
+        });
 }
 
 QString SettingsDialog::problem() const

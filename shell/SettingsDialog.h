@@ -8,6 +8,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class SessionWorker;
 
 // The settings dialog of a first start, when there is no settings file: the
 // central database's server, port, database, user and password, and the
@@ -49,4 +50,6 @@ private:
     QString problem() const;
 
     QString m_path;
+    // The session "Testar Conexão" opens, made at the first test.
+    SessionWorker* m_tester = nullptr;
 };

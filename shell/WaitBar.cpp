@@ -10,7 +10,7 @@
 #include <QShortcut>
 #include <QTimer>
 
-WaitBar::WaitBar(BackgroundSession* session, QWidget* page)
+WaitBar::WaitBar(SessionWorker* session, QWidget* page)
     : QWidget(page)
     , m_session(session)
     , m_text(new QLabel(this))
@@ -45,17 +45,17 @@ void WaitBar::cancel()
     if (!m_waiting)
         return;
     // A copy: a dropped request's handler ends the wait at once.
-    const QList<BackgroundSession::RequestId> requests = m_requests;
-    for (const BackgroundSession::RequestId id : requests)
+    const QList<SessionWorker::RequestId> requests = m_requests;
+    for (const SessionWorker::RequestId id : requests)
         m_session->cancel(id);
 }
 
-void WaitBar::track(BackgroundSession::RequestId id)
+void WaitBar::track(SessionWorker::RequestId id)
 {
     m_requests << id;
 }
 
-void WaitBar::started(BackgroundSession::RequestId id)
+void WaitBar::started(SessionWorker::RequestId id)
 {
     m_requests = {id};
     m_waiting = true;
@@ -75,7 +75,7 @@ void WaitBar::ended(bool cancelled)
     m_text->setText(cancelled ? tr("Comando cancelado.") : QString());
 }
 
-bool WaitBar::finish(const BackgroundSession::Outcome& outcome, Dataset* dataset)
+bool WaitBar::finish(const SessionWorker::Outcome& outcome, Dataset* dataset)
 {
     ended(outcome.cancelled);
     if (outcome.cancelled)

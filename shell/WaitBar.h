@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BackgroundSession.h"
+#include "SessionWorker.h"
 
 #include <QWidget>
 
@@ -18,12 +18,12 @@ class QTimer;
 class WaitBar : public QWidget {
     Q_OBJECT
 public:
-    WaitBar(BackgroundSession* session, QWidget* page);
+    WaitBar(SessionWorker* session, QWidget* page);
 
     // The page has started a statement on the session.
-    void started(BackgroundSession::RequestId id);
+    void started(SessionWorker::RequestId id);
     // One more statement of the same wait (a second reading that follows the first).
-    void track(BackgroundSession::RequestId id);
+    void track(SessionWorker::RequestId id);
     // Stops the page's own statements, and only those.
     void cancel();
     // The page's statement has ended; cancelled or not.
@@ -31,7 +31,7 @@ public:
     // Ends the wait on a reading's outcome; true when it brought rows to
     // show. A cancelled reading only says so; a failed one closes the
     // dataset it was for (when given) and goes to the error recovery.
-    bool finish(const BackgroundSession::Outcome& outcome, Dataset* dataset = nullptr);
+    bool finish(const SessionWorker::Outcome& outcome, Dataset* dataset = nullptr);
     bool isWaiting() const { return m_waiting; }
 
     QPushButton* cancelButton() const { return m_cancel; }
@@ -40,11 +40,11 @@ public:
 private:
     void showProgress();
 
-    BackgroundSession* m_session;
+    SessionWorker* m_session;
     QLabel* m_text;
     QPushButton* m_cancel;
     QShortcut* m_escape;
     QTimer* m_progress;
     bool m_waiting = false;
-    QList<BackgroundSession::RequestId> m_requests;
+    QList<SessionWorker::RequestId> m_requests;
 };

@@ -9,6 +9,8 @@
 #include "Dialogs.h"
 #include "ErrorRecovery.h"
 #include "FirstPage.h"
+#include "SessionWorker.h"
+#include "Settle.h"
 #include "SilentCancel.h"
 #include "TForm1.h"
 #include "TestDatabase.h"
@@ -287,7 +289,7 @@ void TestAccessGate::activationPromptsOnlyWhileEntryIsEmpty()
         QCOMPARE(shown.preset, QString());
     }
     QCOMPARE(m_form->gate().rememberedEntry(), accepted ? answer : QString());
-    QVERIFY(!m_form->data()->programConnection->isOpen());
+    QVERIFY(!m_form->data()->programSession->isOpen());
 
     reactivateForm();
     QList<Dialogs::ShownDialog> again;
@@ -310,12 +312,14 @@ void TestAccessGate::wrongFirstEntryIsRefusedAtFirstOpening()
 
     Dialogs::queueAnswer(true, kPassword);
     m_form->firstPage->Button2->click();
+    QVERIFY(settle(m_form->data()));
     COMPARE_DIALOGS(Dialogs::takeShown(), invalid(), prompt(QStringLiteral("errada")));
-    QVERIFY(m_form->data()->programConnection->isOpen());
+    QVERIFY(m_form->data()->programSession->isOpen());
 
     // Accepted now: the next openings pass without a word.
     m_form->firstPage->BitBtn7->click();
     m_form->firstPage->BitBtn7->click();
+    QVERIFY(settle(m_form->data()));
     COMPARE_DIALOGS(
         Dialogs::takeShown(),
         {Dialogs::Kind::Message, QStringLiteral("Conexão OK\nConexão sem criptografia (sem TLS)."), QString()},
@@ -328,20 +332,23 @@ void TestAccessGate::rightFirstEntryIsNeverAskedAgain()
     COMPARE_DIALOGS(m_firstShown, prompt(QString()));
 
     m_form->firstPage->Button2->click();
-    m_form->data()->programConnection->close();
+    QVERIFY(settle(m_form->data()));
+    QVERIFY(closeSession(m_form->data()->programSession));
     m_form->firstPage->Button2->click();
     m_form->firstPage->BitBtn7->click();
+    QVERIFY(settle(m_form->data()));
     reactivateForm();
     m_form->boardPage->BtnAtualizar->click();
     QTRY_VERIFY(!m_form->boardPage->isRefreshing());
     m_form->firstPage->BitBtn7->click();
+    QVERIFY(settle(m_form->data()));
 
     COMPARE_DIALOGS(
         Dialogs::takeShown(),
         {Dialogs::Kind::Message, QStringLiteral("Conexão OK\nConexão sem criptografia (sem TLS)."), QString()},
         {Dialogs::Kind::Message, QStringLiteral("Conexão OK\nConexão sem criptografia (sem TLS)."), QString()});
     QCOMPARE(m_form->boardPage->statusPanel(1)->text(), QString());
-    QVERIFY(m_form->data()->programConnection->isOpen());
+    QVERIFY(m_form->data()->programSession->isOpen());
 }
 
 void TestAccessGate::refusalEndsActionSilently_data()
@@ -375,10 +382,10 @@ void TestAccessGate::refusalEndsActionSilently()
     QVERIFY(button);
     Dialogs::queueAnswer(accepted, answer);
     button->click();
-    QCoreApplication::processEvents();
+    QVERIFY(settle(m_form->data()));
 
     COMPARE_DIALOGS(Dialogs::takeShown(), invalid(), prompt(QStringLiteral("errada")));
-    QVERIFY(!m_form->data()->programConnection->isOpen());
+    QVERIFY(!m_form->data()->programSession->isOpen());
     QCOMPARE(recovered.count(), 0);
     QCOMPARE(m_form->boardPage->statusPanel(1)->text(), QString());
     QVERIFY(!m_form->Timer1->isActive());

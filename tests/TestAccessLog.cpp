@@ -15,6 +15,8 @@
 #include "PageServices.h"
 #include "PasswordHash.h"
 #include "SelectedClient.h"
+#include "SessionWorker.h"
+#include "Settle.h"
 #include "TForm1.h"
 #include "TFrmAcessos.h"
 
@@ -222,8 +224,8 @@ void TestAccessLog::listingLeavesOtherQueries()
     f.refresh();
     CentralData* data = f.form().data();
     QVERIFY(data->zqueryclientes->isOpen());
-    data->ZQuery1->setSql(QStringLiteral("select 1"));
-    data->ZQuery1->open();
+    readInto(data->ZQuery1, f.db().settings(), QStringLiteral("select 1"));
+    QVERIFY(data->ZQuery1->isOpen());
     listWith(f, false, QString());
     QVERIFY(window(f).query()->isOpen());
     // The listing is read on a session of its own: the board's rows and the
@@ -279,9 +281,9 @@ void TestAccessLog::gateRefuses()
     access(f, QStringLiteral("111"), QDate(2024, 3, 5), QStringLiteral("10:00:00"), QStringLiteral("A"));
     listWith(f, false, QString());
     QCOMPARE(listing(f).size(), 1);
-    QSqlQuery id = f.form().data()->programConnection->exec(QStringLiteral("select connection_id()"));
-    QVERIFY(id.next());
-    const qint64 before = id.value(0).toLongLong();
+    const qint64 before =
+        askSession(f.form().data()->programSession, QStringLiteral("select connection_id()")).toLongLong();
+    QVERIFY(before > 0);
     access(f, QStringLiteral("222"), QDate(2024, 3, 6), QStringLiteral("10:00:00"), QStringLiteral("B"));
 
     PasswordHash other;
@@ -299,9 +301,7 @@ void TestAccessLog::gateRefuses()
     // Not shown, nothing reported, the previous rows kept, the connection not touched.
     QVERIFY(statusText(f).isEmpty());
     QCOMPARE(listing(f).size(), 1);
-    QSqlQuery after = f.form().data()->programConnection->exec(QStringLiteral("select connection_id()"));
-    QVERIFY(after.next());
-    QCOMPARE(after.value(0).toLongLong(), before);
+    QCOMPARE(f.form().data()->programSession->sessionId(), before);
 }
 
 void TestAccessLog::failingListing()

@@ -7,6 +7,7 @@
 #include "Connection.h"
 #include "Dataset.h"
 #include "DbError.h"
+#include "RawSession.h"
 
 #include <QThread>
 #include <QtTest>
@@ -82,7 +83,7 @@ Read readBoard(TestDatabase& db, bool versionCheck)
     Dataset clients(&connection, QStringLiteral("zqueryclientes"));
     clients.setSql(QStringLiteral("select * from clientes order by cnpj"));
     clients.open();
-    BoardLookups lookups(&connection);
+    BoardLookups lookups(RawSession::of(&connection));
     return {clients.fieldNames(), clients.rows(), lookups.lookUp(versionCheck)};
 }
 

@@ -13,6 +13,8 @@
 #include "FirstPage.h"
 #include "PageServices.h"
 #include "PasswordHash.h"
+#include "SessionWorker.h"
+#include "Settle.h"
 #include "SqlConsolePage.h"
 #include "TForm1.h"
 #include "TicketsPage.h"
@@ -532,7 +534,7 @@ void TestBoardRefresh::lookUpReadsEachTableOnceWithoutIndexes()
     QCOMPARE(f.board().boardView()->boxCount(), clients);
     QVERIFY(f.board().counters().waiting > 0);
     // One look-up per client would read clients x rows of acessos and tickets.
-    const qint64 read = TestDatabase::rowsRead(f.form().data()->readerConnection);
+    const qint64 read = TestDatabase::rowsRead(f.form().data()->readerSession);
     const qint64 bound = 10 * (clients + accesses + tickets);
     QVERIFY2(read > 0 && read < bound, qPrintable(QStringLiteral("%1 rows read, bound %2").arg(read).arg(bound)));
 }
@@ -565,7 +567,8 @@ void TestBoardRefresh::refusedGatePausesAutoRefresh()
     PasswordHash other;
     QVERIFY(PasswordHash::parse(PasswordHash::create(QStringLiteral("OUTRASENHA"), 1000), &other, nullptr));
     f.form().gate().setAccessPassword(other);
-    f.form().data()->programConnection->close();
+    // The reader opens a session of its own for each reading.
+    const qint64 reader = f.form().data()->readerSession->sessionId();
 
     Dialogs::queueAnswer(true, BoardFixture::kPassword);
     f.refresh();
@@ -574,11 +577,11 @@ void TestBoardRefresh::refusedGatePausesAutoRefresh()
     QCOMPARE(shown.at(0).text, QStringLiteral("Senha inválida"));
     QCOMPARE(shown.at(1).kind, Dialogs::Kind::Password);
     QCOMPARE(shown.at(1).preset, BoardFixture::kPassword);
-    // Refused silently: nothing reported, the automatic refresh paused, the
-    // connection closed, and the board keeps the boxes it showed.
+    // Refused silently: nothing reported, the automatic refresh paused,
+    // nothing sent to the server, and the board keeps the boxes it showed.
     QVERIFY(!f.form().Timer1->isActive());
     QVERIFY(f.board().statusPanel(1)->text().isEmpty());
-    QVERIFY(!f.form().data()->programConnection->isOpen());
+    QCOMPARE(f.form().data()->readerSession->sessionId(), reader);
     QCOMPARE(f.board().boardView()->boxCount(), 1);
 
     Dialogs::queueAnswer(true, QStringLiteral("OUTRASENHA"));
@@ -836,15 +839,15 @@ void TestBoardRefresh::reconnectDuringRefresh()
                     // Another desk has changed those rows since the board wrote them.
                     f.db().exec(QStringLiteral("update clientes set liberado_fiscal = '2000-01-01' "
                                                "where cnpj >= 'R02991'"));
-                    result->close();
-                    result->setSql(QStringLiteral("select * from clientes order by cnpj desc limit 10"));
-                    result->open();
+                    readInto(result, f.db().settings(),
+                             QStringLiteral("select * from clientes order by cnpj desc limit 10"));
                 }
             });
         },
         Qt::SingleShotConnection);
     f.refresh();
     QCOMPARE(ran, 1);
+    QVERIFY(settle(f.form().data()));
     if (action == QLatin1String("test connection")) {
         const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
         QVERIFY(std::any_of(shown.cbegin(), shown.cend(), [](const Dialogs::ShownDialog& s) {

@@ -12,6 +12,7 @@
 #include "ErrorRecovery.h"
 #include "PageServices.h"
 #include "SelectedClient.h"
+#include "Settle.h"
 #include "ShownText.h"
 #include "TForm1.h"
 
@@ -246,6 +247,8 @@ void TestBoardView::boxSelectsItsOwnRow()
     Dialogs::takeShown();
     f.form().clientActions->item(QStringLiteral("MarcarclientecomoNOEMITENTEDESPED1"))->trigger();
     menu->close();
+    // The action's statement runs on the program's session; "PRONTO" comes with its outcome.
+    QVERIFY(settle(f.form().data()));
     const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().text, QStringLiteral("PRONTO"));

@@ -1,7 +1,6 @@
 // The board's context menu and the info column's "Gravar" buttons on the real
 // main window: every record action writes its statement into the console's
 // statement box and runs it there, against the test server.
-#include "BackgroundSession.h"
 #include "BoardFixture.h"
 #include "BoardPage.h"
 #include "CentralData.h"
@@ -15,7 +14,10 @@
 #include "MonitorPage.h"
 #include "PageServices.h"
 #include "SelectedClient.h"
+#include "SessionWorker.h"
+#include "Settle.h"
 #include "SqlConsolePage.h"
+#include "SqlQuote.h"
 #include "TForm1.h"
 
 #include <QAction>
@@ -95,27 +97,46 @@ private:
         QVERIFY2(action, item);
         action->trigger();
     }
+    // What the program's sessions have still to do, done: the actions' outcomes come back through them.
+    void settled() { QVERIFY(settle(m_f->form().data())); }
     QVariant column(const QString& cnpj, const QString& name)
     {
+        settled();
         QSqlQuery query =
             m_f->db().execBound(QStringLiteral("select %1 from clientes where cnpj = ?").arg(name), {cnpj});
         return query.next() ? query.value(0) : QVariant();
     }
-    QString box() const { return m_f->form().consolePage->Memo1->toPlainText(); }
-    QString quoted(const QString& text) const { return m_f->form().data()->programConnection->quote(text); }
+    QString box()
+    {
+        settled();
+        return m_f->form().consolePage->Memo1->toPlainText();
+    }
+    // As the test server's sessions quote (backslash escapes on).
+    static QString quoted(const QString& text) { return SqlQuote::literal(text, false); }
+    // The dialogs shown since the last look, the actions' confirmations among them.
+    QList<Dialogs::ShownDialog> shownDialogs()
+    {
+        settled();
+        return Dialogs::takeShown();
+    }
     QStringList messages()
     {
         QStringList texts;
-        for (const Dialogs::ShownDialog& shown : Dialogs::takeShown()) {
+        for (const Dialogs::ShownDialog& shown : shownDialogs()) {
             if (shown.kind == Dialogs::Kind::Message)
                 texts << shown.text;
         }
         return texts;
     }
-    QString statusError() const { return m_f->board().statusPanel(1)->text(); }
+    QString statusError()
+    {
+        settled();
+        return m_f->board().statusPanel(1)->text();
+    }
     // The monitor's update and delete statements the server ran since the log started.
     QStringList clientStatements()
     {
+        settled();
         QStringList found;
         for (const QString& statement : m_f->db().loggedStatements()) {
             if (statement.startsWith(QLatin1String("update clientes")) ||
@@ -345,7 +366,7 @@ void TestClientActions::deliveryItem()
 
     trigger(item.toLatin1().constData());
 
-    const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
+    const QList<Dialogs::ShownDialog> shown = shownDialogs();
     if (expectedText.isEmpty()) {
         // Cancel ends the action at its prompt: no statement, no "PRONTO".
         QCOMPARE(shown.size(), dateAccepted ? 2 : 1);
@@ -383,12 +404,12 @@ void TestClientActions::technicianKeptBetweenItems()
     Dialogs::queueAnswer(true, QStringLiteral("01/03/2024"));
     Dialogs::queueAnswer(true, QStringLiteral("Carla"));
     trigger("MarcarclientecomoENVIADOXMLNFEMANUALMENTE1");
-    Dialogs::takeShown();
+    shownDialogs();
     // The name proposed again, confirmed as it stands.
     Dialogs::queueAnswer(true, QStringLiteral("02/03/2024"));
     Dialogs::queueAnswer(true, QStringLiteral("Carla"));
     trigger("MarcarclientecomoENVIADOGERENCIALNFEMANUALMENTE1");
-    const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
+    const QList<Dialogs::ShownDialog> shown = shownDialogs();
     QCOMPARE(shown.at(1).preset, QStringLiteral("Carla"));
     QCOMPARE(column(kCnpj, QStringLiteral("data_hora_ult_gerencial_nfe")).toString(),
              QStringLiteral("Manual Carla - 02/03/2024"));
@@ -404,7 +425,7 @@ void TestClientActions::markAll()
     Dialogs::queueAnswer(true, QStringLiteral("Vuv"));
     trigger("N14MarcartudocomosemmovimentoNFENFCESPEDGerenciais1");
 
-    const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
+    const QList<Dialogs::ShownDialog> shown = shownDialogs();
     QCOMPARE(shown.size(), 3);
     QCOMPARE(shown.at(0).text, QStringLiteral("data da entrega"));
     QCOMPARE(shown.at(2).text, QStringLiteral("Pronto"));
@@ -458,7 +479,7 @@ void TestClientActions::balanceSheet()
 
     trigger(item.toLatin1().constData());
 
-    const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
+    const QList<Dialogs::ShownDialog> shown = shownDialogs();
     QCOMPARE(shown.at(0).caption, QStringLiteral("Digite a data do balanço que você apresentou"));
     QCOMPARE(shown.at(0).text, QStringLiteral("Digite"));
     QCOMPARE(shown.at(0).preset, dateText(BoardFixture::kBalanceReference));
@@ -513,8 +534,8 @@ void TestClientActions::contactButtons()
     QVERIFY(button);
     button->click();
 
-    QCOMPARE(button->text(), QStringLiteral("Gravar"));
     QCOMPARE(messages(), QStringList{QStringLiteral("PRONTO")});
+    QCOMPARE(button->text(), QStringLiteral("Gravar"));
     const QString name = email ? QStringLiteral("email_contador") : QStringLiteral("telefone");
     QCOMPARE(column(kTrickyCnpj, name).toString(), text);
     QCOMPARE(column(kCnpj, name).toString(), QStringLiteral("antes"));
@@ -693,7 +714,7 @@ void TestClientActions::freeItemsDoNothing()
     m_f->db().startStatementLog();
     trigger("MostrarNFEs1");
     trigger("N19Marcarclientecomo1");
-    QCOMPARE(Dialogs::takeShown().size(), 0);
+    QCOMPARE(shownDialogs().size(), 0);
     QCOMPARE(box(), before);
     QCOMPARE(clientStatements(), QStringList());
 }
@@ -709,7 +730,7 @@ void TestClientActions::commandPathReopensBoard()
     trigger("MarcarclientecomoNOEMITENTEDESPED1");
     // Read again with fresh data, off the window's thread, while the board
     // itself is not rebuilt.
-    QTRY_VERIFY(!m_f->form().data()->readerSession->isBusy());
+    settled();
     QVERIFY(clients->isOpen());
     QVERIFY(clients->locate(QStringLiteral("cnpj"), kCnpj));
     QCOMPARE(clients->value(QStringLiteral("desobrigado_sped")).toInt(), 1);
@@ -718,6 +739,7 @@ void TestClientActions::commandPathReopensBoard()
     // With the board never loaded, it stays closed.
     clients->close();
     trigger("MarcarclientecomoEMITENDEDESPED1");
+    settled();
     QVERIFY(!clients->isOpen());
     QCOMPARE(column(kCnpj, QStringLiteral("desobrigado_sped")).toInt(), 0);
 }
@@ -736,21 +758,22 @@ void TestClientActions::failureLeavesEverything()
     select(kCnpj);
     CommandPath* commands = m_f->form().services()->commands();
     commands->statementBox()->setPlainText(QStringLiteral("select 'antes'"));
-    Connection* connection = m_f->form().data()->programConnection;
+    CentralData* data = m_f->form().data();
     QSignalSpy recovered(ErrorRecovery::instance(), &ErrorRecovery::handled);
     if (failure == QLatin1String("server gone")) {
-        Connection::Settings settings = connection->settings();
+        Connection::Settings settings = data->settings();
         settings.port = 1; // nothing listens there
-        connection->setSettings(settings);
+        data->setSettings(settings);
     } else if (failure == QLatin1String("bad password")) {
-        Connection::Settings settings = connection->settings();
+        Connection::Settings settings = data->settings();
         settings.password = QStringLiteral("errada");
-        connection->setSettings(settings);
+        data->setSettings(settings);
     } else {
         m_f->db().exec(QStringLiteral("alter table clientes change desobrigado_sped desobrigado_sped_x int"));
     }
 
     trigger("MarcarclientecomoNOEMITENTEDESPED1");
+    QVERIFY(settle(data));
 
     QCOMPARE(recovered.count(), 1);
     QVERIFY2(statusError().startsWith(QLatin1String("Erro: ")), qPrintable(statusError()));
@@ -793,14 +816,16 @@ void TestClientActions::hostileValueTouchesOnlyItsRow()
     const int clients = db.scalar(QStringLiteral("select count(*) from clientes")).toInt();
     select(value);
     showInPanel(value);
-    Connection* program = m_f->form().data()->programConnection;
-    program->open();
-    QCOMPARE(program->session().noBackslashEscapes, false);
+    SessionWorker* program = m_f->form().data()->programSession;
+    program->run(this, SessionWorker::Renew::Keep, [](Connection&, std::atomic<qint64>&) { return std::any(); }, {});
+    QVERIFY(settle(m_f->form().data()));
+    QVERIFY(program->isOpen());
+    QCOMPARE(program->sessionState().noBackslashEscapes, false);
     m_globalMode = db.scalar(QStringLiteral("select @@global.sql_mode")).toString();
     if (noBackslashEscapes)
         db.exec(QStringLiteral("set global sql_mode = concat(@@global.sql_mode, ',NO_BACKSLASH_ESCAPES')"));
     if (!open)
-        program->close();
+        QVERIFY(closeSession(program));
 
     // The phone typed for the client, saved with its "Gravar" button.
     m_f->board().detailView()->EditTelefone()->setText(value);
@@ -812,7 +837,7 @@ void TestClientActions::hostileValueTouchesOnlyItsRow()
 
     // "23 - Excluir Cliente da Lista" removes that client and no other.
     if (!open)
-        program->close();
+        QVERIFY(closeSession(program));
     trigger("MenuItem3");
     QCOMPARE(messages(), QStringList());
     QVERIFY(statusError().isEmpty());

@@ -12,6 +12,7 @@
 #include "Dialogs.h"
 #include "PageServices.h"
 #include "SelectedClient.h"
+#include "Settle.h"
 #include "TForm1.h"
 
 #include <QAction>
@@ -86,8 +87,12 @@ private:
     BoardPage& board() { return m_f->board(); }
     DetailView* detail() { return m_f->board().detailView(); }
     QLabel* label(const char* name) { return detail()->findChild<QLabel*>(QLatin1String(name)); }
+    // What the program's sessions have still to do, done: the buttons' and the
+    // menu's statements, and their outcomes, come back through them.
+    void settled() { QVERIFY(settle(m_f->form().data())); }
     QString storedValue(const QString& cnpj, const QString& column)
     {
+        settled();
         QSqlQuery q = m_f->db().execBound(QStringLiteral("select %1 from clientes where cnpj = ?").arg(column), {cnpj});
         return q.next() ? q.value(0).toString() : QStringLiteral("(no row)");
     }
@@ -109,6 +114,7 @@ private:
     }
     QStringList updates()
     {
+        settled();
         QStringList found;
         for (const QString& statement : m_f->db().loggedStatements()) {
             if (statement.startsWith(QLatin1String("update ")) || statement.startsWith(QLatin1String("insert ")) ||
@@ -117,10 +123,16 @@ private:
         }
         return found;
     }
+    // The dialogs shown since the last look, the actions' answers among them.
+    QList<Dialogs::ShownDialog> shownDialogs()
+    {
+        settled();
+        return Dialogs::takeShown();
+    }
     QStringList messages()
     {
         QStringList texts;
-        for (const Dialogs::ShownDialog& shown : Dialogs::takeShown()) {
+        for (const Dialogs::ShownDialog& shown : shownDialogs()) {
             if (shown.kind == Dialogs::Kind::Message)
                 texts << shown.text;
         }
@@ -348,7 +360,7 @@ void TestClientInHand::cancelWritesNothing()
 
     m_f->form().clientActions->item(item)->trigger();
 
-    const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
+    const QList<Dialogs::ShownDialog> shown = shownDialogs();
     QCOMPARE(shown.size(), cancelAt + 1);
     for (const Dialogs::ShownDialog& dialog : shown)
         QCOMPARE(int(dialog.kind), int(Dialogs::Kind::Input));

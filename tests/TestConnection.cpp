@@ -1,6 +1,5 @@
 // The central connection: the gate before every opening, the idle time-out
 // statement, reconnecting, and the errors the server reports.
-#include "BackgroundSession.h"
 #include "CentralData.h"
 #include "Connection.h"
 #include "Dataset.h"
@@ -8,6 +7,8 @@
 #include "DbError.h"
 #include "DbGrid.h"
 #include "RawSession.h"
+#include "ResultSet.h"
+#include "SessionWorker.h"
 #include "SilentCancel.h"
 #include "TestDatabase.h"
 
@@ -16,6 +17,7 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include <QThread>
 #include <QtTest>
 #include <atomic>
 #include <memory>
@@ -32,15 +34,14 @@ private slots:
     void eachOpeningRunsGateAndTimeout();
     void cancelledGateSendsNothing_data();
     void cancelledGateSendsNothing();
-    void reconnectClosesEveryDataset();
+    void renewalOpensANewSession();
     void reconnectAppliesConfiguredNames();
     void refusedConnectionStaysClosed_data();
     void refusedConnectionStaysClosed();
     void statementErrorCarriesServerText_data();
     void statementErrorCarriesServerText();
-    void busyIndicatorOnlyOnApplicationThread();
-    void lentSessionComesBackToItsOwner();
-    void cancelWhileCancellerIsLent();
+    void sessionLivesOnItsWorker();
+    void cancelsShareOneCanceller();
     void cancelStopsOnlyItsRequest();
 
 private:
@@ -95,11 +96,6 @@ QString messageOf(const std::function<void()>& action)
     return {};
 }
 
-qint64 sessionId(Connection& connection)
-{
-    QSqlQuery query = connection.exec(QStringLiteral("select connection_id()"));
-    return query.next() ? query.value(0).toLongLong() : -1;
-}
 } // namespace
 
 Q_DECLARE_METATYPE(Opening)
@@ -217,42 +213,40 @@ void TestConnection::cancelledGateSendsNothing()
     QCOMPARE(timeoutStatementsLogged(), 1);
 }
 
-void TestConnection::reconnectClosesEveryDataset()
+void TestConnection::renewalOpensANewSession()
 {
+    // The program's session renewed on its worker: a new session each time,
+    // with the gate asked on the window's thread before each request and the
+    // time-out statement sent on each opening. The rows the windows hold,
+    // read elsewhere, stay as they are.
     CentralData data;
-    data.programConnection->setSettings(m_db->settings());
+    data.setSettings(m_db->settings());
     int gateRuns = 0;
-    data.programConnection->setBeforeConnect([&] { ++gateRuns; });
-    const QList<std::pair<Dataset*, QString>> queries = {
-        {data.ZQuery1, QStringLiteral("select cnpj, nomefantasia from clientes")},
-        {data.zqueryclientes, QStringLiteral("select * from clientes")},
-        {data.zquerytickets, QStringLiteral("select * from tickets")},
-        {data.zqueryclientes1, QStringLiteral("select cnpj from clientes where cnpj = '1'")},
-    };
-    DbGrid grid;
-    grid.setDataset(data.zqueryclientes);
-    std::vector<std::unique_ptr<DatasetModel>> models;
-    for (const auto& [dataset, sql] : queries) {
-        dataset->setSql(sql);
-        dataset->open();
-        models.push_back(std::make_unique<DatasetModel>(dataset));
-        QVERIFY(models.back()->rowCount() > 0);
+    data.setGate([&] {
+        QCOMPARE(QThread::currentThread(), qApp->thread());
+        ++gateRuns;
+    });
+    data.zqueryclientes->adoptResult(ResultSet{});
+    data.ZQuery1->adoptResult(ResultSet{}, data.consoleSession);
+    QList<qint64> ids;
+    for (int i = 0; i < 2; ++i) {
+        std::optional<SessionWorker::Outcome> outcome;
+        data.programSession->run(
+            this, SessionWorker::Renew::Reconnect,
+            [](Connection& session, std::atomic<qint64>&) {
+                return std::any(RawSession::of(&session).scalar(QStringLiteral("select connection_id()")));
+            },
+            [&](const SessionWorker::Outcome& o) { outcome = o; });
+        QTRY_VERIFY(outcome.has_value());
+        QVERIFY2(outcome->ok, qPrintable(outcome->error));
+        ids << std::any_cast<QVariant>(outcome->value).toLongLong();
+        QCOMPARE(data.programSession->sessionId(), ids.last());
     }
-    QCOMPARE(grid.model()->rowCount(), 2);
-    const qint64 before = sessionId(*data.programConnection);
-
-    data.reconnect();
-
-    QVERIFY(data.programConnection->isOpen());
+    QVERIFY(ids.at(0) != ids.at(1));
     QCOMPARE(gateRuns, 2);
-    QVERIFY(sessionId(*data.programConnection) != before);
-    for (std::size_t i = 0; i < models.size(); ++i) {
-        QVERIFY2(!queries.at(i).first->isOpen(), qPrintable(queries.at(i).first->objectName()));
-        QCOMPARE(models.at(i)->rowCount(), 0);
-        QCOMPARE(models.at(i)->columnCount(), 0);
-    }
-    QCOMPARE(grid.model()->rowCount(), 0);
     QCOMPARE(timeoutStatementsLogged(), 2);
+    QVERIFY(data.zqueryclientes->isOpen());
+    QVERIFY(data.ZQuery1->isOpen());
 }
 
 void TestConnection::reconnectAppliesConfiguredNames()
@@ -354,94 +348,59 @@ void TestConnection::statementErrorCarriesServerText()
     QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from clientes")).toInt(), 2);
 }
 
-void TestConnection::busyIndicatorOnlyOnApplicationThread()
+void TestConnection::sessionLivesOnItsWorker()
 {
-    // The indicator is the GUI's wait cursor: another thread's statements
-    // (another workstation in a test, say) must not reach it.
-    std::atomic<int> onApplicationThread{0};
-    std::atomic<int> onOtherThreads{0};
-    const QThread* applicationThread = QThread::currentThread();
-    Connection::setBusyIndicator([&](bool) {
-        if (QThread::currentThread() == applicationThread)
-            ++onApplicationThread;
-        else
-            ++onOtherThreads;
-    });
-    const auto reset = qScopeGuard([] { Connection::setBusyIndicator({}); });
-
-    auto runStatements = [this] {
-        Connection connection;
-        connection.setSettings(m_db->settings());
-        connection.exec(QStringLiteral("select 1"));
-        Dataset dataset(&connection, QStringLiteral("clients"));
-        dataset.setSql(QStringLiteral("select * from clientes"));
-        dataset.open();
+    // Every request of a session runs on one thread, not the window's, and
+    // the client library's session stays the same from one request to the next.
+    SessionWorker worker(QStringLiteral("worker"));
+    worker.setSettings(m_db->settings());
+    struct Seen {
+        QThread* thread = nullptr;
+        qint64 id = 0;
     };
-    std::thread other(runStatements);
-    other.join();
-    QCOMPARE(onOtherThreads.load(), 0);
-
-    runStatements();
-    QVERIFY(onApplicationThread.load() >= 4); // each statement and the fetch, on and off
-    QCOMPARE(onApplicationThread.load() % 2, 0);
+    QList<Seen> seen;
+    for (int i = 0; i < 3; ++i) {
+        worker.run(
+            this, SessionWorker::Renew::Keep,
+            [](Connection& session, std::atomic<qint64>&) {
+                return std::any(
+                    Seen{QThread::currentThread(),
+                         RawSession::of(&session).scalar(QStringLiteral("select connection_id()")).toLongLong()});
+            },
+            [&](const SessionWorker::Outcome& o) {
+                QVERIFY2(o.ok, qPrintable(o.error));
+                seen << std::any_cast<Seen>(o.value);
+            });
+    }
+    QTRY_COMPARE(seen.size(), 3);
+    for (const Seen& one : std::as_const(seen)) {
+        QVERIFY(one.thread != QThread::currentThread());
+        QCOMPARE(one.thread, seen.first().thread);
+        QCOMPARE(one.id, seen.first().id);
+    }
+    QCOMPARE(connectionsLogged(), 1);
 }
 
-void TestConnection::lentSessionComesBackToItsOwner()
+void TestConnection::cancelsShareOneCanceller()
 {
-    // A statement the window's thread needs while its session is lent to a
-    // background job waits for that job and then runs on the same session.
-    Connection connection;
-    connection.setSettings(m_db->settings());
-    connection.open();
-    BackgroundSession background(&connection);
-    std::optional<BackgroundSession::Outcome> outcome;
-    background.run(
-        this, {},
-        [](st_mysql* session, std::atomic<qint64>&) {
-            return std::any(RawSession(session).scalar(QStringLiteral("select sleep(0.3) + connection_id()")));
-        },
-        [&](const BackgroundSession::Outcome& o) { outcome = o; });
-    QVERIFY(connection.isLent());
-    QElapsedTimer waited;
-    waited.start();
-    QSqlQuery query = connection.exec(QStringLiteral("select connection_id()"));
-    QVERIFY(waited.elapsed() >= 200);
-    QVERIFY(!connection.isLent());
-    QVERIFY(query.next());
-    const qint64 id = query.value(0).toLongLong();
-    QTRY_VERIFY(outcome.has_value());
-    QVERIFY2(outcome->ok, qPrintable(outcome->error));
-    QCOMPARE(std::any_cast<QVariant>(outcome->value).toLongLong(), id);
-    // Later jobs lend it again.
-    outcome.reset();
-    background.run(
-        this, {}, [](st_mysql*, std::atomic<qint64>&) { return std::any(); },
-        [&](const BackgroundSession::Outcome& o) { outcome = o; });
-    QTRY_VERIFY(outcome.has_value());
-    QVERIFY(outcome->ok);
-}
-
-void TestConnection::cancelWhileCancellerIsLent()
-{
-    // Two sessions, each lent to a job and each the other's canceller: a
-    // cancel still reaches the server, from a session opened for it alone.
-    Connection first;
-    Connection second;
-    first.setSettings(m_db->settings());
-    second.setSettings(m_db->settings());
-    BackgroundSession firstJobs(&first);
-    BackgroundSession secondJobs(&second);
-    firstJobs.setCanceller(&second);
-    secondJobs.setCanceller(&first);
-    std::optional<BackgroundSession::Outcome> firstOutcome;
-    std::optional<BackgroundSession::Outcome> secondOutcome;
-    const auto sleepLong = [](st_mysql* session, std::atomic<qint64>&) {
-        return std::any(RawSession(session).scalar(QStringLiteral("select sleep(30)")));
+    // Two sessions with one canceller: a cancel of each reaches the server,
+    // from the canceller's own session, and both sessions work on after.
+    SessionWorker canceller(QStringLiteral("canceller"));
+    SessionWorker firstJobs(QStringLiteral("first"));
+    SessionWorker secondJobs(QStringLiteral("second"));
+    for (SessionWorker* session : {&canceller, &firstJobs, &secondJobs})
+        session->setSettings(m_db->settings());
+    firstJobs.setCanceller(&canceller);
+    secondJobs.setCanceller(&canceller);
+    std::optional<SessionWorker::Outcome> firstOutcome;
+    std::optional<SessionWorker::Outcome> secondOutcome;
+    const auto sleepLong = [](Connection& session, std::atomic<qint64>&) {
+        return std::any(RawSession::of(&session).scalar(QStringLiteral("select sleep(30)")));
     };
-    const auto firstId =
-        firstJobs.run(this, {}, sleepLong, [&](const BackgroundSession::Outcome& o) { firstOutcome = o; });
-    const auto secondId =
-        secondJobs.run(this, {}, sleepLong, [&](const BackgroundSession::Outcome& o) { secondOutcome = o; });
+    const auto firstId = firstJobs.run(this, SessionWorker::Renew::Keep, sleepLong,
+                                       [&](const SessionWorker::Outcome& o) { firstOutcome = o; });
+    const auto secondId = secondJobs.run(this, SessionWorker::Renew::Keep, sleepLong,
+                                         [&](const SessionWorker::Outcome& o) { secondOutcome = o; });
     const QString sleeping = QStringLiteral("select count(*) from information_schema.processlist "
                                             "where info = 'select sleep(30)'");
     QTRY_COMPARE(m_db->scalar(sleeping).toInt(), 2);
@@ -454,9 +413,17 @@ void TestConnection::cancelWhileCancellerIsLent()
     QVERIFY(firstOutcome->cancelled);
     QVERIFY(secondOutcome->cancelled);
     QTRY_COMPARE(m_db->scalar(sleeping).toInt(), 0);
-    // The sessions opened for the cancel are gone; each lent one is back.
-    QVERIFY(!first.isLent() && !second.isLent());
-    first.exec(QStringLiteral("select 1"));
+    // Killed with KILL QUERY: the sessions themselves live on.
+    std::optional<SessionWorker::Outcome> after;
+    firstJobs.run(
+        this, SessionWorker::Renew::Keep,
+        [](Connection& session, std::atomic<qint64>&) {
+            return std::any(RawSession::of(&session).scalar(QStringLiteral("select 5")));
+        },
+        [&](const SessionWorker::Outcome& o) { after = o; });
+    QTRY_VERIFY(after.has_value());
+    QVERIFY2(after->ok, qPrintable(after->error));
+    QCOMPARE(connectionsLogged(), 3);
 }
 
 void TestConnection::cancelStopsOnlyItsRequest()
@@ -464,29 +431,28 @@ void TestConnection::cancelStopsOnlyItsRequest()
     // Three jobs on one session: the first runs, two wait. Each cancel stops
     // its own job and no other; a job's outcome is handed over once the next
     // one has started.
-    Connection connection;
-    Connection canceller;
-    connection.setSettings(m_db->settings());
+    SessionWorker jobs(QStringLiteral("jobs"));
+    SessionWorker canceller(QStringLiteral("canceller"));
+    jobs.setSettings(m_db->settings());
     canceller.setSettings(m_db->settings());
-    BackgroundSession jobs(&connection);
     jobs.setCanceller(&canceller);
-    QMap<QString, BackgroundSession::Outcome> outcomes;
+    QMap<QString, SessionWorker::Outcome> outcomes;
     QMap<QString, bool> nextStarted;
     const auto job = [](const QString& sql) {
-        return [sql](st_mysql* session, std::atomic<qint64>&) {
-            return std::any(RawSession(session).scalar(sql));
+        return [sql](Connection& session, std::atomic<qint64>&) {
+            return std::any(RawSession::of(&session).scalar(sql));
         };
     };
     const auto keep = [&](const QString& name) {
-        return [&, name](const BackgroundSession::Outcome& o) {
+        return [&, name](const SessionWorker::Outcome& o) {
             outcomes.insert(name, o);
             nextStarted.insert(name, jobs.isBusy());
         };
     };
     const auto sleeping = job(QStringLiteral("select sleep(30)"));
-    const auto first = jobs.run(this, {}, sleeping, keep(QStringLiteral("first")));
-    const auto second = jobs.run(this, {}, sleeping, keep(QStringLiteral("second")));
-    jobs.run(this, {}, job(QStringLiteral("select 7")), keep(QStringLiteral("third")));
+    const auto first = jobs.run(this, SessionWorker::Renew::Keep, sleeping, keep(QStringLiteral("first")));
+    const auto second = jobs.run(this, SessionWorker::Renew::Keep, sleeping, keep(QStringLiteral("second")));
+    jobs.run(this, SessionWorker::Renew::Keep, job(QStringLiteral("select 7")), keep(QStringLiteral("third")));
     const QString running = QStringLiteral("select count(*) from information_schema.processlist "
                                            "where info = 'select sleep(30)'");
     QTRY_COMPARE(m_db->scalar(running).toInt(), 1);
@@ -511,7 +477,7 @@ void TestConnection::cancelStopsOnlyItsRequest()
     QTRY_VERIFY(outcomes.contains(QStringLiteral("third")));
     QVERIFY(outcomes.value(QStringLiteral("first")).cancelled);
     QVERIFY(nextStarted.value(QStringLiteral("first")));
-    const BackgroundSession::Outcome third = outcomes.value(QStringLiteral("third"));
+    const SessionWorker::Outcome third = outcomes.value(QStringLiteral("third"));
     QVERIFY2(third.ok && !third.cancelled, qPrintable(third.error));
     QCOMPARE(std::any_cast<QVariant>(third.value).toInt(), 7);
 }

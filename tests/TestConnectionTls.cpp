@@ -3,12 +3,13 @@
 // certificate for 127.0.0.1, one that speaks only TLS with a certificate for
 // another host name, all three signed by the test CA), and the three sessions
 // of the program on the same settings.
-#include "BackgroundSession.h"
 #include "CentralData.h"
 #include "Connection.h"
 #include "DbError.h"
 #include "RawSession.h"
 #include "ResultReader.h"
+#include "SessionWorker.h"
+#include "Settle.h"
 #include "TestDatabase.h"
 
 #include <QSignalSpy>
@@ -210,13 +211,22 @@ void TestConnectionTls::everySessionOnTheSameSettings()
     Connection::Settings s = settingsFor(Server::Tls);
     s.tlsCa = certificate(QStringLiteral("ca.pem"));
     s.tlsRequired = true;
-    data.programConnection->setSettings(s);
-    data.reconnect();
-    data.reconnectReader();
-    data.reconnectConsole();
-    for (Connection* connection : {data.programConnection, data.readerConnection, data.consoleConnection}) {
-        QVERIFY2(!connection->session().tlsCipher.isEmpty(), qPrintable(connection->objectName()));
-        QCOMPARE(serverSideCipher(*connection), connection->session().tlsCipher);
+    data.setSettings(s);
+    // Each session renewed on its worker, and asked what the server says of its cipher.
+    const auto cipherOf = [&](SessionWorker* session) {
+        std::optional<SessionWorker::Outcome> outcome;
+        session->run(
+            this, SessionWorker::Renew::Reconnect,
+            [](Connection& connection, std::atomic<qint64>&) { return std::any(serverSideCipher(connection)); },
+            [&](const SessionWorker::Outcome& o) { outcome = o; });
+        if (!QTest::qWaitFor([&] { return outcome.has_value(); }, 20000))
+            return QStringLiteral("(no answer)");
+        return outcome->ok ? std::any_cast<QString>(outcome->value) : QStringLiteral("error: ") + outcome->error;
+    };
+    for (SessionWorker* session : {data.programSession, data.readerSession, data.consoleSession}) {
+        const QString cipher = cipherOf(session);
+        QVERIFY2(!session->sessionState().tlsCipher.isEmpty(), qPrintable(session->objectName() + cipher));
+        QCOMPARE(cipher, session->sessionState().tlsCipher);
     }
 
     // A renewed session keeps the settings: one refused by the name check
@@ -224,45 +234,37 @@ void TestConnectionTls::everySessionOnTheSameSettings()
     Connection::Settings other = settingsFor(Server::OtherName);
     other.tlsCa = s.tlsCa;
     other.tlsRequired = true;
-    data.programConnection->setSettings(other);
-    for (const auto& renew :
-         {std::function<void()>([&] { data.reconnect(); }), std::function<void()>([&] { data.reconnectReader(); }),
-          std::function<void()>([&] { data.reconnectConsole(); })}) {
-        QString message;
-        try {
-            renew();
-        } catch (const DbError& error) {
-            message = error.message();
-        }
+    data.setSettings(other);
+    for (SessionWorker* session : {data.programSession, data.readerSession, data.consoleSession}) {
+        const QString message = cipherOf(session);
         QVERIFY2(message.contains(QStringLiteral("verificação do nome")), qPrintable(message));
     }
-    data.programConnection->setSettings(s);
+    data.setSettings(s);
 
-    // A statement on the reader's session, cancelled from the program's own
+    // A statement on the reader's session, cancelled from the canceller's own
     // session (KILL QUERY): both over TLS.
-    data.reconnect();
-    BackgroundSession::Outcome outcome;
+    SessionWorker::Outcome outcome;
     bool done = false;
     const auto request = data.readerSession->run(
-        this, [&data] { data.reconnectReader(); },
-        [](st_mysql* handle, std::atomic<qint64>&) {
-            return std::any(RawSession(handle).read(QStringLiteral("select sleep(30)")).rows.rowCount());
+        this, SessionWorker::Renew::Reconnect,
+        [](Connection& connection, std::atomic<qint64>&) {
+            return std::any(RawSession::of(&connection).read(QStringLiteral("select sleep(30)")).rows.rowCount());
         },
-        [&](const BackgroundSession::Outcome& o) {
+        [&](const SessionWorker::Outcome& o) {
             outcome = o;
             done = true;
         });
     QTRY_COMPARE_WITH_TIMEOUT(
-        [&] {
-            QSqlQuery q = data.programConnection->exec(
-                QStringLiteral("select count(*) from information_schema.processlist where info = 'select sleep(30)'"));
-            return q.next() ? q.value(0).toInt() : -1;
-        }(),
+        askSession(data.programSession, QStringLiteral("select count(*) from information_schema.processlist "
+                                                       "where info = 'select sleep(30)'"))
+            .toInt(),
         1, 10000);
-    QVERIFY(!data.readerConnection->session().tlsCipher.isEmpty());
     data.readerSession->cancel(request);
     QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
     QVERIFY(outcome.cancelled);
+    QVERIFY(!data.readerSession->sessionState().tlsCipher.isEmpty());
+    QCOMPARE(askSession(data.cancelSession, QStringLiteral("select 1")).toInt(), 1);
+    QVERIFY(!data.cancelSession->sessionState().tlsCipher.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestConnectionTls)

@@ -8,7 +8,9 @@
 #include "DbError.h"
 #include "DbGrid.h"
 #include "FieldBinding.h"
+#include "ResultReader.h"
 #include "RowConflict.h"
+#include "Settle.h"
 #include "ShownText.h"
 #include "TestDatabase.h"
 
@@ -23,6 +25,7 @@
 #include <QToolTip>
 #include <QtTest>
 #include <memory>
+#include <optional>
 
 class TestDataset : public QObject {
     Q_OBJECT
@@ -30,6 +33,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
+    void sessionStoresFollowTheirRows();
+    void sessionStoreConflictKeepsEdit();
     void fieldTexts_data();
     void fieldTexts();
     void unknownColumnIsAnError();
@@ -57,6 +62,9 @@ private slots:
 private:
     void addTickets();
     qint64 sessionId();
+    // Reads the statement on the test's own session into a dataset of the
+    // windows, as their sessions do.
+    void readInto(Dataset* dataset, const QString& sql);
 
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<Connection> m_connection;
@@ -131,6 +139,87 @@ void TestDataset::rowCopyOutlivesItsDataset()
         QCOMPARE(copy.value(row.row, data), row.data);
         QCOMPARE(copy.value(row.row, data).isNull(), row.data.isNull());
     }
+}
+
+void TestDataset::readInto(Dataset* dataset, const QString& sql)
+{
+    dataset->setSql(sql);
+    dataset->adoptResult(ResultReader::read(static_cast<st_mysql*>(m_connection->nativeHandle()), sql));
+}
+
+void TestDataset::sessionStoresFollowTheirRows()
+{
+    // Stores through the program's session come back later; meanwhile the
+    // rows move (a delete before them comes back first, the result is read
+    // again): each outcome lands on the row it was meant for, or nowhere.
+    addTickets();
+    CentralData data;
+    data.setSettings(m_db->settings());
+    Dataset* tickets = data.zquerytickets;
+    readInto(tickets, kTicketsSql);
+    const int problema = tickets->fieldIndex(QStringLiteral("problema"));
+    tickets->storeDelete(0);
+    tickets->storeEdit(2, {{problema, QStringLiteral("Backup parado")}});
+    QVERIFY(tickets->isStoring());
+    // Nothing changes in memory before the server has it.
+    QCOMPARE(tickets->recordCount(), 3);
+    QCOMPARE(tickets->text(2, problema), QStringLiteral("Backup"));
+    QVERIFY(settle(&data));
+    QVERIFY(!tickets->isStoring());
+    QCOMPARE(tickets->recordCount(), 2);
+    QCOMPARE(tickets->text(0, problema), QStringLiteral("Impressora"));
+    QCOMPARE(tickets->text(1, problema), QStringLiteral("Backup parado"));
+    QCOMPARE(m_db->scalar(QStringLiteral("select problema from tickets where codigo = 3")).toString(),
+             QStringLiteral("Backup parado"));
+    QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from tickets")).toInt(), 2);
+
+    // Read again before the store came back: the new rows stay as read.
+    tickets->storeEdit(0, {{problema, QStringLiteral("Outra")}});
+    readInto(tickets, kTicketsSql);
+    QVERIFY(settle(&data));
+    QCOMPARE(tickets->text(0, problema), QStringLiteral("Impressora"));
+    QCOMPARE(m_db->scalar(QStringLiteral("select problema from tickets where codigo = 2")).toString(),
+             QStringLiteral("Outra"));
+}
+
+void TestDataset::sessionStoreConflictKeepsEdit()
+{
+    // Another station changed the column after this desk read it: nothing is
+    // written, the row shows the other value, the typed edit stays pending
+    // and the caller hears of the conflict.
+    addTickets();
+    CentralData data;
+    data.setSettings(m_db->settings());
+    Dataset* tickets = data.zquerytickets;
+    readInto(tickets, kTicketsSql);
+    m_db->exec(QStringLiteral("update tickets set problema = 'Mudado' where codigo = 1"));
+    tickets->setValue(QStringLiteral("problema"), QStringLiteral("Meu texto"));
+    std::optional<QString> conflict;
+    tickets->post([&](std::exception_ptr failure) {
+        try {
+            if (failure)
+                std::rethrow_exception(failure);
+            conflict = QString();
+        } catch (const RowConflict& error) {
+            conflict = error.message();
+        }
+    });
+    QVERIFY(settle(&data));
+    QVERIFY(conflict.has_value());
+    QVERIFY2(conflict->contains(QStringLiteral("problema agora: \"Mudado\"")), qPrintable(*conflict));
+    QVERIFY(tickets->isEditing());
+    QCOMPARE(tickets->value(QStringLiteral("problema")).toString(), QStringLiteral("Meu texto"));
+    QCOMPARE(tickets->text(0, tickets->fieldIndex(QStringLiteral("problema"))), QStringLiteral("Mudado"));
+    QCOMPARE(m_db->scalar(QStringLiteral("select problema from tickets where codigo = 1")).toString(),
+             QStringLiteral("Mudado"));
+    // Stored again, it goes over the other station's value.
+    std::optional<bool> stored;
+    tickets->post([&](std::exception_ptr failure) { stored = !failure; });
+    QVERIFY(settle(&data));
+    QVERIFY(stored.value_or(false));
+    QVERIFY(!tickets->isEditing());
+    QCOMPARE(m_db->scalar(QStringLiteral("select problema from tickets where codigo = 1")).toString(),
+             QStringLiteral("Meu texto"));
 }
 
 void TestDataset::addTickets()
@@ -493,14 +582,15 @@ void TestDataset::writeBackColumnsOnly()
     const QString before = m_db->scalar(selectColumn).toString();
 
     CentralData data;
-    data.programConnection->setSettings(m_db->settings());
+    data.setSettings(m_db->settings());
     Dataset* clientes = data.findChild<Dataset*>(dataset);
     QVERIFY(clientes);
-    clientes->setSql(QStringLiteral("select * from clientes where cnpj = '300'"));
-    clientes->open();
+    readInto(clientes, QStringLiteral("select * from clientes where cnpj = '300'"));
     clientes->setValue(column, value);
     clientes->setValue(QStringLiteral("nomefantasia"), QStringLiteral("Depois"));
     clientes->post();
+    QVERIFY(settle(&data));
+    QVERIFY(!clientes->isEditing());
 
     QCOMPARE(m_db->scalar(selectColumn).toString(), written ? value.toString() : before);
     QCOMPARE(m_db->scalar(QStringLiteral("select nomefantasia from clientes where cnpj = '300'")).toString(),
@@ -511,10 +601,9 @@ void TestDataset::appendInserts()
 {
     addTickets();
     CentralData data;
-    data.programConnection->setSettings(m_db->settings());
+    data.setSettings(m_db->settings());
     Dataset* tickets = data.zquerytickets;
-    tickets->setSql(kTicketsSql);
-    tickets->open();
+    readInto(tickets, kTicketsSql);
     QCOMPARE(tickets->recordCount(), 3);
 
     tickets->append();
@@ -524,6 +613,9 @@ void TestDataset::appendInserts()
     tickets->setValue(QStringLiteral("problema"), QStringLiteral("Impressora não liga"));
     tickets->setValue(QStringLiteral("data"), QDate(2024, 1, 31));
     tickets->post();
+    // Stored on the program's session: the row joins once the insert is in.
+    QVERIFY(tickets->isEditing());
+    QVERIFY(settle(&data));
 
     QCOMPARE(tickets->recordCount(), 4);
     QCOMPARE(tickets->recNo(), 3);

@@ -12,6 +12,8 @@
 #include "FirstPage.h"
 #include "MonitorApplication.h"
 #include "PasswordPrompt.h"
+#include "SessionWorker.h"
+#include "Settle.h"
 #include "SilentCancel.h"
 #include "TForm1.h"
 #include "TestDatabase.h"
@@ -290,21 +292,22 @@ void TestErrorRecovery::refusedCredentials()
     // The refresh ends with its error a moment later, from the window's loop.
     QTRY_VERIFY2(panel->text().startsWith(QStringLiteral("Erro: Access denied for user '") + TestDatabase::adminUser()),
                  qPrintable(panel->text()));
-    QVERIFY(!form.data()->programConnection->isOpen());
+    QVERIFY(!form.data()->programSession->isOpen());
     QVERIFY(form.Timer1->isActive());
     QTRY_COMPARE(notes->toPlainText(), QStringLiteral("\n"));
     QCOMPARE(Dialogs::takeShown().size(), 0);
     QVERIFY(!anyMessageBoxShown());
 
     // The server lets the monitor in again: the next action reconnects.
-    Connection::Settings settings = form.data()->programConnection->settings();
+    Connection::Settings settings = form.data()->settings();
     settings.password = TestDatabase::adminPassword();
-    form.data()->programConnection->setSettings(settings);
+    form.data()->setSettings(settings);
     form.firstPage->BitBtn7->click();
+    QVERIFY(settle(form.data()));
     const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).text, QStringLiteral("Conexão OK\nConexão sem criptografia (sem TLS)."));
-    QVERIFY(form.data()->programConnection->isOpen());
+    QVERIFY(form.data()->programSession->isOpen());
 }
 
 int main(int argc, char* argv[])

@@ -5,6 +5,7 @@
 #include "AppConfig.h"
 #include "Dialogs.h"
 #include "PasswordHash.h"
+#include "SessionWorker.h"
 #include "SettingsDialog.h"
 #include "SettingsStart.h"
 #include "TestDatabase.h"
@@ -57,6 +58,15 @@ int modeOf(const QString& path)
 {
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+// "Testar Conexão" tries the typed settings on a session of the dialog's own,
+// off the window's thread: it is over once that session is idle and the
+// button, disabled meanwhile, can be pressed again.
+bool connectionTestEnded(const SettingsDialog* dialog)
+{
+    const auto* tester = dialog->findChild<SessionWorker*>();
+    return dialog->btnTestarConexao->isEnabled() && (!tester || !tester->isBusy());
 }
 
 QStringList messages(const QList<Dialogs::ShownDialog>& shown)
@@ -436,6 +446,7 @@ void TestFirstStart::testConnectionButton()
     dialog.show();
     fill(&dialog, typed);
     QTest::mouseClick(dialog.btnTestarConexao, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(connectionTestEnded(&dialog), 30000);
     const QStringList shown = messages(Dialogs::takeShown());
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown.first().startsWith(expectedStart), qPrintable(shown.first()));

@@ -100,7 +100,7 @@ BoardRefresh::Outcome TestFleetMonitor::refreshHeadless(TestDatabase& db, const 
 {
     // The program's sessions, without a window and without the access gate.
     CentralData data;
-    data.programConnection->setSettings(db.settings());
+    data.setSettings(db.settings());
     BoardRefresh refresh(&data);
     QSignalSpy finished(&refresh, &BoardRefresh::finished);
     if (!refresh.start(options))
@@ -219,7 +219,7 @@ void TestFleetMonitor::refusedConnectionEndsRefresh()
     Connection::Settings settings = db.settings();
     settings.port = port;
     CentralData data;
-    data.programConnection->setSettings(settings);
+    data.setSettings(settings);
     BoardRefresh refresh(&data);
     QSignalSpy finished(&refresh, &BoardRefresh::finished);
     BoardRefresh::Options options;

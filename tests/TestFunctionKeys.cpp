@@ -7,6 +7,7 @@
 #include "Dataset.h"
 #include "DbGrid.h"
 #include "Dialogs.h"
+#include "Settle.h"
 #include "TForm1.h"
 #include "TicketsPage.h"
 
@@ -76,6 +77,9 @@ private slots:
 private:
     void openTicketList();
     QWidget* focusOn(Focus focus);
+    // Until what the key asked of the sessions has come back, and the box its
+    // outcome opened, if any, has been closed.
+    void settled();
     // The update statements the monitor sent for tickets since the log began.
     int ticketUpdates();
     int clientUpdates();
@@ -146,6 +150,12 @@ QWidget* TestFunctionKeys::focusOn(Focus focus)
     return widget;
 }
 
+void TestFunctionKeys::settled()
+{
+    QVERIFY(settle(m_fixture->form().data()));
+    QTRY_VERIFY(!qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+}
+
 QWidget* TestFunctionKeys::keyTarget() const
 {
     QWidget* focused = QApplication::focusWidget();
@@ -154,6 +164,7 @@ QWidget* TestFunctionKeys::keyTarget() const
 
 int TestFunctionKeys::logged(const QString& pattern)
 {
+    settled();
     const QRegularExpression statement(pattern);
     int count = 0;
     for (const QString& sent : m_fixture->db().loggedStatements()) {
@@ -247,6 +258,7 @@ void TestFunctionKeys::actsOncePerPress()
 
     QTest::keyClick(target, Qt::Key(key));
     QTest::qWait(100); // a second delivery would have come by now
+    settled();
     QTRY_VERIFY(!form.ticketsPage->isLoading());
 
     QCOMPARE(closer.texts, boxes);
@@ -269,6 +281,7 @@ void TestFunctionKeys::keyAfterBoxActsOnce()
         form.ticketsPage->ComboBox1->setCurrentIndex(press % 2 ? 2 : 5);
         QTest::keyClick(keyTarget(), Qt::Key_F9);
         QTest::qWait(50);
+        settled();
         QCOMPARE(closer.texts.size(), press);
         QCOMPARE(ticketUpdates(), press);
     }
@@ -310,6 +323,7 @@ void TestFunctionKeys::popupNeverHoldsKeyBack()
     QWidget* open = QApplication::activePopupWidget();
     QTest::keyClick(open->focusWidget() ? open->focusWidget() : open, Qt::Key(key));
     QTest::qWait(50);
+    settled();
 
     QVERIFY(!QApplication::activePopupWidget());
     QCOMPARE(this->ticketUpdates(), ticketUpdates);
@@ -336,6 +350,7 @@ void TestFunctionKeys::pageKeyFromListOpensNoPopup()
     BoxCloser closer(BoxCloser::ByReturn);
     QTest::keyClick(keyTarget(), Qt::Key_F9);
     QTest::qWait(50);
+    settled();
     QCOMPARE(ticketUpdates(), 1);
     QCOMPARE(closer.texts, QStringList{QStringLiteral("Pronto")});
     QCOMPARE(m_fixture->db().scalar(QStringLiteral("select status from tickets where codigo = 1")).toInt(), 2);

@@ -12,6 +12,8 @@
 #include "ErrorRecovery.h"
 #include "FirstPage.h"
 #include "MonitorPage.h"
+#include "SessionWorker.h"
+#include "Settle.h"
 #include "SqlConsolePage.h"
 #include "TForm1.h"
 #include "TestDatabase.h"
@@ -50,12 +52,6 @@ protected:
 private:
     QList<int> m_keys;
 };
-
-qint64 connectionId(Connection* connection)
-{
-    QSqlQuery query = connection->exec(QStringLiteral("select connection_id()"));
-    return query.next() ? query.value(0).toLongLong() : -1;
-}
 
 int rows(DbGrid* grid)
 {
@@ -343,18 +339,17 @@ void TestMainWindow::clock()
 void TestMainWindow::activationSelectsConfiguredProfile()
 {
     // Another profile's names are in place until the window is activated.
-    m_form->data()->profileCode = QStringLiteral("02");
-    m_form->data()->programConnection->setDatabaseName(QStringLiteral("outro_banco"));
+    m_form->data()->setProfileCode(QStringLiteral("02"));
+    m_form->data()->programSession->setNames(QStringLiteral("outro_banco"), QString());
     showUnlocked();
-    QCOMPARE(m_form->data()->profileCode, QStringLiteral("01"));
+    QCOMPARE(m_form->data()->profileCode(), QStringLiteral("01"));
 
     // With profile 01, the reconnect of "Testar Conexão" takes the configured names.
     m_form->firstPage->BitBtn7->click();
+    QVERIFY(settle(m_form->data()));
     QCOMPARE(m_form->boardPage->statusPanel(1)->text(), QString());
-    QVERIFY(m_form->data()->programConnection->isOpen());
-    QSqlQuery query = m_form->data()->programConnection->exec(QStringLiteral("select database()"));
-    QVERIFY(query.next());
-    QCOMPARE(query.value(0).toString(), m_db->name());
+    QVERIFY(m_form->data()->programSession->isOpen());
+    QCOMPARE(askSession(m_form->data()->programSession, QStringLiteral("select database()")).toString(), m_db->name());
 }
 
 void TestMainWindow::increaseTimeout_data()
@@ -370,15 +365,16 @@ void TestMainWindow::increaseTimeout()
     QFETCH(bool, openFirst);
     QFETCH(int, timeoutStatements);
     showUnlocked();
-    Connection* connection = m_form->data()->programConnection;
+    SessionWorker* program = m_form->data()->programSession;
     if (openFirst)
-        connection->open();
-    QCOMPARE(connection->isOpen(), openFirst);
+        QVERIFY(askSession(program, QStringLiteral("select 1")).isValid());
+    QCOMPARE(program->isOpen(), openFirst);
 
     m_db->startStatementLog();
     m_form->firstPage->Button2->click();
-    QVERIFY(connection->isOpen());
-    const qint64 id = connectionId(connection);
+    QVERIFY(settle(m_form->data()));
+    QVERIFY(program->isOpen());
+    const qint64 id = program->sessionId();
 
     const QStringList statements = m_db->loggedStatements(id);
     QCOMPARE(statements.count(QStringLiteral("SET wait_timeout=28800")), timeoutStatements);
@@ -392,16 +388,17 @@ void TestMainWindow::testConnectionNamesTheEncryption()
     const QString tlsDir = qEnvironmentVariable("MONITOR_TEST_TLS_DIR");
     QVERIFY2(!tlsDir.isEmpty(), "run through scripts/test, which starts the TLS test server");
     showUnlocked();
-    Connection::Settings settings = m_form->data()->programConnection->settings();
+    Connection::Settings settings = m_form->data()->settings();
     settings.port = qEnvironmentVariableIntValue("MONITOR_TEST_TLS_PORT");
     settings.userName = qEnvironmentVariable("MONITOR_TEST_TLS_USER");
     settings.password = qEnvironmentVariable("MONITOR_TEST_TLS_PASSWORD");
     settings.databaseName.clear();
     settings.tlsCa = tlsDir + QStringLiteral("/ca.pem");
     settings.tlsRequired = true;
-    m_form->data()->programConnection->setSettings(settings);
+    m_form->data()->setSettings(settings);
 
     m_form->firstPage->BitBtn7->click();
+    QVERIFY(settle(m_form->data()));
 
     const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 1);
@@ -412,13 +409,15 @@ void TestMainWindow::testConnectionNamesTheEncryption()
     const QRegularExpressionMatch match = said.match(lines.at(1));
     QVERIFY2(match.hasMatch(), qPrintable(lines.at(1)));
     // What the server says of the session.
-    QSqlQuery cipher = m_form->data()->programConnection->exec(QStringLiteral("show session status like 'Ssl_cipher'"));
-    QVERIFY(cipher.next());
-    QCOMPARE(match.captured(2), cipher.value(1).toString());
-    QSqlQuery version =
-        m_form->data()->programConnection->exec(QStringLiteral("show session status like 'Ssl_version'"));
-    QVERIFY(version.next());
-    QCOMPARE(match.captured(1), version.value(1).toString());
+    SessionWorker* program = m_form->data()->programSession;
+    QCOMPARE(match.captured(2),
+             askSession(program, QStringLiteral("select variable_value from information_schema.session_status "
+                                                "where variable_name = 'Ssl_cipher'"))
+                 .toString());
+    QCOMPARE(match.captured(1),
+             askSession(program, QStringLiteral("select variable_value from information_schema.session_status "
+                                                "where variable_name = 'Ssl_version'"))
+                 .toString());
 }
 
 void TestMainWindow::exposedSettingsSaidAtStart_data()
@@ -469,57 +468,54 @@ void TestMainWindow::testConnectionReconnectsAndEmptiesGrids()
     insertTickets();
     showUnlocked();
     CentralData* data = m_form->data();
-    data->ZQuery1->setSql(QStringLiteral("select * from clientes"));
-    data->ZQuery1->open();
-    data->zqueryclientes->setSql(QStringLiteral("select * from clientes"));
-    data->zqueryclientes->open();
-    data->zquerytickets->setSql(QStringLiteral("select * from tickets order by codigo"));
-    data->zquerytickets->open();
+    readInto(data->ZQuery1, m_db->settings(), QStringLiteral("select * from clientes"));
+    readInto(data->zqueryclientes, m_db->settings(), QStringLiteral("select * from clientes"));
+    readInto(data->zquerytickets, m_db->settings(), QStringLiteral("select * from tickets order by codigo"));
     QCOMPARE(rows(m_form->firstPage->DBGrid1), 2);
     QCOMPARE(rows(m_form->monitorPage->DBGrid3), 2);
     QCOMPARE(rows(m_form->ticketsPage->DBGrid4), 7);
-    const qint64 before = connectionId(data->programConnection);
+    QVERIFY(askSession(data->programSession, QStringLiteral("select 1")).isValid());
+    const qint64 before = data->programSession->sessionId();
     Dialogs::takeShown();
 
     m_form->firstPage->BitBtn7->click();
+    QVERIFY(settle(data));
 
     const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).kind, Dialogs::Kind::Message);
     // The test server speaks without TLS, and the message says so.
     QCOMPARE(shown.at(0).text, QStringLiteral("Conexão OK\nConexão sem criptografia (sem TLS)."));
-    QVERIFY(data->programConnection->isOpen());
+    QVERIFY(data->programSession->isOpen());
     QCOMPARE(rows(m_form->firstPage->DBGrid1), 0);
     QCOMPARE(rows(m_form->monitorPage->DBGrid3), 0);
     QCOMPARE(rows(m_form->ticketsPage->DBGrid4), 0);
     QVERIFY(!data->ZQuery1->isOpen());
     QVERIFY(!data->zqueryclientes->isOpen());
     QVERIFY(!data->zquerytickets->isOpen());
-    QVERIFY(connectionId(data->programConnection) != before);
+    QVERIFY(data->programSession->sessionId() != before);
 
-    // Reloaded, they fill again.
-    data->ZQuery1->open();
+    // Read again, they fill again.
+    readInto(data->ZQuery1, m_db->settings(), QStringLiteral("select * from clientes"));
     QCOMPARE(rows(m_form->firstPage->DBGrid1), 2);
 }
 
 void TestMainWindow::openingEchoesStatement_data()
 {
     QTest::addColumn<QString>("dataset");
-    QTest::addColumn<bool>("execute"); // run as a command instead of opening
     QTest::addColumn<QString>("expectedEcho");
     const QString shared = QStringLiteral("select cnpj, cidade from clientes");
-    QTest::newRow("shared query") << "ZQuery1" << false << shared;
-    QTest::newRow("ticket list echoes the shared query") << "zquerytickets" << false << shared;
-    QTest::newRow("command query") << "ZQueryEnviaComando" << false << "select 1 as um";
-    QTest::newRow("shared query run as a command") << "ZQuery1" << true << "anterior";
-    QTest::newRow("command run as a command") << "ZQueryEnviaComando" << true << "anterior";
-    QTest::newRow("board clients are not echoed") << "zqueryclientes" << false << "anterior";
+    QTest::newRow("shared query") << "ZQuery1" << shared;
+    QTest::newRow("ticket list echoes the shared query") << "zquerytickets" << shared;
+    QTest::newRow("command query") << "ZQueryEnviaComando"
+                                   << "select 1 as um";
+    QTest::newRow("board clients are not echoed") << "zqueryclientes"
+                                                  << "anterior";
 }
 
 void TestMainWindow::openingEchoesStatement()
 {
     QFETCH(QString, dataset);
-    QFETCH(bool, execute);
     QFETCH(QString, expectedEcho);
     showUnlocked();
     CentralData* data = m_form->data();
@@ -531,10 +527,8 @@ void TestMainWindow::openingEchoesStatement()
 
     auto* target = data->findChild<Dataset*>(dataset);
     QVERIFY(target);
-    if (execute)
-        target->execSql();
-    else
-        target->open();
+    // The rows as a session's result hands them over, under the dataset's own statement.
+    readInto(target, m_db->settings(), target->sql());
     QCOMPARE(m_form->consolePage->Memo1->toPlainText(), expectedEcho);
 }
 
@@ -570,10 +564,9 @@ void TestMainWindow::ticketStatusFollowsCurrentTicket()
     QComboBox* status = m_form->ticketsPage->ComboBox1;
 
     m_form->PageControl1->setCurrentIndex(0);
-    data->zquerytickets->setSql(QStringLiteral("select * from tickets order by codigo"));
-    data->zquerytickets->open();
-    data->ZQuery1->setSql(QStringLiteral("select cnpj from clientes union all select '1' union all select '2'"));
-    data->ZQuery1->open();
+    readInto(data->zquerytickets, m_db->settings(), QStringLiteral("select * from tickets order by codigo"));
+    readInto(data->ZQuery1, m_db->settings(),
+             QStringLiteral("select cnpj from clientes union all select '1' union all select '2'"));
     if (sharedQueryMoves)
         data->zquerytickets->moveTo(ticketRow);
 
@@ -613,8 +606,7 @@ void TestMainWindow::editError()
     showUnlocked();
     auto* target = m_form->data()->findChild<Dataset*>(dataset);
     QVERIFY(target);
-    target->setSql(QStringLiteral("select * from tickets order by codigo"));
-    target->open();
+    readInto(target, m_db->settings(), QStringLiteral("select * from tickets order by codigo"));
     Dialogs::takeShown();
 
     // What had been shown when the error reached the error recovery.
@@ -626,6 +618,7 @@ void TestMainWindow::editError()
         target->setValue(column, value);
         target->post();
     });
+    QVERIFY(settle(m_form->data()));
 
     const QString panel = m_form->boardPage->statusPanel(1)->text();
     if (errorFragment.isEmpty()) {

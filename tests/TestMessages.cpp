@@ -15,6 +15,8 @@
 #include "MessagesPage.h"
 #include "PageServices.h"
 #include "PasswordHash.h"
+#include "SessionWorker.h"
+#include "Settle.h"
 #include "TForm1.h"
 
 #include <QFile>
@@ -48,7 +50,36 @@ Dataset& recipients(BoardFixture& f)
 
 QString statusText(BoardFixture& f)
 {
+    settle(f.form().data());
     return f.board().statusPanel(1)->text();
+}
+
+// What a send came to: the row stored, or why not.
+struct Sent {
+    std::optional<MessageDispatch::Stored> stored;
+    QString refusal;
+    int id() const { return stored ? stored->id : -1; }
+};
+
+// Sends as the page does, and runs this thread's events until it is done.
+Sent sendAndWait(MessageDispatch& dispatch, const MessageDispatch::Message& message)
+{
+    Sent sent;
+    bool done = false;
+    QObject context;
+    dispatch.send(
+        &context, message,
+        [&](const MessageDispatch::Stored& stored) {
+            sent.stored = stored;
+            done = true;
+        },
+        [&](const QString& error) {
+            sent.refusal = error;
+            done = true;
+        });
+    if (!QTest::qWaitFor([&] { return done; }, 60000))
+        sent.refusal = QStringLiteral("no answer");
+    return sent;
 }
 
 // Every byte value, NUL and quotes included, then some more.
@@ -197,7 +228,7 @@ void TestMessages::searchBeforeLoadDoesNothing()
     QVERIFY(!recipients(f).isOpen());
     QVERIFY(statusText(f).isEmpty());
     QVERIFY(Dialogs::takeShown().isEmpty());
-    QVERIFY(!f.form().data()->programConnection->isOpen());
+    QVERIFY(!f.form().data()->programSession->isOpen());
 }
 
 void TestMessages::destinationFollowsCurrentRow()
@@ -283,6 +314,7 @@ void TestMessages::sendWithoutAttachment()
     page(f).MemoMensagemEnviar->setPlainText(QStringLiteral("Bom dia\nAtualize o sistema"));
     page(f).btnenviarmsg->setFocus();
     page(f).btnenviarmsg->click();
+    QVERIFY(settle(f.form().data()));
     QVERIFY2(statusText(f).isEmpty(), qPrintable(statusText(f)));
 
     QSqlQuery row = f.db().exec(QStringLiteral("select id_msg, cnpj, mensagem, leu, tipo, nomeanexo, anexo, "
@@ -357,6 +389,7 @@ void TestMessages::nothingToSend()
     page(f).EditEndanexo->setText(attachment ? path : QString());
     Dialogs::takeShown();
     page(f).btnenviarmsg->click();
+    QVERIFY(settle(f.form().data()));
 
     const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
     const int rows = f.db().scalar(QStringLiteral("select count(*) from mensagem")).toInt();
@@ -384,7 +417,9 @@ void TestMessages::sendTwiceWithAttachment()
     page(f).EditEndanexo->setText(path);
 
     page(f).btnenviarmsg->click();
+    QVERIFY(settle(f.form().data()));
     page(f).btnenviarmsg->click();
+    QVERIFY(settle(f.form().data()));
     QVERIFY2(statusText(f).isEmpty(), qPrintable(statusText(f)));
 
     QSqlQuery rows = f.db().exec(
@@ -444,7 +479,7 @@ void TestMessages::sendFailures()
     page(f).EditMsgDestino->setText(QStringLiteral("123"));
     page(f).MemoMensagemEnviar->setPlainText(QStringLiteral("texto"));
     // The connection is open and in use before the failure.
-    f.form().data()->programConnection->open();
+    QVERIFY(askSession(f.form().data()->programSession, QStringLiteral("select 1")).isValid());
     if (failure == QLatin1String("missing")) {
         path = dir.filePath(QStringLiteral("nao-existe.txt"));
     } else if (failure == QLatin1String("folder")) {
@@ -454,15 +489,14 @@ void TestMessages::sendFailures()
         if (QFile(path).open(QIODevice::ReadOnly))
             QSKIP("running with rights that read any file");
     } else if (failure == QLatin1String("gone")) {
-        QSqlQuery id = f.form().data()->programConnection->exec(QStringLiteral("select connection_id()"));
-        QVERIFY(id.next());
-        f.db().exec(QStringLiteral("kill %1").arg(id.value(0).toLongLong()));
+        f.db().exec(QStringLiteral("kill %1").arg(f.form().data()->programSession->sessionId()));
     } else {
         // The destination is longer than the column now takes.
         f.db().exec(QStringLiteral("alter table mensagem modify cnpj varchar(2)"));
     }
     page(f).EditEndanexo->setText(path);
     page(f).btnenviarmsg->click();
+    QVERIFY(settle(f.form().data()));
 
     QVERIFY2(statusText(f).startsWith(QStringLiteral("Erro: ")) && statusText(f).size() > 6, qPrintable(statusText(f)));
     QCOMPARE(f.db().scalar("select count(*) from mensagem").toInt(), 0);
@@ -471,9 +505,10 @@ void TestMessages::sendFailures()
     // No lock is left behind: another monitor sends at once.
     if (failure != QLatin1String("refused")) {
         CentralData data;
-        data.programConnection->setSettings(f.db().settings());
+        data.setSettings(f.db().settings());
         MessageDispatch dispatch(&data);
-        QCOMPARE(dispatch.send({QStringLiteral("9"), QStringLiteral("x"), QString(), QStringLiteral("o")}).id, 1);
+        QCOMPARE(sendAndWait(dispatch, {QStringLiteral("9"), QStringLiteral("x"), QString(), QStringLiteral("o")}).id(),
+                 1);
     }
 }
 
@@ -491,6 +526,7 @@ void TestMessages::attachmentPastServerLimit()
     page(f).EditMsgDestino->setText(QStringLiteral("123"));
     page(f).EditEndanexo->setText(path);
     page(f).btnenviarmsg->click();
+    QVERIFY(settle(f.form().data()));
     const QString expected = QStringLiteral("Erro: O anexo tem %1; o servidor aceita no máximo %2.")
                                  .arg(MessageDispatch::megabytes(limit + 1), MessageDispatch::megabytes(limit));
     QCOMPARE(statusText(f), expected);
@@ -499,6 +535,7 @@ void TestMessages::attachmentPastServerLimit()
     // The connection is still usable: a small attachment goes through.
     page(f).EditEndanexo->setText(writeFile(dir, QStringLiteral("p.txt"), "pequeno"));
     page(f).btnenviarmsg->click();
+    QVERIFY(settle(f.form().data()));
     QCOMPARE(f.db().scalar("select count(*) from mensagem").toInt(), 1);
     QCOMPARE(MessageDispatch::megabytes(16 * 1024 * 1024), QStringLiteral("16,0 MB"));
     QCOMPARE(MessageDispatch::megabytes(qint64(40.2 * 1024 * 1024)), QStringLiteral("40,2 MB"));
@@ -521,17 +558,15 @@ protected:
     void run() override
     {
         CentralData data;
-        data.programConnection->setSettings(m_settings);
+        data.setSettings(m_settings);
         MessageDispatch dispatch(&data);
-        data.programConnection->open();
+        askSession(data.programSession, QStringLiteral("select 1"));
         while (!go->load()) {
         }
         for (int i = 0; i < m_count; ++i) {
-            try {
-                dispatch.send({m_cnpj, QString::number(i), QString(), QStringLiteral("origem")});
-            } catch (const std::exception& e) {
-                errors << QString::fromUtf8(e.what());
-            }
+            const Sent sent = sendAndWait(dispatch, {m_cnpj, QString::number(i), QString(), QStringLiteral("origem")});
+            if (!sent.stored)
+                errors << sent.refusal;
         }
     }
 
@@ -619,6 +654,7 @@ void TestMessages::attachmentNotAFile()
     page(f).MemoMensagemEnviar->setPlainText(QStringLiteral("texto"));
     page(f).EditEndanexo->setText(path);
     page(f).btnenviarmsg->click();
+    QVERIFY(settle(f.form().data()));
     sent = true;
     watchdog.join();
 
@@ -728,20 +764,17 @@ void TestMessages::numbersUsedUp()
     TestDatabase db(QStringLiteral("msg_last"));
     db.exec(QStringLiteral("insert into mensagem (id_msg, cnpj) values (7, 'a'), (2147483647, 'b')"));
     CentralData data;
-    data.programConnection->setSettings(db.settings());
+    data.setSettings(db.settings());
     MessageDispatch dispatch(&data);
-    QString refused;
-    try {
-        dispatch.send({QStringLiteral("9"), QStringLiteral("x"), QString(), QStringLiteral("o")});
-    } catch (const std::exception& error) {
-        refused = QString::fromUtf8(error.what());
-    }
+    const QString refused =
+        sendAndWait(dispatch, {QStringLiteral("9"), QStringLiteral("x"), QString(), QStringLiteral("o")}).refusal;
     QVERIFY2(refused.contains(QLatin1String("2147483647")) && refused.contains(QStringLiteral("não foi gravada")),
              qPrintable(refused));
     QCOMPARE(db.scalar("select count(*) from mensagem").toInt(), 2);
     // One below the end still takes the last number.
     db.exec(QStringLiteral("update mensagem set id_msg = 2147483646 where cnpj = 'b'"));
-    QCOMPARE(dispatch.send({QStringLiteral("9"), QStringLiteral("x"), QString(), QStringLiteral("o")}).id, 2147483647);
+    QCOMPARE(sendAndWait(dispatch, {QStringLiteral("9"), QStringLiteral("x"), QString(), QStringLiteral("o")}).id(),
+             2147483647);
 }
 
 void TestMessages::showMessagesGivesAttachmentSizes()
@@ -782,9 +815,8 @@ void TestMessages::showMessagesGateRefuses()
     f.form().firstPage->BitBtn6->click();
     QTRY_VERIFY(!f.form().firstPage->isLoading());
     QCOMPARE(f.form().data()->ZQuery1->recordCount(), 1);
-    QSqlQuery id = f.form().data()->programConnection->exec(QStringLiteral("select connection_id()"));
-    QVERIFY(id.next());
-    const qint64 before = id.value(0).toLongLong();
+    const qint64 before =
+        askSession(f.form().data()->programSession, QStringLiteral("select connection_id()")).toLongLong();
     f.db().exec(QStringLiteral("insert into mensagem (id_msg, cnpj) values (2, '456')"));
 
     PasswordHash other;
@@ -800,10 +832,8 @@ void TestMessages::showMessagesGateRefuses()
     QCOMPARE(shown.at(0).text, QStringLiteral("Senha inválida"));
     QVERIFY(statusText(f).isEmpty());
     // Ended before the reconnect: same connection, the grid keeps what it showed.
-    QVERIFY(f.form().data()->programConnection->isOpen());
-    QSqlQuery after = f.form().data()->programConnection->exec(QStringLiteral("select connection_id()"));
-    QVERIFY(after.next());
-    QCOMPARE(after.value(0).toLongLong(), before);
+    QVERIFY(f.form().data()->programSession->isOpen());
+    QCOMPARE(f.form().data()->programSession->sessionId(), before);
     QCOMPARE(f.form().data()->ZQuery1->recordCount(), 1);
 }
 

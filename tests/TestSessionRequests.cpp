@@ -1,11 +1,11 @@
 // The requests of the pages to the sessions they share: a page's Cancelar
 // stops its own requests and no other page's, and a result handler that
 // opens a window holds no request behind it.
-#include "BackgroundSession.h"
 #include "BoardFixture.h"
 #include "BoardPage.h"
 #include "BoardView.h"
 #include "CentralData.h"
+#include "CommandPath.h"
 #include "Connection.h"
 #include "Dataset.h"
 #include "Dialogs.h"
@@ -13,6 +13,8 @@
 #include "PageServices.h"
 #include "RawSession.h"
 #include "SelectedClient.h"
+#include "SessionWorker.h"
+#include "Settle.h"
 #include "TForm1.h"
 #include "TFrmAcessos.h"
 
@@ -35,6 +37,7 @@ private slots:
     void accessLogWindowHoldsNoQueue();
     void hungServerEndsTheJob_data();
     void hungServerEndsTheJob();
+    void consoleOpenedAgainWhileRunning();
 };
 
 void TestSessionRequests::boardCancelLeavesOtherPagesRequests()
@@ -129,22 +132,22 @@ void TestSessionRequests::hungServerEndsTheJob()
 {
     QFETCH(bool, hung);
     // The watch made quick for the test: a probe every 300 ms, 1 s to greet, two misses.
-    const BackgroundSession::LinkCheck usual = BackgroundSession::linkCheck();
-    BackgroundSession::setLinkCheck({300, 1000, 2});
-    auto restore = qScopeGuard([&] { BackgroundSession::setLinkCheck(usual); });
+    const SessionWorker::LinkCheck usual = SessionWorker::linkCheck();
+    SessionWorker::setLinkCheck({300, 1000, 2});
+    auto restore = qScopeGuard([&] { SessionWorker::setLinkCheck(usual); });
     TestDatabase db(QStringLiteral("requests_link"));
-    Connection connection;
-    Connection canceller;
-    connection.setSettings(db.settings());
+    SessionWorker jobs(QStringLiteral("jobs"));
+    SessionWorker canceller(QStringLiteral("canceller"));
+    jobs.setSettings(db.settings());
     canceller.setSettings(db.settings());
-    BackgroundSession jobs(&connection);
     jobs.setCanceller(&canceller);
-    std::optional<BackgroundSession::Outcome> outcome;
+    std::optional<SessionWorker::Outcome> outcome;
     // Longer than several probes: a live server is probed all along and never cut.
     const QString sql = hung ? QStringLiteral("select sleep(60)") : QStringLiteral("select sleep(4)");
     jobs.run(
-        this, {}, [sql](st_mysql* session, std::atomic<qint64>&) { return std::any(RawSession(session).scalar(sql)); },
-        [&](const BackgroundSession::Outcome& o) { outcome = o; });
+        this, SessionWorker::Renew::Keep,
+        [sql](Connection& session, std::atomic<qint64>&) { return std::any(RawSession::of(&session).scalar(sql)); },
+        [&](const SessionWorker::Outcome& o) { outcome = o; });
     QTRY_COMPARE(
         db.scalar(QStringLiteral("select count(*) from information_schema.processlist where info = '%1'").arg(sql))
             .toInt(),
@@ -170,17 +173,46 @@ void TestSessionRequests::hungServerEndsTheJob()
     QVERIFY2(outcome->error.contains(QStringLiteral("deixou de responder")), qPrintable(outcome->error));
     thaw.dismiss();
     QVERIFY(TestDatabase::serverCommand(QStringLiteral("thaw")));
-    // The next job opens the session anew and runs.
+    // The cut session was let go of: the next request opens a new one and runs.
     outcome.reset();
     jobs.run(
-        this, [&connection] { connection.reconnect(QStringLiteral("01")); },
-        [](st_mysql* session, std::atomic<qint64>&) {
-            return std::any(RawSession(session).scalar(QStringLiteral("select 5")));
+        this, SessionWorker::Renew::Keep,
+        [](Connection& session, std::atomic<qint64>&) {
+            return std::any(RawSession::of(&session).scalar(QStringLiteral("select 5")));
         },
-        [&](const BackgroundSession::Outcome& o) { outcome = o; });
+        [&](const SessionWorker::Outcome& o) { outcome = o; });
     QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
     QVERIFY2(outcome->ok, qPrintable(outcome->error));
     QCOMPARE(std::any_cast<QVariant>(outcome->value).toInt(), 5);
+}
+
+void TestSessionRequests::consoleOpenedAgainWhileRunning()
+{
+    // "Abrir" pressed again while the console's statement runs: the window
+    // goes on, the second reading waits its turn on the console's session,
+    // and the grid ends with the second one's rows.
+    BoardFixture f(QStringLiteral("requests_reopen"));
+    f.insertClient(QStringLiteral("1"));
+    QVERIFY(f.showBoard());
+    CommandPath* commands = f.form().services()->commands();
+    commands->statementBox()->setPlainText(QStringLiteral("select sleep(1) as primeiro"));
+    commands->open();
+    QTRY_COMPARE(f.db()
+                     .scalar(QStringLiteral("select count(*) from information_schema.processlist "
+                                            "where info = 'select sleep(1) as primeiro'"))
+                     .toInt(),
+                 1);
+    commands->statementBox()->setPlainText(QStringLiteral("select 2 as segundo"));
+    QElapsedTimer clicked;
+    clicked.start();
+    commands->open();
+    QVERIFY(clicked.elapsed() < 100);
+    QVERIFY(settle(f.form().data()));
+    QCOMPARE(f.board().statusPanel(1)->text(), QString());
+    Dataset* shared = f.form().data()->ZQuery1;
+    QVERIFY(shared->isOpen());
+    QCOMPARE(shared->fieldNames(), QStringList{QStringLiteral("segundo")});
+    QCOMPARE(shared->value(0, 0).toInt(), 2);
 }
 
 QTEST_MAIN(TestSessionRequests)

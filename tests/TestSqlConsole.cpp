@@ -3,7 +3,6 @@
 // failures that end in the error recovery, and the result grid: values as the
 // Qt driver reads them, in-place editing of a result from one table (with and
 // without a primary key), read-only joins and computed columns, Ctrl+C.
-#include "BackgroundSession.h"
 #include "BoardFixture.h"
 #include "BoardPage.h"
 #include "BoardView.h"
@@ -18,6 +17,8 @@
 #include "FileUpdateGuide.h"
 #include "FirstPage.h"
 #include "PageServices.h"
+#include "SessionWorker.h"
+#include "Settle.h"
 #include "SqlConsolePage.h"
 #include "TForm1.h"
 #include "TicketsPage.h"
@@ -64,10 +65,10 @@ private slots:
     void cancelStopsStatement();
 
 private:
-    static qint64 sessionId(Connection* connection)
+    static qint64 sessionId(SessionWorker* session)
     {
-        QSqlQuery query = connection->exec(QStringLiteral("select connection_id()"));
-        return query.next() ? query.value(0).toLongLong() : -1;
+        const QVariant id = askSession(session, QStringLiteral("select connection_id()"));
+        return id.isValid() ? id.toLongLong() : -1;
     }
     SqlConsolePage* page() const { return m_f->form().consolePage; }
     DbGrid* grid() const { return page()->DBGrid2; }
@@ -76,7 +77,7 @@ private:
     QString box() const { return page()->Memo1->toPlainText(); }
     QString statusError() const { return m_f->board().statusPanel(1)->text(); }
     // Statements run off the window's thread: the test waits as the user does.
-    void waitForConsole() { QTRY_VERIFY_WITH_TIMEOUT(!m_f->form().services()->commands()->isRunning(), 20000); }
+    void waitForConsole() { QVERIFY(settle(m_f->form().data())); }
     void click(QPushButton* button)
     {
         button->click();
@@ -88,10 +89,22 @@ private:
         click(page()->BitBtn8);
     }
     int column(const QString& name) const { return shared()->fieldIndex(name); }
-    // Types into a cell of the console grid as the user does.
+    // Types into a cell of the console grid as the user does; true when the
+    // grid took the text and its store came back done.
     bool typeInto(int row, const QString& columnName, const QString& text)
     {
-        return model()->setData(model()->index(row, column(columnName)), text, Qt::EditRole);
+        // Stored on the session that read the rows, on its thread: a store
+        // the server refuses is told later, once it has come back.
+        QSignalSpy failed(shared(), &Dataset::storeFailed);
+        const bool taken = model()->setData(model()->index(row, column(columnName)), text, Qt::EditRole);
+        return settle(m_f->form().data()) && taken && failed.isEmpty();
+    }
+    // A key pressed on the console grid; what it stores (a new row, a
+    // deletion) comes back from the console's session before the test goes on.
+    void pressOnGrid(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(grid(), key, modifiers);
+        waitForConsole();
     }
     QStringList monitorStatements(const QString& prefix)
     {
@@ -270,13 +283,13 @@ void TestSqlConsole::failures()
     QFETCH(QString, errorFragment);
     openSql(QStringLiteral("select * from brisalto"));
     QVERIFY(shared()->isOpen());
-    Connection* connection = m_f->form().data()->programConnection;
-    Connection::Settings settings = connection->settings();
+    CentralData* data = m_f->form().data();
+    Connection::Settings settings = data->settings();
     if (breakage == QLatin1String("port"))
         settings.port = 1;
     else if (breakage == QLatin1String("password"))
         settings.password = QStringLiteral("errada");
-    connection->setSettings(settings);
+    data->setSettings(settings);
     QSignalSpy recovered(ErrorRecovery::instance(), &ErrorRecovery::handled);
     page()->Memo1->setPlainText(statement);
 
@@ -291,7 +304,7 @@ void TestSqlConsole::failures()
     QCOMPARE(m_f->db().scalar(QStringLiteral("select count(*) from clientes where telefone = '9'")).toInt(), 0);
     QCOMPARE(Dialogs::takeShown().size(), 0);
     // The program goes on: the next statement runs.
-    connection->setSettings(m_f->db().settings());
+    data->setSettings(m_f->db().settings());
     openSql(QStringLiteral("select * from clientes"));
     QCOMPARE(model()->rowCount(), 2);
 }
@@ -366,11 +379,12 @@ void TestSqlConsole::valuesAsTheDriverReadsThem()
     m_f->insertAccess(QStringLiteral("10"), QDate(2024, 3, 1), QStringLiteral("08:09:10"), QStringLiteral("1.2"));
     m_f->db().execBound(QStringLiteral("insert into mensagem (id_msg, cnpj, mensagem, anexo) values (1, '10', ?, ?)"),
                         {QStringLiteral("Olá\nmundo"), QByteArray("\x00\x01\xff", 3)});
-    Connection* connection = m_f->form().data()->programConnection;
-    connection->open();
-    QSqlQuery expected(connection->database());
+    Connection connection;
+    connection.setSettings(m_f->db().settings());
+    connection.open();
+    QSqlQuery expected(connection.database());
     QVERIFY(expected.exec(sql));
-    Dataset dataset(connection, QStringLiteral("probe"));
+    Dataset dataset(&connection, QStringLiteral("probe"));
     dataset.setSql(sql);
     dataset.open();
     QCOMPARE(dataset.fieldCount(), expected.record().count());
@@ -434,13 +448,13 @@ void TestSqlConsole::newRowAndDelete()
     m_f->db().exec(QStringLiteral("insert into arquivos (nome_arquivo) values ('a.exe')"));
     openSql(QStringLiteral("select * from arquivos"));
     grid()->setCurrentIndex(model()->index(0, 1));
-    QTest::keyClick(grid(), Qt::Key_Insert);
+    pressOnGrid(Qt::Key_Insert);
     QVERIFY(model()->hasNewRow());
     QCOMPARE(model()->rowCount(), 2);
     QVERIFY(typeInto(1, QStringLiteral("nome_arquivo"), QStringLiteral("novo.exe")));
     QVERIFY(typeInto(1, QStringLiteral("url"), QStringLiteral("http://x/novo.exe")));
     QCOMPARE(m_f->db().scalar(QStringLiteral("select count(*) from arquivos")).toInt(), 1);
-    QTest::keyClick(grid(), Qt::Key_Return);
+    pressOnGrid(Qt::Key_Return);
     QVERIFY(!model()->hasNewRow());
     QCOMPARE(model()->rowCount(), 2);
     const int id = m_f->db().scalar(QStringLiteral("select id from arquivos where nome_arquivo = 'novo.exe'")).toInt();
@@ -454,16 +468,16 @@ void TestSqlConsole::newRowAndDelete()
     // Ctrl+Delete asks first; No keeps the row.
     grid()->setCurrentIndex(model()->index(0, 1));
     Dialogs::queueAnswer(false);
-    QTest::keyClick(grid(), Qt::Key_Delete, Qt::ControlModifier);
+    pressOnGrid(Qt::Key_Delete, Qt::ControlModifier);
     QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().kind, Dialogs::Kind::Confirm);
     QCOMPARE(m_f->db().scalar(QStringLiteral("select count(*) from arquivos")).toInt(), 2);
     // Delete alone deletes nothing.
-    QTest::keyClick(grid(), Qt::Key_Delete);
+    pressOnGrid(Qt::Key_Delete);
     QCOMPARE(Dialogs::takeShown().size(), 0);
     Dialogs::queueAnswer(true);
-    QTest::keyClick(grid(), Qt::Key_Delete, Qt::ControlModifier);
+    pressOnGrid(Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(m_f->db().scalar(QStringLiteral("select count(*) from arquivos")).toInt(), 1);
     QCOMPARE(m_f->db().scalar(QStringLiteral("select nome_arquivo from arquivos")).toString(),
              QStringLiteral("novo.exe"));
@@ -471,9 +485,9 @@ void TestSqlConsole::newRowAndDelete()
     QCOMPARE(page()->lblregistros->text(), QStringLiteral("1 registro(s)"));
 
     // A new row left empty is dropped with Esc.
-    QTest::keyClick(grid(), Qt::Key_Insert);
+    pressOnGrid(Qt::Key_Insert);
     QCOMPARE(model()->rowCount(), 2);
-    QTest::keyClick(grid(), Qt::Key_Escape);
+    pressOnGrid(Qt::Key_Escape);
     QCOMPARE(model()->rowCount(), 1);
     QCOMPARE(m_f->db().scalar(QStringLiteral("select count(*) from arquivos")).toInt(), 1);
 }
@@ -507,7 +521,7 @@ void TestSqlConsole::editWithoutKey()
     } else {
         grid()->setCurrentIndex(model()->index(0, 0));
         Dialogs::queueAnswer(true);
-        QTest::keyClick(grid(), Qt::Key_Delete, Qt::ControlModifier);
+        pressOnGrid(Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(m_f->db().scalar(QStringLiteral("select count(*) from semchave where b = 'igual'")).toInt(), 1);
         QCOMPARE(model()->rowCount(), 2);
     }
@@ -603,16 +617,14 @@ void TestSqlConsole::consoleHasItsOwnSession()
     QFETCH(QString, typed);
     QFETCH(QString, probe);
     QFETCH(QString, expected);
-    Connection* program = m_f->form().data()->programConnection;
-    program->open();
+    SessionWorker* program = m_f->form().data()->programSession;
+    QVERIFY(askSession(program, QStringLiteral("select 1")).isValid());
     page()->Memo1->setPlainText(typed);
     click(page()->btnexecutarsql);
     QVERIFY2(statusError().isEmpty(), qPrintable(statusError()));
 
-    QSqlQuery query = program->exec(probe);
-    QVERIFY(query.next());
-    QCOMPARE(query.value(0).toString(), expected);
-    QCOMPARE(program->session().characterSet, QStringLiteral("utf8mb4"));
+    QCOMPARE(askSession(program, probe).toString(), expected);
+    QCOMPARE(program->sessionState().characterSet, QStringLiteral("utf8mb4"));
     // The board reads on as before.
     m_f->refresh();
     QCOMPARE(m_f->form().data()->zqueryclientes->recordCount(), 2);
@@ -620,11 +632,11 @@ void TestSqlConsole::consoleHasItsOwnSession()
 
 void TestSqlConsole::programSessionNeverReachesConsole()
 {
-    Connection* program = m_f->form().data()->programConnection;
-    program->exec(QStringLiteral("set @programa = 'sim'"));
+    SessionWorker* program = m_f->form().data()->programSession;
+    askSession(program, QStringLiteral("select @programa := 'sim'"));
     openSql(QStringLiteral("select coalesce(@programa, 'nada') as v"));
     QCOMPARE(model()->index(0, 0).data().toString(), QStringLiteral("nada"));
-    QVERIFY(sessionId(program) != sessionId(m_f->form().data()->consoleConnection));
+    QVERIFY(sessionId(program) != sessionId(m_f->form().data()->consoleSession));
 }
 
 void TestSqlConsole::gridEditsRunOnConsoleSession()
@@ -634,10 +646,11 @@ void TestSqlConsole::gridEditsRunOnConsoleSession()
     m_f->db().startStatementLog();
     openSql(QStringLiteral("select * from brisalto order by codigo"));
     QVERIFY(typeInto(0, QStringLiteral("produto"), QStringLiteral("Retaguarda 2")));
-    const qint64 console = sessionId(m_f->form().data()->consoleConnection);
+    const qint64 console = m_f->form().data()->consoleSession->sessionId();
     QCOMPARE(m_f->db().loggedStatements(console).filter(QStringLiteral("update")).size(), 1);
-    m_f->form().services()->commands()->run({QStringLiteral("update clientes set telefone = '5'")});
-    const qint64 program = sessionId(m_f->form().data()->programConnection);
+    m_f->form().services()->commands()->run(this, QStringList{QStringLiteral("update clientes set telefone = '5'")});
+    waitForConsole();
+    const qint64 program = m_f->form().data()->programSession->sessionId();
     QCOMPARE(m_f->db().loggedStatements(program).filter(QStringLiteral("update clientes")).size(), 1);
     QCOMPARE(m_f->db().loggedStatements(console).filter(QStringLiteral("update clientes")).size(), 0);
     QCOMPARE(box(), QStringLiteral("update clientes set telefone = '5'"));

@@ -13,6 +13,8 @@
 #include "ErrorRecovery.h"
 #include "PageServices.h"
 #include "SelectedClient.h"
+#include "SessionWorker.h"
+#include "Settle.h"
 #include "TForm1.h"
 #include "TicketFilter.h"
 #include "TicketListColumns.h"
@@ -42,14 +44,6 @@ namespace {
 const QString kAzul = QStringLiteral("11.111.111/0001-11");
 const QString kVerde = QStringLiteral("22.222.222/0001-22");
 const QString kAspas = QStringLiteral("O'Brien\\ 33");
-
-QStringList messages()
-{
-    QStringList texts;
-    for (const Dialogs::ShownDialog& shown : Dialogs::takeShown())
-        texts << shown.text;
-    return texts;
-}
 
 // A key as the user presses it: to the focused control, where the main
 // window's key map sees it first.
@@ -132,11 +126,22 @@ private:
     int agAtend(const QString& cnpj);
     // The ticket page in front, the filter set, the list loaded.
     void load(int position, const QString& cnpj = {});
-    // The list is read off the window's thread: wait as the user does.
-    void waitForList() { QTRY_VERIFY_WITH_TIMEOUT(!page()->isLoading(), 20000); }
+    // Stores, record actions and list reads run on the sessions' threads and
+    // report back later: wait as the user does, until every session is idle.
+    void settleSessions() { QVERIFY(settle(m_f->form().data())); }
+    // The texts of the dialogs shown, once what the last action started has ended.
+    QStringList messages();
+    // The list is read off the window's thread (after what was typed is stored): wait as the user does.
+    void waitForList()
+    {
+        settleSessions();
+        QTRY_VERIFY_WITH_TIMEOUT(!page()->isLoading(), 20000);
+    }
     // The list's column that shows the field.
     static int listColumn(const QString& field);
     QList<int> listedCodes();
+    // A click on the row; leaving a ticket with unsaved edits stores them
+    // first and moves once they are stored, which the click waits for.
     void selectRow(int row);
 
     std::unique_ptr<BoardFixture> m_f;
@@ -216,6 +221,16 @@ void TestTicketsPage::selectRow(int row)
     DbGrid* grid = page()->DBGrid4;
     const QModelIndex index = grid->model()->index(row, listColumn(QStringLiteral("codigo")));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+    settleSessions();
+}
+
+QStringList TestTicketsPage::messages()
+{
+    settleSessions();
+    QStringList texts;
+    for (const Dialogs::ShownDialog& shown : Dialogs::takeShown())
+        texts << shown.text;
+    return texts;
 }
 
 void TestTicketsPage::pageControls()
@@ -695,7 +710,9 @@ void TestTicketsPage::otherWorkLeavesEditing()
     if (how == QLatin1String("F6"))
         m_f->form().FormKeyDown(Qt::Key_F6);
     else
-        m_f->form().services()->commands()->run({QStringLiteral("update clientes set telefone = '1'")});
+        m_f->form().services()->commands()->run(this,
+                                                QStringList{QStringLiteral("update clientes set telefone = '1'")});
+    QVERIFY(settle(m_f->form().data()));
     QTRY_VERIFY(!m_f->board().isRefreshing());
     QVERIFY(m_f->board().statusPanel(1)->text().isEmpty());
     QVERIFY(tickets()->isOpen());
@@ -917,9 +934,9 @@ void TestTicketsPage::ticketOpenedDuringClose()
 {
     insertTicket(1, kAzul, 1, 3, QStringLiteral("Resolvido"));
     load(8);
-    Connection* connection = m_f->form().data()->programConnection;
+    SessionWorker* program = m_f->form().data()->programSession;
     bool opened = false;
-    const QMetaObject::Connection hook = connect(connection, &Connection::aboutToClose, this, [&] {
+    const QMetaObject::Connection hook = connect(program, &SessionWorker::renewing, this, [&] {
         if (opened || column(1, "status").toInt() != 3)
             return;
         opened = true;
@@ -927,6 +944,7 @@ void TestTicketsPage::ticketOpenedDuringClose()
         m_f->db().execBound(QStringLiteral("update clientes set ag_atend = 1 where cnpj = ?"), {kAzul});
     });
     page()->BitBtn10->click();
+    QVERIFY(settle(m_f->form().data()));
     disconnect(hook);
     QVERIFY(opened);
     QCOMPARE(messages(), QStringList{QStringLiteral("Pronto")});

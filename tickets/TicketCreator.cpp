@@ -4,8 +4,10 @@
 #include "Connection.h"
 #include "DbError.h"
 #include "Dialogs.h"
+#include "ErrorRecovery.h"
 #include "NextKeyInsert.h"
 #include "PageServices.h"
+#include "SessionWorker.h"
 
 #include <QPlainTextEdit>
 
@@ -24,13 +26,27 @@ void TicketCreator::createTicket(const QString& cnpj, const QString& nomeFantasi
             QStringLiteral("Nenhum cliente no painel: dê um duplo clique no quadro do cliente e tente de novo."));
         return;
     }
-    create(m_services->data()->programConnection, cnpj, nomeFantasia, m_message->toPlainText(),
-           QDateTime::currentDateTime());
-    Dialogs::message(QStringLiteral("Ticket Criado com Sucesso!"));
+    const QString problema = m_message->toPlainText();
+    const QDateTime now = QDateTime::currentDateTime();
+    m_services->data()->programSession->run(
+        this, SessionWorker::Renew::Keep,
+        [cnpj, nomeFantasia, problema, now](Connection& connection, std::atomic<qint64>&) {
+            return std::any(create(&connection, cnpj, nomeFantasia, problema, now));
+        },
+        [this](const SessionWorker::Outcome& outcome) {
+            if (outcome.cancelled)
+                return;
+            if (!outcome.ok) {
+                ErrorRecovery::instance()->ApplicationProperties1Exception(this, outcome.error);
+                return;
+            }
+            Dialogs::notify(QStringLiteral("Ticket Criado com Sucesso!"));
+            emit created(std::any_cast<int>(outcome.value));
+        });
 }
 
-void TicketCreator::create(Connection* connection, const QString& cnpj, const QString& nomeEmpresa,
-                           const QString& problema, const QDateTime& now)
+int TicketCreator::create(Connection* connection, const QString& cnpj, const QString& nomeEmpresa,
+                          const QString& problema, const QDateTime& now)
 {
     const std::optional<int> codigo =
         NextKeyInsert::run(connection, QStringLiteral("tickets"), QStringLiteral("codigo"),
@@ -41,4 +57,5 @@ void TicketCreator::create(Connection* connection, const QString& cnpj, const QS
     if (!codigo)
         throw DbError(QStringLiteral("A numeração dos tickets chegou ao fim: o maior código já é "
                                      "2147483647. O ticket não foi criado."));
+    return *codigo;
 }

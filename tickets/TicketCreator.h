@@ -14,15 +14,21 @@ class TicketCreator : public QObject {
 public:
     TicketCreator(PageServices* services, QPlainTextEdit* message, QObject* parent = nullptr);
 
-    // The button: stores the ticket for this client and confirms it.
+    // The button: stores the ticket for this client on the program's
+    // session and confirms it once stored.
     void createTicket(const QString& cnpj, const QString& nomeFantasia);
 
     // Stores a ticket at status 0 under the next number (the largest plus 1),
     // taken inside the insert itself, so that creations running at the same
     // moment on other workstations never collide nor share a number; a
     // creation that loses the race is run again.
-    static void create(Connection* connection, const QString& cnpj, const QString& nomeEmpresa, const QString& problema,
-                       const QDateTime& now);
+    // Returns the ticket's code.
+    static int create(Connection* connection, const QString& cnpj, const QString& nomeEmpresa, const QString& problema,
+                      const QDateTime& now);
+
+signals:
+    // A ticket is stored, under this code.
+    void created(int codigo);
 
 private:
     PageServices* m_services;

@@ -1,10 +1,10 @@
 #include "TicketsPage.h"
 
-#include "BackgroundSession.h"
 #include "DbError.h"
 #include "RawSession.h"
 #include "ResultReader.h"
 #include "RowConflict.h"
+#include "SessionWorker.h"
 #include "WaitBar.h"
 
 #include "CentralData.h"
@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDate>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -32,7 +33,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPersistentModelIndex>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTime>
@@ -310,38 +314,54 @@ void TicketsPage::checkTypedFields() const
     }
 }
 
-void TicketsPage::storeUnsavedChanges()
+void TicketsPage::storeUnsavedChanges(std::function<void()> then)
 {
-    if (!hasUnsavedChanges())
+    if (!hasUnsavedChanges()) {
+        if (then)
+            then();
         return;
+    }
     checkTypedFields();
     Dataset* tickets = m_services->data()->zquerytickets;
-    store(tickets->pendingValues());
+    store(tickets->pendingValues(), std::move(then));
 }
 
-void TicketsPage::store(const QHash<int, QVariant>& typed)
+void TicketsPage::store(const QHash<int, QVariant>& typed, std::function<void()> then, std::function<void()> failed)
 {
     Dataset* tickets = m_services->data()->zquerytickets;
     const QString codigo = tickets->text(QStringLiteral("codigo"));
-    try {
-        tickets->post();
-    } catch (const RowConflict& conflict) {
-        // Only what the agent typed stays pending; what the action itself set
-        // (the status, the closing stamp) is set again when it is run again.
-        tickets->setPendingValues(typed);
-        QString message =
-            conflict.removed()
-                ? QStringLiteral("O ticket %1 foi excluído por outra estação; nada foi gravado.").arg(codigo)
-                : QStringLiteral("O ticket %1 foi alterado por outra estação depois que esta o leu; nada foi gravado.")
-                      .arg(codigo);
-        for (const RowConflict::Change& change : conflict.changes())
-            message += QStringLiteral("\n%1 agora: \"%2\"").arg(change.first, change.second);
-        if (!conflict.removed())
-            message += QStringLiteral("\nO que você digitou continua no editor; a lista já mostra os valores da outra "
-                                      "estação. Grave de novo para gravar o seu por cima deles.");
-        Dialogs::message(message);
-        throw SilentCancel();
-    }
+    tickets->post([this, typed, codigo, then, failed](std::exception_ptr failure) {
+        if (!failure) {
+            if (then)
+                then();
+            return;
+        }
+        if (failed)
+            failed();
+        try {
+            std::rethrow_exception(failure);
+        } catch (const RowConflict& conflict) {
+            // Only what the agent typed stays pending; what the action itself set
+            // (the status, the closing stamp) is set again when it is run again.
+            m_services->data()->zquerytickets->setPendingValues(typed);
+            QString message =
+                conflict.removed()
+                    ? QStringLiteral("O ticket %1 foi excluído por outra estação; nada foi gravado.").arg(codigo)
+                    : QStringLiteral("O ticket %1 foi alterado por outra estação depois que esta o "
+                                     "leu; nada foi gravado.")
+                          .arg(codigo);
+            for (const RowConflict::Change& change : conflict.changes())
+                message += QStringLiteral("\n%1 agora: \"%2\"").arg(change.first, change.second);
+            if (!conflict.removed())
+                message += QStringLiteral("\nO que você digitou continua no editor; a lista já mostra os valores da "
+                                          "outra estação. Grave de novo para gravar o seu por cima deles.");
+            Dialogs::notify(message);
+        } catch (const std::exception& error) {
+            ErrorRecovery::instance()->ApplicationProperties1Exception(
+                this, QStringLiteral("Alterações do ticket %1 não gravadas: %2")
+                          .arg(codigo, QString::fromStdString(error.what())));
+        }
+    });
 }
 
 void TicketsPage::storeBeforeListCloses()
@@ -387,15 +407,25 @@ bool TicketsPage::eventFilter(QObject* watched, QEvent* event)
         }
     }
     if (leaving && hasUnsavedChanges()) {
-        bool stored = false;
-        ErrorRecovery::guard(this, [this, &stored] {
-            storeUnsavedChanges();
-            stored = true;
-        });
-        if (!stored) {
-            m_pressRefused = event->type() != QEvent::KeyPress;
-            return true;
+        // The list stays on the ticket while its edit is stored; the move
+        // then happens as asked. A refusal keeps it there, typed.
+        m_pressRefused = event->type() != QEvent::KeyPress;
+        std::function<void()> move;
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            move = [grid = QPointer<QWidget>(DBGrid4), k = key->key(), modifiers = key->modifiers()] {
+                if (grid)
+                    QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyPress, k, modifiers));
+            };
+        } else {
+            const QModelIndex target = DBGrid4->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            move = [this, target = QPersistentModelIndex(target)] {
+                if (target.isValid())
+                    DBGrid4->setCurrentIndex(target);
+            };
         }
+        ErrorRecovery::guard(this, [this, move] { storeUnsavedChanges(move); });
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -404,23 +434,28 @@ void TicketsPage::BtnAtualizar1Click()
 {
     // What was typed into the current ticket is stored before the list is
     // read again, as when moving to another ticket; a refusal keeps it typed.
-    storeUnsavedChanges();
+    storeUnsavedChanges([this] { readList(); });
+}
+
+void TicketsPage::readList()
+{
     CentralData* data = m_services->data();
     const int position = filterPosition();
     const QString cnpj = editcnpjfiltro->text();
     // The list is read on the reader's session, its statement built there so
     // that the typed CNPJ is quoted for that very session; the rows shown stay
     // until the new ones are in.
-    const BackgroundSession::RequestId request = data->readerSession->run(
-        this, [data] { data->reconnectReader(); },
-        [position, cnpj](st_mysql* handle, std::atomic<qint64>& rows) {
+    const SessionWorker::RequestId request = data->readerSession->run(
+        this, SessionWorker::Renew::Reconnect,
+        [position, cnpj](Connection& connection, std::atomic<qint64>& rows) {
+            st_mysql* handle = static_cast<st_mysql*>(connection.nativeHandle());
             const RawSession session(handle);
             const QString sql = TicketFilter::statementLines(position, cnpj, [&session](const QString& text) {
                                     return session.quote(text);
                                 }).join(QLatin1Char('\n'));
             return std::any(std::make_shared<ReadList>(ReadList{sql, ResultReader::read(handle, sql, &rows)}));
         },
-        [this](const BackgroundSession::Outcome& outcome) {
+        [this](const SessionWorker::Outcome& outcome) {
             Dataset* tickets = m_services->data()->zquerytickets;
             if (!m_wait->finish(outcome, tickets))
                 return;
@@ -446,8 +481,7 @@ void TicketsPage::BitBtn9Click()
     tickets->edit();
     const QHash<int, QVariant> typed = tickets->pendingValues();
     tickets->setValue(QStringLiteral("status"), ComboBox1->currentIndex());
-    store(typed);
-    Dialogs::message(QStringLiteral("Pronto"));
+    store(typed, [] { Dialogs::notify(QStringLiteral("Pronto")); });
 }
 
 void TicketsPage::BitBtn10Click()
@@ -472,31 +506,30 @@ void TicketsPage::BitBtn10Click()
     ComboBox1->setCurrentIndex(3);
     tickets->setValue(QStringLiteral("data_finalizacao"), QDate::currentDate());
     tickets->setValue(QStringLiteral("hora_finalizacao"), QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
-    try {
-        store(typed);
-    } catch (const SilentCancel&) {
-        ComboBox1->setCurrentIndex(status);
-        throw;
-    }
-
-    // The client stops waiting only when no other ticket of it is open at the
-    // moment of the update: the check and the update are one statement, so a
-    // ticket opened meanwhile keeps the flag.
-    Connection* connection = m_services->data()->programConnection;
     const QString client = tickets->text(QStringLiteral("cnpj"));
-    // Quoted once the command path has renewed the session that runs it.
-    m_services->commands()->run([connection, &client] {
-        const QString cnpj = connection->quote(client);
-        return QStringList{
-            QStringLiteral("update clientes set ag_atend = 0"),
-            QStringLiteral("where cnpj = ") + cnpj,
-            QStringLiteral("and not exists (select 1 from tickets"),
-            QStringLiteral("where tickets.cnpj = ") + cnpj,
-            QStringLiteral("and tickets.status <> 3)"),
-        };
-    });
-    Dialogs::message(QStringLiteral("Pronto"));
-    BtnAtualizar1Click();
+    store(
+        typed,
+        [this, client] {
+            // The client stops waiting only when no other ticket of it is open at
+            // the moment of the update: the check and the update are one
+            // statement, so a ticket opened meanwhile keeps the flag. Quoted on
+            // the session that runs it, once renewed.
+            m_services->commands()->run(this, {[client](Connection& session) {
+                                            const QString cnpj = session.quote(client);
+                                            return QStringList{
+                                                QStringLiteral("update clientes set ag_atend = 0"),
+                                                QStringLiteral("where cnpj = ") + cnpj,
+                                                QStringLiteral("and not exists (select 1 from tickets"),
+                                                QStringLiteral("where tickets.cnpj = ") + cnpj,
+                                                QStringLiteral("and tickets.status <> 3)"),
+                                            };
+                                        }},
+                                        [this](const CommandPath::Ran&) {
+                                            Dialogs::notify(QStringLiteral("Pronto"));
+                                            BtnAtualizar1Click();
+                                        });
+        },
+        [this, status] { ComboBox1->setCurrentIndex(status); });
 }
 
 void TicketsPage::ZQuery1AfterScroll()

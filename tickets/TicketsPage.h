@@ -6,6 +6,7 @@
 #include <QList>
 #include <QVariant>
 #include <QWidget>
+#include <functional>
 
 class DbGrid;
 class QAction;
@@ -102,12 +103,16 @@ private:
     void requireCurrentTicket() const;
     // Refuses (message, focus, silent end) a typed text that its column cannot hold.
     void checkTypedFields() const;
-    // Stores what was typed into the current ticket, without touching its status.
-    void storeUnsavedChanges();
-    // Stores the current ticket's edit. When another station changed it first,
-    // says so, keeps only what was typed (these values) pending and ends the
-    // action silently.
-    void store(const QHash<int, QVariant>& typed);
+    // Stores what was typed into the current ticket, without touching its
+    // status; then runs `then` (at once when nothing was typed).
+    void storeUnsavedChanges(std::function<void()> then = {});
+    // Stores the current ticket's edit on the program's session; `then` runs
+    // once it is stored. When another station changed it first, says so and
+    // keeps only what was typed (these values) pending; `failed` runs when it
+    // was not stored.
+    void store(const QHash<int, QVariant>& typed, std::function<void()> then, std::function<void()> failed = {});
+    // Reads the list again with the filter as it is.
+    void readList();
     // The same, when the list is about to close for a reason of someone else's
     // (a reconnect): a failure is reported instead of ending that action.
     void storeBeforeListCloses();

@@ -1,7 +1,6 @@
 #include "FirstPage.h"
 
 #include "AccessGate.h"
-#include "BackgroundSession.h"
 #include "CentralData.h"
 #include "Connection.h"
 #include "Dataset.h"
@@ -14,12 +13,14 @@
 #include "PageServices.h"
 #include "RawSession.h"
 #include "ResultReader.h"
+#include "SessionWorker.h"
 #include "WaitBar.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QVBoxLayout>
 
 FirstPage::FirstPage(PageServices* services, QWidget* parent)
@@ -82,16 +83,17 @@ void FirstPage::BitBtn6Click()
     CentralData* data = m_services->data();
     // The rows come first, read on the reader's session; the attached files'
     // sizes follow in a second reading, which the server answers slowly.
-    const BackgroundSession::RequestId request = data->readerSession->run(
-        this, [data] { data->reconnectReader(); },
-        [](st_mysql* handle, std::atomic<qint64>& rows) {
+    const SessionWorker::RequestId request = data->readerSession->run(
+        this, SessionWorker::Renew::Reconnect,
+        [](Connection& connection, std::atomic<qint64>& rows) {
+            st_mysql* handle = static_cast<st_mysql*>(connection.nativeHandle());
             const RawSession session(handle);
             auto read = std::make_shared<MessageRows>();
             read->plan = MessageList::plan(session.read(MessageList::kColumnsProbe).fields);
             read->rows = ResultReader::read(handle, read->plan.rows, &rows);
             return std::any(read);
         },
-        [this](const BackgroundSession::Outcome& outcome) {
+        [this](const SessionWorker::Outcome& outcome) {
             if (outcome.cancelled || !outcome.ok)
                 m_wait->ended(outcome.cancelled);
             if (outcome.cancelled)
@@ -119,12 +121,13 @@ void FirstPage::BitBtn6Click()
 void FirstPage::readSizes(const MessageList::Plan& plan)
 {
     const QString sizes = plan.sizes;
-    const BackgroundSession::RequestId request = m_services->data()->readerSession->run(
-        this, {},
-        [sizes](st_mysql* handle, std::atomic<qint64>& rows) {
+    const SessionWorker::RequestId request = m_services->data()->readerSession->run(
+        this, SessionWorker::Renew::Keep,
+        [sizes](Connection& connection, std::atomic<qint64>& rows) {
+            st_mysql* handle = static_cast<st_mysql*>(connection.nativeHandle());
             return std::any(std::make_shared<ResultSet>(ResultReader::read(handle, sizes, &rows)));
         },
-        [this, plan](const BackgroundSession::Outcome& outcome) {
+        [this, plan](const SessionWorker::Outcome& outcome) {
             if (!m_wait->finish(outcome))
                 return;
             ErrorRecovery::guard(DBGrid1, [&] {
@@ -161,20 +164,42 @@ bool FirstPage::isLoading() const
 
 void FirstPage::Button2Click()
 {
+    // The command query holds the statement; it runs on the program's session.
     Dataset* command = m_services->data()->ZQueryEnviaComando;
     command->close();
     command->setSql(Connection::kTimeoutStatement);
-    command->execSql();
+    m_services->data()->programSession->run(
+        this, SessionWorker::Renew::Keep,
+        [](Connection& session, std::atomic<qint64>&) {
+            session.exec(Connection::kTimeoutStatement);
+            return std::any();
+        },
+        [](const SessionWorker::Outcome& outcome) {
+            if (!outcome.ok && !outcome.cancelled)
+                ErrorRecovery::instance()->ApplicationProperties1Exception(nullptr, outcome.error);
+        });
 }
 
 void FirstPage::BitBtn7Click()
 {
-    CentralData* data = m_services->data();
-    data->reconnect();
-    // Whether what crosses the network is encrypted, and how.
-    const Connection::SessionState& session = data->programConnection->session();
-    const QString encryption = session.tlsCipher.isEmpty()
-                                   ? tr("Conexão sem criptografia (sem TLS).")
-                                   : tr("Conexão cifrada: %1, %2.").arg(session.tlsProtocol, session.tlsCipher);
-    Dialogs::message(QStringLiteral("Conexão OK") + QLatin1Char('\n') + encryption);
+    // The program's session opened anew, on its thread; the answer comes back
+    // here. Its shared queries close, as with any disconnect.
+    m_services->data()->closeProgramQueries();
+    m_services->data()->programSession->run(
+        this, SessionWorker::Renew::Reconnect,
+        [](Connection& session, std::atomic<qint64>&) { return std::any(session.session()); },
+        [](const SessionWorker::Outcome& outcome) {
+            if (outcome.cancelled)
+                return;
+            if (!outcome.ok) {
+                ErrorRecovery::instance()->ApplicationProperties1Exception(nullptr, outcome.error);
+                return;
+            }
+            // Whether what crosses the network is encrypted, and how.
+            const auto& session = std::any_cast<const Connection::SessionState&>(outcome.value);
+            const QString encryption = session.tlsCipher.isEmpty()
+                                           ? tr("Conexão sem criptografia (sem TLS).")
+                                           : tr("Conexão cifrada: %1, %2.").arg(session.tlsProtocol, session.tlsCipher);
+            Dialogs::notify(QStringLiteral("Conexão OK") + QLatin1Char('\n') + encryption);
+        });
 }

@@ -1,7 +1,5 @@
 #include "MessageList.h"
 
-#include "Connection.h"
-#include "RawSession.h"
 #include "SqlQuote.h"
 
 #include <QStringList>
@@ -45,9 +43,4 @@ MessageList::Plan MessageList::plan(const QList<ResultField>& columns)
     plan.sizes = QStringLiteral("select ") + SqlQuote::identifier(plan.keyColumn) + QStringLiteral(", ") +
                  sizes.join(QStringLiteral(", ")) + from;
     return plan;
-}
-
-QString MessageList::statement(Connection* connection)
-{
-    return plan(RawSession::of(connection).read(kColumnsProbe).fields).statement;
 }

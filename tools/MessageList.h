@@ -4,8 +4,6 @@
 
 #include <QString>
 
-class Connection;
-
 // The statement that lists every stored message with every column of
 // `mensagem`, except that a binary column (the attached file) comes as its size,
 // "(anexo, 10,0 MB)", so that listing messages never brings their files over.
@@ -25,8 +23,6 @@ public:
     };
     // From the table's columns as the probe describes them.
     static Plan plan(const QList<ResultField>& columns);
-    // Reads the table's columns (no row) and builds the listing statement.
-    static QString statement(Connection* connection);
     // The select-list entry for a binary column: its size text under its own name.
     static QString sizeColumn(const QString& column);
 };

@@ -1,6 +1,5 @@
 #include "SqlConsolePage.h"
 
-#include "BackgroundSession.h"
 #include "CentralData.h"
 #include "CommandPath.h"
 #include "Dataset.h"
@@ -10,6 +9,7 @@
 #include "FileUpdateGuide.h"
 #include "PageKit.h"
 #include "PageServices.h"
+#include "SessionWorker.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -86,7 +86,7 @@ SqlConsolePage::SqlConsolePage(PageServices* services, QWidget* parent)
         lblregistros->setText(rows > 0 ? tr("Executando... %n registro(s) lido(s)", nullptr, int(rows))
                                        : tr("Executando..."));
     });
-    connect(services->data()->consoleSession, &BackgroundSession::busyChanged, this, [this](bool busy) {
+    connect(services->data()->consoleSession, &SessionWorker::busyChanged, this, [this](bool busy) {
         btnCancelar->setVisible(busy);
         m_escape->setEnabled(busy);
         if (busy) {

@@ -1,9 +1,9 @@
 #include "TFrmAcessos.h"
 
-#include "BackgroundSession.h"
 #include "DbError.h"
 #include "RawSession.h"
 #include "ResultReader.h"
+#include "SessionWorker.h"
 #include "WaitBar.h"
 
 #include "AccessGate.h"
@@ -32,7 +32,7 @@
 TFrmAcessos::TFrmAcessos(PageServices* services, const QDate& today, QWidget* parent)
     : QDialog(parent)
     , m_services(services)
-    , m_query(new Dataset(services->data()->programConnection, QStringLiteral("ZQueryAcessos"), this))
+    , m_query(new Dataset(services->data()->programSession, QStringLiteral("ZQueryAcessos"), this))
 {
     setObjectName(QStringLiteral("FrmAcessos"));
     setWindowTitle(kCaption);
@@ -117,13 +117,6 @@ void TFrmAcessos::FormCreate(const QDate& today)
     DateEdit2->setDate(today);
 }
 
-QStringList TFrmAcessos::statementLines(const QString& selectedCnpj) const
-{
-    Connection* program = m_services->data()->programConnection;
-    return statementLines(selectedCnpj, radiocliEspecifico->isChecked(), DateEdit1->date(), DateEdit2->date(),
-                          [program](const QString& text) { return program->quote(text); });
-}
-
 QStringList TFrmAcessos::statementLines(const QString& selectedCnpj, bool specificClient, const QDate& from,
                                         const QDate& to, const std::function<QString(const QString&)>& quote)
 {
@@ -163,16 +156,17 @@ void TFrmAcessos::list(const QString& cnpj, const std::function<void()>& then)
     const QDate to = DateEdit2->date();
     // Read on the reader's session, renewed first, with the CNPJ quoted for
     // it; the rows shown stay until the new ones are in.
-    const BackgroundSession::RequestId request = data->readerSession->run(
-        this, [data] { data->reconnectReader(); },
-        [cnpj, specific, from, to](st_mysql* handle, std::atomic<qint64>& rows) {
+    const SessionWorker::RequestId request = data->readerSession->run(
+        this, SessionWorker::Renew::Reconnect,
+        [cnpj, specific, from, to](Connection& connection, std::atomic<qint64>& rows) {
+            st_mysql* handle = static_cast<st_mysql*>(connection.nativeHandle());
             const RawSession session(handle);
             const QString sql = statementLines(cnpj, specific, from, to, [&session](const QString& text) {
                                     return session.quote(text);
                                 }).join(QLatin1Char('\n'));
             return std::any(std::make_shared<Listing>(Listing{sql, ResultReader::read(handle, sql, &rows)}));
         },
-        [this, then](const BackgroundSession::Outcome& outcome) {
+        [this, then](const SessionWorker::Outcome& outcome) {
             if (!m_wait->finish(outcome, m_query))
                 return;
             ErrorRecovery::guard(DBGrid3, [&] {

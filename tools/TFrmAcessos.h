@@ -34,9 +34,6 @@ public:
     // Sets the two dates of the range; runs once, when the window is made.
     void FormCreate(const QDate& today);
 
-    // The statement's lines for the window's current choices and the client,
-    // its CNPJ quoted for the program's session.
-    QStringList statementLines(const QString& selectedCnpj) const;
     // The same for given choices, quoted for whichever session runs it.
     static QStringList statementLines(const QString& selectedCnpj, bool specificClient, const QDate& from,
                                       const QDate& to, const std::function<QString(const QString&)>& quote);

@@ -1,11 +1,11 @@
 #include "BoardFixture.h"
 
-#include "BackgroundSession.h"
 #include "BoardPage.h"
 #include "BoardView.h"
 #include "CentralData.h"
 #include "Dialogs.h"
 #include "MonitorPage.h"
+#include "SessionWorker.h"
 #include "TForm1.h"
 
 #include <QDateEdit>

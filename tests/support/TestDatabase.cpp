@@ -1,5 +1,7 @@
 #include "TestDatabase.h"
 
+#include "Settle.h"
+
 #include <QProcess>
 
 #include "PasswordHash.h"
@@ -201,12 +203,12 @@ void TestDatabase::dropSecondaryIndexes(const QStringList& tables)
     }
 }
 
-qint64 TestDatabase::rowsRead(Connection* connection)
+qint64 TestDatabase::rowsRead(SessionWorker* session)
 {
-    QSqlQuery query =
-        connection->exec(QStringLiteral("select sum(variable_value) from information_schema.session_status "
-                                        "where variable_name like 'handler_read%'"));
-    return query.next() ? query.value(0).toLongLong() : -1;
+    const QVariant read = askSession(session, QStringLiteral("select sum(variable_value) from "
+                                                             "information_schema.session_status "
+                                                             "where variable_name like 'handler_read%'"));
+    return read.isValid() ? read.toLongLong() : -1;
 }
 
 void TestDatabase::startStatementLog()

@@ -1,5 +1,7 @@
 #pragma once
 
+class SessionWorker;
+
 #include "Connection.h"
 
 #include <QSqlQuery>
@@ -37,8 +39,8 @@ public:
     // Drops every index of these tables but the primary key, as on a central
     // database whose installations never made them.
     void dropSecondaryIndexes(const QStringList& tables);
-    // The rows the server's handlers have read so far on one connection.
-    static qint64 rowsRead(Connection* connection);
+    // The rows the server's handlers have read so far on one session.
+    static qint64 rowsRead(SessionWorker* session);
 
     // Statements the server logged for one connection since the log was cleared.
     void startStatementLog();
