@@ -276,6 +276,14 @@ QString Connection::learnSession()
     return {};
 }
 
+QString Connection::connectionOk(const SessionState& session)
+{
+    const QString encryption = session.tlsCipher.isEmpty()
+                                   ? tr("Conexão sem criptografia (sem TLS).")
+                                   : tr("Conexão cifrada: %1, %2.").arg(session.tlsProtocol, session.tlsCipher);
+    return QStringLiteral("Conexão OK") + QLatin1Char('\n') + encryption;
+}
+
 QString Connection::quote(const QString& text)
 {
     // Quoted for the session that will run it: opened first when closed, and

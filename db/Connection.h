@@ -78,6 +78,8 @@ public:
         QString tlsCipher;
     };
     const SessionState& session() const { return m_session; }
+    // "Conexão OK" and whether what crosses the network is encrypted, and how.
+    static QString connectionOk(const SessionState& session);
 
     // The quoted literal of a text for this connection's session, opening it
     // first when closed. Build statements after any reconnect, never before.

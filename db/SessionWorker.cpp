@@ -84,14 +84,8 @@ public:
             auto* handle = static_cast<st_mysql*>(connection.nativeHandle());
             if (!handle)
                 throw DbError(Connection::tr("The connection is not open."));
-            packet->sessionId = ResultReader::sessionId(handle);
+            packet->sessionId = watch(packet->id, handle);
             packet->state = connection.session();
-            setLiveSocket(int(mysql_get_socket(handle)));
-            // The window's thread starts watching the link while the job runs.
-            QMetaObject::invokeMethod(
-                m_session,
-                [session = m_session, id = packet->id, sid = packet->sessionId] { session->started(id, sid); },
-                Qt::QueuedConnection);
             outcome.value = packet->job(connection, m_session->m_rows);
             outcome.ok = true;
         } catch (const DbError& error) {
@@ -120,6 +114,19 @@ public:
     }
 
 private:
+    // The window's thread watches this link while the request uses it; the
+    // server's id of the session, 0 without one.
+    qint64 watch(RequestId id, st_mysql* handle)
+    {
+        if (!handle)
+            return 0;
+        const qint64 sessionId = ResultReader::sessionId(handle);
+        setLiveSocket(int(mysql_get_socket(handle)));
+        QMetaObject::invokeMethod(
+            m_session, [session = m_session, id, sessionId] { session->started(id, sessionId); }, Qt::QueuedConnection);
+        return sessionId;
+    }
+
     void setLiveSocket(int socket)
     {
         const std::lock_guard lock(m_session->m_linkMutex);
@@ -152,7 +159,16 @@ private:
             m_connection->open();
             break;
         case Renew::Alive:
-            m_connection->openAlive();
+            if (auto* handle = static_cast<st_mysql*>(m_connection->nativeHandle())) {
+                // Watched while it is pinged: a server that stopped answering
+                // never greets the probe either, and the ping's link is cut.
+                watch(packet.id, handle);
+                const bool answers = mysql_ping(handle) == 0;
+                setLiveSocket(-1);
+                if (!answers)
+                    m_connection->close();
+            }
+            m_connection->open();
             break;
         case Renew::Reconnect:
             if (!packet.databaseName.isEmpty())
@@ -290,6 +306,7 @@ void SessionWorker::dispatch(const std::shared_ptr<Pending>& pending)
     m_current = pending;
     m_runningStarted = false;
     m_cancelRequested = false;
+    m_stoppedSession = 0;
     m_linkCut = false;
     m_failedProbes = 0;
     m_rows.store(0, std::memory_order_relaxed);
@@ -314,7 +331,8 @@ void SessionWorker::started(RequestId id, qint64 sessionId)
         return;
     m_runningStarted = true;
     m_watchdog->start(g_linkCheck.everyMs);
-    if (m_cancelRequested)
+    // A cancel asked for before the request reached this session stops it now.
+    if (m_cancelRequested && m_stoppedSession != sessionId)
         stopRunning();
 }
 
@@ -388,6 +406,7 @@ void SessionWorker::cancelAll()
 
 void SessionWorker::stopRunning()
 {
+    m_stoppedSession = m_sessionId;
     if (!m_canceller || m_sessionId <= 0) {
         cutLink();
         return;

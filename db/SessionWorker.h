@@ -150,6 +150,7 @@ private:
     bool m_open = false;
     bool m_runningStarted = false;
     bool m_cancelRequested = false;
+    qint64 m_stoppedSession = 0; // the session a cancel of the running request was sent for
     bool m_linkCut = false;
     int m_killsInFlight = 0;
     bool m_startPosted = false;

@@ -118,11 +118,7 @@ void SettingsDialog::testConnection()
                 Dialogs::notify(tr("Falha na conexão: %1").arg(outcome.error));
                 return;
             }
-            const auto& session = std::any_cast<const Connection::SessionState&>(outcome.value);
-            const QString encryption = session.tlsCipher.isEmpty()
-                                           ? tr("Conexão sem criptografia (sem TLS).")
-                                           : tr("Conexão cifrada: %1, %2.").arg(session.tlsProtocol, session.tlsCipher);
-            Dialogs::notify(QStringLiteral("Conexão OK") + QLatin1Char('\n') + encryption);
+            Dialogs::notify(Connection::connectionOk(std::any_cast<const Connection::SessionState&>(outcome.value)));
         });
 }
 

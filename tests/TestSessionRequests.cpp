@@ -37,6 +37,7 @@ private slots:
     void accessLogWindowHoldsNoQueue();
     void hungServerEndsTheJob_data();
     void hungServerEndsTheJob();
+    void hungServerEndsThePing();
     void consoleOpenedAgainWhileRunning();
 };
 
@@ -181,6 +182,52 @@ void TestSessionRequests::hungServerEndsTheJob()
             return std::any(RawSession::of(&session).scalar(QStringLiteral("select 5")));
         },
         [&](const SessionWorker::Outcome& o) { outcome = o; });
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
+    QVERIFY2(outcome->ok, qPrintable(outcome->error));
+    QCOMPARE(std::any_cast<QVariant>(outcome->value).toInt(), 5);
+}
+
+void TestSessionRequests::hungServerEndsThePing()
+{
+    // The server stopped between two requests: the next one, which first
+    // makes sure of its open session (a ping), ends with the link's error in
+    // a bounded time too, and the window never waited for it.
+    const SessionWorker::LinkCheck usual = SessionWorker::linkCheck();
+    SessionWorker::setLinkCheck({300, 1000, 2});
+    auto restore = qScopeGuard([&] { SessionWorker::setLinkCheck(usual); });
+    TestDatabase db(QStringLiteral("requests_ping"));
+    SessionWorker jobs(QStringLiteral("jobs"));
+    jobs.setSettings(db.settings());
+    std::optional<SessionWorker::Outcome> outcome;
+    const auto ask = [&](SessionWorker::Renew renew) {
+        outcome.reset();
+        jobs.run(
+            this, renew,
+            [](Connection& session, std::atomic<qint64>&) {
+                return std::any(RawSession::of(&session).scalar(QStringLiteral("select 5")));
+            },
+            [&](const SessionWorker::Outcome& o) { outcome = o; });
+    };
+    ask(SessionWorker::Renew::Keep);
+    QTRY_VERIFY(outcome.has_value());
+    QVERIFY2(outcome->ok, qPrintable(outcome->error));
+
+    QVERIFY(TestDatabase::serverCommand(QStringLiteral("freeze")));
+    auto thaw = qScopeGuard([] { TestDatabase::serverCommand(QStringLiteral("thaw")); });
+    QElapsedTimer waited;
+    waited.start();
+    QElapsedTimer sent;
+    sent.start();
+    ask(SessionWorker::Renew::Alive);
+    QVERIFY(sent.elapsed() < 100);
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
+    // A few probes, then the new session's connect time-out: well within a minute.
+    QVERIFY2(waited.elapsed() < 30000, qPrintable(QString::number(waited.elapsed())));
+    QVERIFY(!outcome->ok);
+    QVERIFY2(outcome->error.contains(QStringLiteral("deixou de responder")), qPrintable(outcome->error));
+    thaw.dismiss();
+    QVERIFY(TestDatabase::serverCommand(QStringLiteral("thaw")));
+    ask(SessionWorker::Renew::Alive);
     QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
     QVERIFY2(outcome->ok, qPrintable(outcome->error));
     QCOMPARE(std::any_cast<QVariant>(outcome->value).toInt(), 5);

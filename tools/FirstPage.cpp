@@ -195,11 +195,6 @@ void FirstPage::BitBtn7Click()
                 ErrorRecovery::instance()->ApplicationProperties1Exception(nullptr, outcome.error);
                 return;
             }
-            // Whether what crosses the network is encrypted, and how.
-            const auto& session = std::any_cast<const Connection::SessionState&>(outcome.value);
-            const QString encryption = session.tlsCipher.isEmpty()
-                                           ? tr("Conexão sem criptografia (sem TLS).")
-                                           : tr("Conexão cifrada: %1, %2.").arg(session.tlsProtocol, session.tlsCipher);
-            Dialogs::notify(QStringLiteral("Conexão OK") + QLatin1Char('\n') + encryption);
+            Dialogs::notify(Connection::connectionOk(std::any_cast<const Connection::SessionState&>(outcome.value)));
         });
 }
