@@ -75,9 +75,31 @@ public:
     {
     }
 
-    void execute(const std::shared_ptr<Packet>& packet)
+    // Takes the next request out of the session's inbox and carries it out.
+    void executeNext()
     {
-        ThreadHandover::acquire(packet.get());
+        std::shared_ptr<Packet> packet;
+        {
+            const std::lock_guard lock(m_session->m_mailMutex);
+            if (m_session->m_inbox.empty())
+                return;
+            packet = std::move(m_session->m_inbox.front());
+            m_session->m_inbox.pop_front();
+        }
+        execute(*packet);
+        // Handed back whole: this thread keeps no hold on it.
+        {
+            const std::lock_guard lock(m_session->m_mailMutex);
+            m_session->m_outbox.push_back(std::move(packet));
+        }
+        QMetaObject::invokeMethod(
+            m_session, [session = m_session] { session->takeFinished(); }, Qt::QueuedConnection);
+    }
+
+private:
+    void execute(Packet& request)
+    {
+        Packet* packet = &request;
         Outcome& outcome = packet->outcome;
         try {
             Connection& connection = renewed(*packet);
@@ -103,17 +125,8 @@ public:
         }
         // What the job captured goes on this thread, where it was used.
         packet->job = {};
-        ThreadHandover::release(packet.get());
-        QMetaObject::invokeMethod(
-            m_session,
-            [session = m_session, packet] {
-                ThreadHandover::acquire(packet.get());
-                session->finished(packet);
-            },
-            Qt::QueuedConnection);
     }
 
-private:
     // The window's thread watches this link while the request uses it; the
     // server's id of the session, 0 without one.
     qint64 watch(RequestId id, st_mysql* handle)
@@ -319,9 +332,25 @@ void SessionWorker::dispatch(const std::shared_ptr<Pending>& pending)
     packet->databaseName = m_databaseName;
     packet->userName = m_userName;
     packet->job = pending->job;
-    ThreadHandover::release(packet.get());
+    {
+        const std::lock_guard lock(m_mailMutex);
+        m_inbox.push_back(std::move(packet));
+    }
     QMetaObject::invokeMethod(
-        m_owner, [owner = m_owner, packet] { owner->execute(packet); }, Qt::QueuedConnection);
+        m_owner, [owner = m_owner] { owner->executeNext(); }, Qt::QueuedConnection);
+}
+
+void SessionWorker::takeFinished()
+{
+    std::shared_ptr<Packet> packet;
+    {
+        const std::lock_guard lock(m_mailMutex);
+        if (m_outbox.empty())
+            return;
+        packet = std::move(m_outbox.front());
+        m_outbox.pop_front();
+    }
+    finished(packet);
 }
 
 void SessionWorker::started(RequestId id, qint64 sessionId)

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 #include <any>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -123,6 +124,8 @@ private:
     void dispatch(const std::shared_ptr<Pending>& pending);
     void started(RequestId id, qint64 sessionId);
     void finished(const std::shared_ptr<Packet>& packet);
+    // The outcome the session's thread has put into the outbox.
+    void takeFinished();
     void deliver(const std::shared_ptr<Pending>& pending, const Outcome& outcome);
     void startNext();
     void stopRunning();
@@ -157,6 +160,11 @@ private:
     bool m_probing = false;
     int m_failedProbes = 0;
     std::atomic<qint64> m_rows{0};
+    // Requests on their way to the session's thread and back, each side
+    // taking them out under the lock (Qt's queued calls only wake it).
+    std::mutex m_mailMutex;
+    std::deque<std::shared_ptr<Packet>> m_inbox;  // guarded by m_mailMutex
+    std::deque<std::shared_ptr<Packet>> m_outbox; // guarded by m_mailMutex
     // The link of the job running on the session's thread, -1 between jobs:
     // set and cleared there, cut from here, never after it may have closed.
     std::mutex m_linkMutex;
