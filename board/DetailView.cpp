@@ -98,6 +98,8 @@ DetailView::DetailView(QWidget* parent)
     clientMessage = new QPlainTextEdit(this);
     clientMessage->setObjectName(QStringLiteral("Memo2"));
     clientMessage->setGeometry(6, 355, 300, 36);
+    // Tab moves on to the next control; the client's text never holds one.
+    clientMessage->setTabChangesFocus(true);
     label18->setBuddy(clientMessage);
     m_BitBtn13 = new QPushButton(tr("Criar Ticket de Atendimento"), this);
     m_BitBtn13->setObjectName(QStringLiteral("BitBtn13"));

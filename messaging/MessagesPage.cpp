@@ -35,6 +35,8 @@ QPlainTextEdit* memo(QWidget* parent, const char* name)
 {
     auto* edit = new QPlainTextEdit(parent);
     edit->setObjectName(QLatin1String(name));
+    // Tab moves on to the next control instead of going into the message.
+    edit->setTabChangesFocus(true);
     return edit;
 }
 

@@ -6,8 +6,11 @@
 #include "CentralData.h"
 #include "Dataset.h"
 #include "DbGrid.h"
+#include "DetailView.h"
 #include "Dialogs.h"
+#include "MessagesPage.h"
 #include "Settle.h"
+#include "SqlConsolePage.h"
 #include "TForm1.h"
 #include "TicketsPage.h"
 
@@ -73,8 +76,14 @@ private slots:
     void popupNeverHoldsKeyBack_data();
     void popupNeverHoldsKeyBack();
     void pageKeyFromListOpensNoPopup();
+    void tabMovesOnFromTextBoxes_data();
+    void tabMovesOnFromTextBoxes();
+    void ctrlEnterOpensOnConsole_data();
+    void ctrlEnterOpensOnConsole();
 
 private:
+    // The text box of the test's row, its page in front.
+    QPlainTextEdit* textBox(const QString& name);
     void openTicketList();
     QWidget* focusOn(Focus focus);
     // Until what the key asked of the sessions has come back, and the box its
@@ -354,6 +363,79 @@ void TestFunctionKeys::pageKeyFromListOpensNoPopup()
     QCOMPARE(ticketUpdates(), 1);
     QCOMPARE(closer.texts, QStringList{QStringLiteral("Pronto")});
     QCOMPARE(m_fixture->db().scalar(QStringLiteral("select status from tickets where codigo = 1")).toInt(), 2);
+}
+
+QPlainTextEdit* TestFunctionKeys::textBox(const QString& name)
+{
+    TForm1& form = m_fixture->form();
+    const QList<QPair<QWidget*, QPlainTextEdit*>> boxes = {
+        {form.boardPage, m_fixture->board().detailView()->clientMessage},
+        {form.ticketsPage, form.ticketsPage->DBMemo1},
+        {form.ticketsPage, form.ticketsPage->DBMemo2},
+        {form.messagesPage, form.messagesPage->MemoMensagemEnviar},
+        {form.consolePage, form.consolePage->Memo1},
+    };
+    for (const auto& [page, box] : boxes) {
+        if (box->objectName() == name) {
+            form.PageControl1->setCurrentWidget(page);
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+void TestFunctionKeys::tabMovesOnFromTextBoxes_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("movesOn");
+    QTest::newRow("board's client message") << "Memo2" << true;
+    QTest::newRow("ticket's problem") << "DBMemo1" << true;
+    QTest::newRow("ticket's technical note") << "DBMemo2" << true;
+    QTest::newRow("message to send") << "MemoMensagemEnviar" << true;
+    // The console's statement takes a tab as typed.
+    QTest::newRow("console's statement") << "Memo1" << false;
+}
+
+void TestFunctionKeys::tabMovesOnFromTextBoxes()
+{
+    QFETCH(QString, box);
+    QFETCH(bool, movesOn);
+    QPlainTextEdit* edit = textBox(box);
+    QVERIFY(edit);
+    edit->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), edit);
+    const QString before = edit->toPlainText();
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget() != edit, movesOn);
+    QCOMPARE(edit->toPlainText().contains(QLatin1Char('\t')), !movesOn);
+    if (movesOn)
+        QCOMPARE(edit->toPlainText(), before);
+}
+
+void TestFunctionKeys::ctrlEnterOpensOnConsole_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Ctrl+Return") << int(Qt::Key_Return);
+    QTest::newRow("Ctrl+Enter on the keypad") << int(Qt::Key_Enter);
+}
+
+void TestFunctionKeys::ctrlEnterOpensOnConsole()
+{
+    QFETCH(int, key);
+    QPlainTextEdit* statement = textBox(QStringLiteral("Memo1"));
+    QVERIFY(statement);
+    statement->setPlainText(QStringLiteral("select 7 as sete"));
+    statement->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), statement);
+    QTest::keyClick(statement, Qt::Key(key),
+                    key == Qt::Key_Enter ? Qt::ControlModifier | Qt::KeypadModifier : Qt::ControlModifier);
+    settled();
+    // Opened, not typed into: the statement as it was, its row in the shared query.
+    QCOMPARE(statement->toPlainText(), QStringLiteral("select 7 as sete"));
+    Dataset* shared = m_fixture->form().data()->ZQuery1;
+    QVERIFY(shared->isOpen());
+    QCOMPARE(shared->fieldNames(), QStringList{QStringLiteral("sete")});
+    QCOMPARE(shared->value(0, 0).toInt(), 7);
 }
 
 QTEST_MAIN(TestFunctionKeys)

@@ -258,6 +258,8 @@ QPlainTextEdit* TicketsPage::memo(QWidget* editor, int row, const char* name, co
     auto* grid = static_cast<QGridLayout*>(editor->layout());
     auto* box = new QPlainTextEdit(editor);
     box->setObjectName(QLatin1String(name));
+    // Tab moves on to the next field, as in every other box of the editor.
+    box->setTabChangesFocus(true);
     grid->addWidget(box, row, 0, 1, 4);
     m_bindings << new CheckedFieldBinding(box, m_services->data()->zquerytickets, column, caption,
                                           CheckedFieldBinding::Kind::Text, maxLength);

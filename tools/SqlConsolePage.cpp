@@ -42,6 +42,7 @@ SqlConsolePage::SqlConsolePage(PageServices* services, QWidget* parent)
         return b;
     };
     BitBtn8 = button("BitBtn8", tr("Abrir"));
+    BitBtn8->setToolTip(tr("Abrir (Ctrl+Enter)"));
     btnexecutarsql = button("btnexecutarsql", tr("Executar"));
     BitBtn16 = button("BitBtn16", tr("Acessar Tabela de Arquivos"));
     BitBtn17 = button("BitBtn17", tr("Acessar Tabela Brisalto"));
@@ -61,6 +62,12 @@ SqlConsolePage::SqlConsolePage(PageServices* services, QWidget* parent)
     });
     layout->addLayout(buttons);
     ErrorRecovery::connectAction(BitBtn8, &QPushButton::clicked, this, [this] { BitBtn8Click(); });
+    // Ctrl+Enter runs "Abrir" from anywhere on the page; Tab stays a tab in the statement.
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* open = new QShortcut(keys, this);
+        open->setContext(Qt::WidgetWithChildrenShortcut);
+        ErrorRecovery::connectAction(open, &QShortcut::activated, this, [this] { BitBtn8->click(); });
+    }
     ErrorRecovery::connectAction(btnexecutarsql, &QPushButton::clicked, this, [this] { btnexecutarsqlClick(); });
     ErrorRecovery::connectAction(BitBtn16, &QPushButton::clicked, this, [this] { BitBtn16Click(); });
     ErrorRecovery::connectAction(BitBtn17, &QPushButton::clicked, this, [this] { BitBtn17Click(); });
