@@ -223,7 +223,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         return QMainWindow::eventFilter(watched, event);
     auto* keyEvent = static_cast<QKeyEvent*>(event);
     auto* target = qobject_cast<QWidget*>(watched);
-    if (!isFunctionKey(keyEvent->key()) || !target || !ownsKeyTarget(target))
+    // Shift+F10 is the keyboard's context menu, the control's own.
+    const bool menuKey = keyEvent->key() == Qt::Key_F10 && (keyEvent->modifiers() & Qt::ShiftModifier);
+    if (!isFunctionKey(keyEvent->key()) || menuKey || !target || !ownsKeyTarget(target))
         return QMainWindow::eventFilter(watched, event);
 
     // The window sees the key first, at its first receiver, and takes it from

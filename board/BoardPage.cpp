@@ -175,6 +175,13 @@ BoardPage::BoardPage(PageServices* services, QWidget* parent)
                 m_popup->popup(at);
         });
     });
+    // A box reached by the keyboard comes into view.
+    connect(m_view, &BoardView::focusedIndexChanged, this, [this](int index) {
+        if (index < 0 || index >= m_view->count())
+            return;
+        const QRect box = m_view->item(index).rect;
+        m_scrollBox->ensureVisible(box.center().x(), box.center().y(), box.width() / 2 + 20, box.height() / 2 + 20);
+    });
     m_detail->clientMessage->installEventFilter(this);
     m_view->installEventFilter(this);
     m_detail->editemailcontador()->installEventFilter(this);

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -263,9 +264,91 @@ void BoardView::mouseMoveEvent(QMouseEvent* event)
 
 void BoardView::contextMenuEvent(QContextMenuEvent* event)
 {
+    // The Menu key: the box that holds the focus, wherever the mouse is.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        menuForFocusedBox();
+        return;
+    }
     const int index = itemAt(event->pos());
     if (index >= 0 && !m_items.at(index).header)
         emit boxContextMenu(index, event->globalPos());
+}
+
+void BoardView::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool box = m_focused >= 0 && m_focused < count() && !m_items.at(m_focused).header;
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        // From box to box, each selected as a click selects it.
+        if (const int next = neighbour(box ? m_focused : -1, key); next >= 0) {
+            setFocusedIndex(next);
+            emit boxClicked(next);
+        }
+        event->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // A person's Enter, not the one the error recovery sends after an error.
+        if (box && event->spontaneous()) {
+            emit boxDoubleClicked(m_focused);
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_F10:
+        if (event->modifiers() & Qt::ShiftModifier) {
+            menuForFocusedBox();
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+int BoardView::neighbour(int from, int key) const
+{
+    if (from < 0) {
+        for (int i = 0; i < count(); ++i) {
+            if (!m_items.at(i).header)
+                return i;
+        }
+        return -1;
+    }
+    const QPoint here = m_items.at(from).rect.center();
+    const bool horizontal = key == Qt::Key_Left || key == Qt::Key_Right;
+    const int sign = (key == Qt::Key_Right || key == Qt::Key_Down) ? 1 : -1;
+    int best = -1;
+    qint64 bestCost = 0;
+    for (int i = 0; i < count(); ++i) {
+        const Item& item = m_items.at(i);
+        if (i == from || item.header)
+            continue;
+        const QPoint d = item.rect.center() - here;
+        const int ahead = sign * (horizontal ? d.x() : d.y());
+        if (ahead <= 0)
+            continue;
+        const qint64 cost = qint64(ahead) + 2 * qint64(qAbs(horizontal ? d.y() : d.x()));
+        if (best < 0 || cost < bestCost) {
+            best = i;
+            bestCost = cost;
+        }
+    }
+    return best;
+}
+
+void BoardView::menuForFocusedBox()
+{
+    if (m_focused < 0 || m_focused >= count() || m_items.at(m_focused).header)
+        return;
+    const QRect box = m_items.at(m_focused).rect;
+    emit boxContextMenu(m_focused, mapToGlobal(QPoint(box.left(), box.bottom())));
 }
 
 void BoardView::focusInEvent(QFocusEvent* event)

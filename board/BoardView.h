@@ -87,11 +87,18 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void dropAccessibleItems();
+    // The box next to `from` in the arrow key's direction: the nearest one
+    // ahead on that axis, the other axis counting double; -1 when none. From
+    // no box, the first one.
+    int neighbour(int from, int key) const;
+    // The context menu of the box that holds the focus, under that box.
+    void menuForFocusedBox();
 
     QVector<Item> m_items;
     std::function<QString(int row)> m_hintSource;

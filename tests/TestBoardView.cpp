@@ -19,6 +19,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,7 +30,9 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QToolTip>
+#include <QWidgetAction>
 #include <QtTest>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -113,6 +116,7 @@ private slots:
     void backgroundClickAcknowledgesAlert_data();
     void backgroundClickAcknowledgesAlert();
     void doubleClickFillsDetail();
+    void keyboardWalksTheBoard();
     void detailLineColours_data();
     void detailLineColours();
     void tooltipShowsHint();
@@ -359,6 +363,62 @@ void TestBoardView::doubleClickFillsDetail()
     QCOMPARE(memo->blockCount(), 1);
     QCOMPARE(label("DBText1")->text(), QStringLiteral("VERDE MERCADO LTDA"));
     QCOMPARE(label("DBText2")->text(), QStringLiteral("Loja Verde"));
+}
+
+void TestBoardView::keyboardWalksTheBoard()
+{
+    // One city, one column: the arrow keys go from box to box, each selected
+    // as a click selects it; Enter fills the panel; the menu keys open the
+    // menu of the selected box, wherever the pointer is.
+    BoardFixture f(QStringLiteral("view_keys"));
+    const QStringList clients = {kAzul, kVerde, QStringLiteral("33.333.333/0001-33")};
+    for (const QString& cnpj : clients)
+        f.insertClient(cnpj, {{"cidade", "Londrina"}, {"nomefantasia", QStringLiteral("Loja ") + cnpj.left(2)}});
+    QVERIFY(f.showBoard());
+    f.refresh();
+    BoardView* view = f.board().boardView();
+    // The boxes from top to bottom.
+    QStringList column = clients;
+    std::sort(column.begin(), column.end(), [&](const QString& a, const QString& b) {
+        return view->item(f.boxOf(a)).rect.top() < view->item(f.boxOf(b)).rect.top();
+    });
+    QCOMPARE(view->item(f.boxOf(column.first())).rect.left(), view->item(f.boxOf(column.last())).rect.left());
+    view->setFocus();
+    QTRY_VERIFY(view->hasFocus());
+
+    QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(f.board().selectedCnpj(), column.at(0));
+    QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(f.board().selectedCnpj(), column.at(1));
+    QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(f.board().selectedCnpj(), column.at(2));
+    // Nothing further down, and nothing to either side: the selection stays.
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Left, Qt::Key_Right})
+        QTest::keyClick(view, key);
+    QCOMPARE(f.board().selectedCnpj(), column.at(2));
+    QTest::keyClick(view, Qt::Key_Up);
+    QCOMPARE(f.board().selectedCnpj(), column.at(1));
+    QCOMPARE(view->focusedIndex(), f.boxOf(column.at(1)));
+
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(f.board().detailView()->cnpj(), column.at(1));
+
+    // The Menu key, with the pointer over another box; then Shift+F10.
+    const auto heading = [&f] {
+        QMenu* menu = f.board().popupMenu();
+        const auto* line = qobject_cast<QWidgetAction*>(menu->actions().value(0));
+        const QString text = line ? qobject_cast<QLabel*>(line->defaultWidget())->text() : QString();
+        menu->close();
+        return text;
+    };
+    const QPoint elsewhere = view->item(f.boxOf(column.at(0))).rect.center();
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, elsewhere, view->mapToGlobal(elsewhere));
+    QApplication::sendEvent(view, &menuKey);
+    QTRY_VERIFY(f.board().popupMenu()->isVisible());
+    QVERIFY2(heading().endsWith(column.at(1)), qPrintable(heading()));
+    QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+    QTRY_VERIFY(f.board().popupMenu()->isVisible());
+    QVERIFY2(heading().endsWith(column.at(1)), qPrintable(heading()));
 }
 
 void TestBoardView::detailLineColours_data()
