@@ -1,15 +1,19 @@
 // The masked password prompt, driven with the keyboard as the user drives it;
 // and the other dialogs, which show their texts as they are.
 #include "Dialogs.h"
+#include "MonitorApplication.h"
 #include "PasswordPrompt.h"
 #include "ShownText.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -86,6 +90,7 @@ private slots:
     void inputQuerySenha();
     void dialogTextShownAsIs_data();
     void dialogTextShownAsIs();
+    void qtTextsInPortuguese();
 };
 
 void TestPasswordPrompt::init()
@@ -281,6 +286,27 @@ void TestPasswordPrompt::dialogTextShownAsIs()
     }
     QVERIFY(found);
     QCOMPARE(shown, text);
+}
+
+void TestPasswordPrompt::qtTextsInPortuguese()
+{
+    // The standard buttons, as Qt's own dialogs show them, in the program's language.
+    QVERIFY(MonitorApplication::installQtTranslations(qApp));
+    const auto removeTranslations = qScopeGuard([] {
+        for (QTranslator* translator : qApp->findChildren<QTranslator*>()) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    });
+    QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Yes | QDialogButtonBox::No |
+                         QDialogButtonBox::Close);
+    const auto text = [&box](QDialogButtonBox::StandardButton which) {
+        return box.button(which)->text().remove(QLatin1Char('&'));
+    };
+    QCOMPARE(text(QDialogButtonBox::Cancel), QStringLiteral("Cancelar"));
+    QCOMPARE(text(QDialogButtonBox::Yes), QStringLiteral("Sim"));
+    QCOMPARE(text(QDialogButtonBox::No), QStringLiteral("Não"));
+    QCOMPARE(text(QDialogButtonBox::Close), QStringLiteral("Fechar"));
 }
 
 QTEST_MAIN(TestPasswordPrompt)
