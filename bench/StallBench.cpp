@@ -290,18 +290,16 @@ void waitUntil(const QString& action, const QString& what, const std::function<b
 // between); ends the program when the result does not show in time.
 double measure(const QString& action, const std::function<void()>& start, const std::function<bool()>& done)
 {
-    StallProbe probe;
+    // The wait is runAndWait's; a result that does not show ends the program
+    // here first, saying which action it was.
     QElapsedTimer clock;
-    probe.start();
     clock.start();
-    start();
-    while (!done()) {
+    const Waited waited = runAndWait(start, [&] {
         if (clock.elapsed() > kTimeoutMs)
             fail(action, QStringLiteral("its result was not on the page after %1 s").arg(kTimeoutMs / 1000));
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    probe.stop();
-    return probe.worstGapMs();
+        return done();
+    });
+    return waited.stallMs;
 }
 
 // The person's hand: the mouse, and keys.

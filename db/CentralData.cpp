@@ -24,20 +24,9 @@ CentralData::CentralData(QObject* parent)
     zqueryclientes1->setUpdateTarget(QStringLiteral("clientes"), QStringLiteral("cnpj"), ClientColumns::writeBack());
 }
 
-CentralData::~CentralData()
-{
-    // The datasets let go of their sessions first; each session's thread
-    // then ends, closing its connection there.
-    delete ZQuery1;
-    delete ZQueryEnviaComando;
-    delete zqueryclientes;
-    delete zquerytickets;
-    delete zqueryclientes1;
-    delete consoleSession;
-    delete readerSession;
-    delete programSession;
-    delete cancelSession;
-}
+// The sessions were made first, so they go first: each one's thread ends,
+// closing its connection there, before the datasets go.
+CentralData::~CentralData() = default;
 
 void CentralData::setSettings(const Connection::Settings& settings)
 {

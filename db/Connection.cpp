@@ -138,13 +138,6 @@ void Connection::open()
     emit opened();
 }
 
-void Connection::openAlive()
-{
-    if (auto* mysql = static_cast<MYSQL*>(nativeHandle()); mysql && mysql_ping(mysql) != 0)
-        close();
-    open();
-}
-
 void Connection::close()
 {
     if (!isOpen())

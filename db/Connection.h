@@ -53,9 +53,6 @@ public:
 
     bool isOpen() const;
     void open();
-    // Opens the connection, or opens it anew when the server no longer
-    // answers on its session (a ping, no statement).
-    void openAlive();
     void close();
 
     // Close, apply the connection profile ("01": the configured names), open.

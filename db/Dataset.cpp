@@ -416,8 +416,6 @@ void Dataset::submit(const DatasetWriter::Plan& plan, int row, Apply apply, Stor
                 failure = std::current_exception();
             }
             finishStore(failure, done);
-            if (m_inFlight.empty())
-                emit storesDone();
         });
 }
 

@@ -158,8 +158,6 @@ signals:
     void rowAppended(int row);
     void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
-    // Every store sent to the session has come back.
-    void storesDone();
     // A store sent to the session without a `done` of its own failed (after
     // the edit error handler has been told): the message.
     void storeFailed(const QString& message);

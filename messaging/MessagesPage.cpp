@@ -242,7 +242,6 @@ void MessagesPage::btnenviarmsgClick()
             for (const QString& line : MessageDispatch::historyLines(stored, text))
                 MemoHistoricoMensagens->appendPlainText(line);
             MemoMensagemEnviar->setFocus();
-            emit messageSent(stored.id);
         },
         [this](const QString& error) {
             btnenviarmsg->setEnabled(true);

@@ -60,10 +60,6 @@ public:
     // Whether the list is being read.
     bool isLoading() const;
 
-signals:
-    // A message is stored, under this id_msg.
-    void messageSent(int id);
-
 private:
     void markAll(int mark);
     // Runs the command, when there is one, then reads the list again.

@@ -12,7 +12,6 @@
 #include "UnfilteredChange.h"
 
 #include <QPlainTextEdit>
-#include <QScopeGuard>
 
 CommandPath::CommandPath(CentralData* data, QObject* parent)
     : QObject(parent)
@@ -192,7 +191,6 @@ void CommandPath::run(QObject* context, const QList<Lines>& statements, std::fun
 {
     const bool boardWasOpen = m_data->zqueryclientes->isOpen();
     QPointer<QObject> caller(context);
-    ++m_carryingOut;
     // The shared query carries the command: its rows go.
     m_data->ZQuery1->close();
     m_data->programSession->run(
@@ -218,8 +216,6 @@ void CommandPath::run(QObject* context, const QList<Lines>& statements, std::fun
             return std::any(course);
         },
         [this, caller, boardWasOpen, done](const SessionWorker::Outcome& outcome) {
-            --m_carryingOut;
-            const auto finished = qScopeGuard([this] { emit carriedOut(); });
             Course course;
             if (outcome.ok)
                 course = std::any_cast<Course>(outcome.value);

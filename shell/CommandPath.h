@@ -72,8 +72,6 @@ public:
              FollowUp followUp = {});
     // The same for statements whose text is complete (no values to quote).
     void run(QObject* context, const QStringList& lines, std::function<void(const Ran&)> done = {});
-    // Whether a record action's statements are still on their way.
-    bool isCarryingOut() const { return m_carryingOut > 0; }
 
 signals:
     // The console's status line: empty while a statement runs, "Comando
@@ -81,8 +79,6 @@ signals:
     void statusChanged(const QString& text);
     // "Executar" has ended; the rows the statement matched (also those it left unchanged).
     void executed(qint64 matched);
-    // A record action's statements have ended, done or failed.
-    void carriedOut();
 
 private:
     void reopenBoard();
@@ -90,5 +86,4 @@ private:
 
     CentralData* m_data;
     QPointer<QPlainTextEdit> m_box;
-    int m_carryingOut = 0;
 };

@@ -31,7 +31,8 @@ void TicketCreator::createTicket(const QString& cnpj, const QString& nomeFantasi
     m_services->data()->programSession->run(
         this, SessionWorker::Renew::Keep,
         [cnpj, nomeFantasia, problema, now](Connection& connection, std::atomic<qint64>&) {
-            return std::any(create(&connection, cnpj, nomeFantasia, problema, now));
+            create(&connection, cnpj, nomeFantasia, problema, now);
+            return std::any();
         },
         [this](const SessionWorker::Outcome& outcome) {
             if (outcome.cancelled)
@@ -41,12 +42,11 @@ void TicketCreator::createTicket(const QString& cnpj, const QString& nomeFantasi
                 return;
             }
             Dialogs::notify(QStringLiteral("Ticket Criado com Sucesso!"));
-            emit created(std::any_cast<int>(outcome.value));
         });
 }
 
-int TicketCreator::create(Connection* connection, const QString& cnpj, const QString& nomeEmpresa,
-                          const QString& problema, const QDateTime& now)
+void TicketCreator::create(Connection* connection, const QString& cnpj, const QString& nomeEmpresa,
+                           const QString& problema, const QDateTime& now)
 {
     const std::optional<int> codigo =
         NextKeyInsert::run(connection, QStringLiteral("tickets"), QStringLiteral("codigo"),
@@ -57,5 +57,4 @@ int TicketCreator::create(Connection* connection, const QString& cnpj, const QSt
     if (!codigo)
         throw DbError(QStringLiteral("A numeração dos tickets chegou ao fim: o maior código já é "
                                      "2147483647. O ticket não foi criado."));
-    return *codigo;
 }

@@ -22,13 +22,8 @@ public:
     // taken inside the insert itself, so that creations running at the same
     // moment on other workstations never collide nor share a number; a
     // creation that loses the race is run again.
-    // Returns the ticket's code.
-    static int create(Connection* connection, const QString& cnpj, const QString& nomeEmpresa, const QString& problema,
-                      const QDateTime& now);
-
-signals:
-    // A ticket is stored, under this code.
-    void created(int codigo);
+    static void create(Connection* connection, const QString& cnpj, const QString& nomeEmpresa, const QString& problema,
+                       const QDateTime& now);
 
 private:
     PageServices* m_services;
