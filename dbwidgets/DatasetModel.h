@@ -51,10 +51,11 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
-private:
-    void run(const std::function<void()>& action, bool* failed = nullptr);
     // The dataset's field a column shows (-1 when the field is missing).
     int fieldOf(int column) const;
+
+private:
+    void run(const std::function<void()>& action, bool* failed = nullptr);
 
     Dataset* m_dataset;
     bool m_editable = false;

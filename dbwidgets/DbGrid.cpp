@@ -3,13 +3,66 @@
 #include "Dataset.h"
 #include "DatasetModel.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
+#include <QStyle>
+#include <algorithm>
 #include <map>
 #include <set>
+
+namespace {
+// Of a column's values, the longest in characters are measured: the widest is among them but for the letters' shapes.
+constexpr int kMeasuredValues = 8;
+
+// Takes up to `excess` pixels off the columns, the widest first and none below its floor, so that they end as even
+// as their floors allow; returns the pixels taken.
+int takeWidth(QList<int>& widths, const QList<int>& columns, const QList<int>& floors, int excess)
+{
+    auto takenAt = [&](int level) {
+        int taken = 0;
+        for (int c : columns)
+            taken += widths.at(c) - std::max(floors.at(c), std::min(widths.at(c), level));
+        return taken;
+    };
+    int high = 0;
+    for (int c : columns)
+        high = std::max(high, widths.at(c));
+    if (excess <= 0 || high == 0)
+        return 0;
+    // The lowest level the columns come down to: the largest one that frees enough.
+    int low = 0;
+    if (takenAt(0) <= excess) {
+        high = 0;
+    } else {
+        while (low < high) {
+            const int mid = (low + high + 1) / 2;
+            if (takenAt(mid) >= excess)
+                low = mid;
+            else
+                high = mid - 1;
+        }
+    }
+    const int level = high;
+    int over = std::max(0, takenAt(level) - excess);
+    int taken = 0;
+    for (int c : columns) {
+        int width = std::max(floors.at(c), std::min(widths.at(c), level));
+        // Brought down to the level, the columns free a little more than
+        // enough: some of them keep a pixel.
+        if (over > 0 && width == level && widths.at(c) > level) {
+            ++width;
+            --over;
+        }
+        taken += widths.at(c) - width;
+        widths[c] = width;
+    }
+    return taken;
+}
+} // namespace
 
 DbGrid::DbGrid(QWidget* parent)
     : QTableView(parent)
@@ -36,6 +89,15 @@ void DbGrid::setDataset(Dataset* dataset)
     m_dataset = dataset;
     m_model = new DatasetModel(dataset, this);
     setModel(m_model);
+    // Sized when the rows are read, and when a batch of changes came to them;
+    // the header's own resizing on a reset is not the user's.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_sizing = true; });
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DbGrid::sizeColumns);
+    connect(dataset, &Dataset::allRowsChanged, this, &DbGrid::sizeColumns);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (!m_sizing)
+            m_userWidths.insert(titleOf(column), width);
+    });
     connect(dataset, &Dataset::afterScroll, this, &DbGrid::followDataset);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
@@ -83,21 +145,126 @@ void DbGrid::run(const std::function<void()>& action)
 
 void DbGrid::setColumns(const QList<Column>& columns)
 {
-    m_columns = columns;
     QList<DatasetModel::Column> modelColumns;
     for (const Column& column : columns)
         modelColumns.append({column.field, column.title});
     m_model->setColumns(modelColumns);
-    // A reset brings the header back to its default widths.
-    connect(m_model, &QAbstractItemModel::modelReset, this, &DbGrid::applyWidths, Qt::UniqueConnection);
-    applyWidths();
 }
 
-void DbGrid::applyWidths()
+void DbGrid::setSpareWidthColumn(int column)
 {
-    for (int c = 0; c < m_columns.size(); ++c) {
-        if (m_columns.at(c).width >= 0)
-            setColumnWidth(c, m_columns.at(c).width);
+    m_spareColumn = column;
+    layoutColumns();
+}
+
+void DbGrid::setKeepColumnsInView(bool on)
+{
+    m_keepInView = on;
+    layoutColumns();
+}
+
+QString DbGrid::titleOf(int column) const
+{
+    return m_model->headerData(column, Qt::Horizontal).toString();
+}
+
+void DbGrid::sizeColumns()
+{
+    m_measures.clear();
+    // A grid out of sight (another page's, a hidden window's) is sized when it is shown.
+    m_sizeWhenShown = !isVisible();
+    if (m_sizeWhenShown) {
+        m_sizing = false;
+        return;
+    }
+    m_sizing = true;
+    const int columns = m_model ? m_model->columnCount() : 0;
+    if (columns > 0) {
+        // A cell is measured as the grid draws it: its delegate's size, and the grid line.
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const int gridLine = showGrid() ? 1 : 0;
+        const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + gridLine;
+        const int cap = kMaxColumnChars * option.fontMetrics.averageCharWidth() + margin;
+        const int rows = std::min(m_model->rowCount(), kSizingRows);
+        const QHeaderView* header = horizontalHeader();
+        m_measures.resize(columns);
+        for (int c = 0; c < columns; ++c) {
+            // (length, row), longest first
+            QList<std::pair<qsizetype, int>> longest;
+            for (int r = 0; r < rows; ++r) {
+                const qsizetype length = m_model->index(r, c).data().toString().size();
+                if (length == 0 || (longest.size() == kMeasuredValues && length <= longest.last().first))
+                    continue;
+                const auto at = std::find_if(longest.begin(), longest.end(),
+                                             [length](const auto& other) { return other.first < length; });
+                longest.insert(at, {length, r});
+                if (longest.size() > kMeasuredValues)
+                    longest.removeLast();
+            }
+            int content = 0;
+            for (const auto& candidate : std::as_const(longest)) {
+                const QModelIndex cell = m_model->index(candidate.second, c);
+                content = std::max(content, itemDelegateForIndex(cell)->sizeHint(option, cell).width() + gridLine);
+            }
+            Measure& measure = m_measures[c];
+            measure.content = content;
+            measure.title = std::min(header->sectionSizeHint(c), cap);
+            measure.natural = std::min(std::max(measure.title, measure.content), cap);
+            const int field = m_model->fieldOf(c);
+            measure.text = field >= 0 && m_dataset->fieldType(field).id() == QMetaType::QString;
+        }
+    }
+    layoutColumns();
+    m_sizing = false;
+}
+
+void DbGrid::layoutColumns()
+{
+    const int columns = static_cast<int>(m_measures.size());
+    if (columns == 0 || columns != m_model->columnCount())
+        return;
+    QScopedValueRollback guard(m_sizing, true);
+    QList<int> widths(columns);
+    QList<int> floors(columns);
+    QList<bool> given(columns);
+    int total = 0;
+    for (int c = 0; c < columns; ++c) {
+        const auto user = m_userWidths.constFind(titleOf(c));
+        given[c] = user != m_userWidths.cend();
+        widths[c] = given.at(c) ? *user : m_measures.at(c).natural;
+        floors[c] = m_measures.at(c).title;
+        total += widths.at(c);
+    }
+    int spare = m_spareColumn < columns ? m_spareColumn : -1;
+    if (spare < 0) {
+        for (int c = 0; c < columns; ++c) {
+            if (m_measures.at(c).text && !given.at(c) &&
+                (spare < 0 || m_measures.at(c).content > m_measures.at(spare).content))
+                spare = c;
+        }
+    }
+    const int room = viewport()->width();
+    if (total < room && spare >= 0 && !given.at(spare)) {
+        widths[spare] += room - total;
+    } else if (total > room && m_keepInView) {
+        // The text columns give up width first (their values show whole in
+        // their tooltips), then the others; none below its title.
+        int excess = total - room;
+        for (const bool textOnly : {true, false}) {
+            QList<int> shrinking;
+            for (int c = 0; c < columns; ++c) {
+                if (!given.at(c) && (m_measures.at(c).text || !textOnly) && widths.at(c) > floors.at(c))
+                    shrinking << c;
+            }
+            excess -= takeWidth(widths, shrinking, floors, excess);
+            if (excess <= 0)
+                break;
+        }
+    }
+    for (int c = 0; c < columns; ++c) {
+        if (columnWidth(c) != widths.at(c))
+            setColumnWidth(c, widths.at(c));
     }
 }
 
@@ -169,6 +336,20 @@ void DbGrid::deleteCurrentRow()
     if (!m_confirmDelete || !m_confirmDelete())
         return;
     run([this, row] { m_dataset->storeDelete(row); });
+}
+
+void DbGrid::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
+    if (m_sizeWhenShown)
+        sizeColumns();
+}
+
+void DbGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    // The room left over goes where it went, in the grid's new width.
+    layoutColumns();
 }
 
 void DbGrid::keyPressEvent(QKeyEvent* event)

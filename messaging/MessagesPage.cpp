@@ -76,13 +76,13 @@ MessagesPage::MessagesPage(PageServices* services, QWidget* parent)
     listButtons->addWidget(m_wait, 1);
     listLayout->addLayout(listButtons);
     recipients = new DbGrid(QStringLiteral("DBGrid5"), list, listGroup);
-    recipients->setColumns({{QStringLiteral("sel_msg"), QStringLiteral("sel_msg"), 60},
-                            {QStringLiteral("cnpj"), QStringLiteral("cnpj"), 140},
-                            {QStringLiteral("razaosocial"), QStringLiteral("razaosocial"), 220},
-                            {QStringLiteral("nomefantasia"), QStringLiteral("nomefantasia"), 200},
-                            {QStringLiteral("cidade"), QStringLiteral("cidade"), 140},
-                            {QStringLiteral("estado"), QStringLiteral("estado"), 50},
-                            {QStringLiteral("telefone"), QStringLiteral("telefone"), 120}});
+    recipients->setColumns({{QStringLiteral("sel_msg"), QStringLiteral("sel_msg")},
+                            {QStringLiteral("cnpj"), QStringLiteral("cnpj")},
+                            {QStringLiteral("razaosocial"), QStringLiteral("razaosocial")},
+                            {QStringLiteral("nomefantasia"), QStringLiteral("nomefantasia")},
+                            {QStringLiteral("cidade"), QStringLiteral("cidade")},
+                            {QStringLiteral("estado"), QStringLiteral("estado")},
+                            {QStringLiteral("telefone"), QStringLiteral("telefone")}});
     listLayout->addWidget(recipients, 1);
     auto* searchLabel = new QLabel(tr("Localize o cliente pelo nome fantasia:"), listGroup);
     LabeledEdit11 = lineEdit(listGroup, "LabeledEdit11");

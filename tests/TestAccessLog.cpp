@@ -111,7 +111,7 @@ void TestAccessLog::windowAsCreated()
     QCOMPARE(started.DateEdit2->date(), QDate(2023, 12, 31));
     QCOMPARE(started.DateEdit1->date(), QDate(2020, 1, 1));
 
-    // The grid's nine columns: titles, order and widths.
+    // The grid's nine columns: titles and order.
     f.form().services()->selectedClient()->select(QString(), QString());
     w.BitBtn1->click();
     QTRY_VERIFY(!w.isLoading());
@@ -121,11 +121,6 @@ void TestAccessLog::windowAsCreated()
         titles << model->headerData(c, Qt::Horizontal).toString();
     QCOMPARE(titles, QStringList({"Nome da Empresa", "CNPJ", "Data", "Hora", "Nome do Computador", "Telefone", "Cidade",
                                   "UF", "versao"}));
-    const QList<int> widths{230, 110, -1, -1, 110, 80, -1, -1, 90};
-    for (int c = 0; c < widths.size(); ++c) {
-        if (widths.at(c) >= 0)
-            QCOMPARE(w.DBGrid3->columnWidth(c), widths.at(c));
-    }
 }
 
 void TestAccessLog::statement_data()

@@ -265,8 +265,7 @@ void TestTicketsPage::pageControls()
     QCOMPARE(page()->listColumns->visibleTitles(),
              QStringList({"Ticket", "cnpj", "Nome da Empresa", "Data", "Hora", "Problema Reclamado"}));
     const QHeaderView* header = page()->DBGrid4->horizontalHeader();
-    QCOMPARE(header->sectionSize(listColumn("codigo")), 42);
-    QCOMPARE(header->sectionSize(listColumn("nome_empresa")), 300);
+    // A time of day shows whole (the columns' widths follow their contents).
     QVERIFY(header->sectionSize(listColumn("hora")) >= page()->DBGrid4->fontMetrics().horizontalAdvance("00:00:00"));
     // No colouring by status.
     const QModelIndex cell = page()->DBGrid4->model()->index(0, 0);

@@ -3,17 +3,16 @@
 #include "DbGrid.h"
 
 #include <QHeaderView>
-#include <algorithm>
 
 const QList<TicketListColumns::Column>& TicketListColumns::columns()
 {
     static const QList<Column> columns = {
-        {QStringLiteral("codigo"), QStringLiteral("Ticket"), 42},
-        {QStringLiteral("cnpj"), QStringLiteral("cnpj"), 122},
-        {QStringLiteral("nome_empresa"), QStringLiteral("Nome da Empresa"), 300},
-        {QStringLiteral("data"), QStringLiteral("Data"), 0},
-        {QStringLiteral("hora"), QStringLiteral("Hora"), 55},
-        {QStringLiteral("problema"), QStringLiteral("Problema Reclamado"), 300},
+        {QStringLiteral("codigo"), QStringLiteral("Ticket")},
+        {QStringLiteral("cnpj"), QStringLiteral("cnpj")},
+        {QStringLiteral("nome_empresa"), QStringLiteral("Nome da Empresa")},
+        {QStringLiteral("data"), QStringLiteral("Data")},
+        {QStringLiteral("hora"), QStringLiteral("Hora")},
+        {QStringLiteral("problema"), QStringLiteral("Problema Reclamado")},
     };
     return columns;
 }
@@ -23,18 +22,19 @@ TicketListColumns::TicketListColumns(DbGrid* grid)
     , m_grid(grid)
 {
     QList<DbGrid::Column> shown;
+    int problem = -1;
     for (const Column& column : columns()) {
-        int width = column.width > 0 ? column.width : -1;
-        // A time of day is shown whole at any font size.
-        if (column.field == QLatin1String("hora"))
-            width = std::max(width, grid->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 12);
-        shown.append({column.field, column.title, width});
+        if (column.field == QLatin1String("problema"))
+            problem = static_cast<int>(shown.size());
+        shown.append({column.field, column.title});
     }
-    grid->setColumns(shown);
     QHeaderView* header = grid->horizontalHeader();
     QFont bold = header->font();
     bold.setBold(true);
     header->setFont(bold);
+    grid->setColumns(shown);
+    grid->setSpareWidthColumn(problem);
+    grid->setKeepColumnsInView(true);
 }
 
 QStringList TicketListColumns::visibleTitles() const

@@ -10,14 +10,15 @@ class DbGrid;
 // titles of their own. They are the grid's own columns: the grid's model holds
 // just these, so that whoever reads the model (assistive technology, copying)
 // gets what the screen shows, and the grid keeps following the dataset's rows
-// as any other grid does.
+// as any other grid does. The client's problem takes the room the other
+// columns leave; on a narrow window the texts give up width so that it stays
+// in view.
 class TicketListColumns : public QObject {
     Q_OBJECT
 public:
     struct Column {
         QString field;
         QString title;
-        int width; // 0: the grid's default
     };
     static const QList<Column>& columns();
 

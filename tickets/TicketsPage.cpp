@@ -29,7 +29,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -131,8 +130,6 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     auto* listLayout = new QVBoxLayout(list);
     listLayout->addWidget(DBGrid4);
     listColumns = new TicketListColumns(DBGrid4);
-    // On a wide window the client's problem takes the room the other columns leave.
-    DBGrid4->horizontalHeader()->setStretchLastSection(true);
     // Below the list: while it is read, the rows so far and "Cancelar".
     m_wait = new WaitBar(services->data()->readerSession, this);
     DBGrid4->installEventFilter(this);

@@ -88,15 +88,15 @@ TFrmAcessos::TFrmAcessos(PageServices* services, const QDate& today, QWidget* pa
 
     DBGrid3 = new DbGrid(QStringLiteral("DBGrid3"), m_query, this);
     DBGrid3->setColumns({
-        {QStringLiteral("razaosocial"), QStringLiteral("Nome da Empresa"), 230},
-        {QStringLiteral("cnpj"), QStringLiteral("CNPJ"), 110},
+        {QStringLiteral("razaosocial"), QStringLiteral("Nome da Empresa")},
+        {QStringLiteral("cnpj"), QStringLiteral("CNPJ")},
         {QStringLiteral("data"), QStringLiteral("Data")},
         {QStringLiteral("hora"), QStringLiteral("Hora")},
-        {QStringLiteral("nome_pc"), QStringLiteral("Nome do Computador"), 110},
-        {QStringLiteral("telefone"), QStringLiteral("Telefone"), 80},
+        {QStringLiteral("nome_pc"), QStringLiteral("Nome do Computador")},
+        {QStringLiteral("telefone"), QStringLiteral("Telefone")},
         {QStringLiteral("cidade"), QStringLiteral("Cidade")},
         {QStringLiteral("estado"), QStringLiteral("UF")},
-        {QStringLiteral("versao"), QStringLiteral("versao"), 90},
+        {QStringLiteral("versao"), QStringLiteral("versao")},
     });
 
     auto* layout = new QVBoxLayout(this);
