@@ -8,6 +8,7 @@
 #include "Connection.h"
 #include "DetailView.h"
 #include "Dialogs.h"
+#include "ErrorLine.h"
 #include "ErrorRecovery.h"
 #include "FirstPage.h"
 #include "HintStyle.h"
@@ -93,6 +94,10 @@ TForm1::TForm1(const AppConfig& config, AudioLibrary* audio, QWidget* parent)
 
     // "Criar Ticket de Atendimento" in the board's info column.
     ticketCreator = new TicketCreator(m_services, boardPage->detailView()->clientMessage, this);
+    // The board's timers, its menu's actions and the tickets made from its
+    // panel say what went wrong on the board's own line.
+    for (QObject* source : std::initializer_list<QObject*>{Timer1, Timerval, clientActions, ticketCreator})
+        ErrorLine::attach(source, ErrorLine::of(boardPage));
     ErrorRecovery::connectAction(detail, &DetailView::createTicketRequested, this, [this, detail] {
         ticketCreator->createTicket(detail->cnpj(), detail->nomeFantasia());
     });

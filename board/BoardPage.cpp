@@ -10,6 +10,7 @@
 #include "DbError.h"
 #include "DetailView.h"
 #include "Dialogs.h"
+#include "ErrorLine.h"
 #include "ErrorRecovery.h"
 #include "LegendStrip.h"
 #include "PageKit.h"
@@ -48,15 +49,26 @@
 namespace {
 constexpr int kInfoWidth = 313;
 constexpr int kInfoHeight = 657;
-constexpr int kStatusHeight = 20;
-constexpr int kBandHeight = 23;
-constexpr int kTvBandHeight = 34;
 // How long a TV shows one page of a board wider than the screen.
 constexpr int kPageSeconds = 15;
 // How long a TV stays on its page after the mouse moved over the board or a key was typed there.
 constexpr int kActivityPauseMs = 30000;
 // How long the placing of boxes works before it lets window events run.
 constexpr int kEventSliceMs = 20;
+} // namespace
+
+namespace {
+// The window's own colours, for the parts of the page that stand on them
+// rather than on the page's blue (its text would not read there).
+QPalette ordinaryPalette()
+{
+    QPalette palette;
+    const QPalette application = QApplication::palette();
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
+                                           QPalette::Button, QPalette::ButtonText})
+        palette.setColor(role, application.color(role));
+    return palette;
+}
 } // namespace
 
 // The page's background panel: its clicks acknowledge the alert and its size
@@ -103,9 +115,9 @@ BoardPage::BoardPage(PageServices* services, QWidget* parent)
     lbltopo1 = new QLabel(tr("Brisalto Software - Sistema Auxiliar de Suporte"), m_panel1);
     lbltopo1->setObjectName(QStringLiteral("lbltopo1"));
     lbltopo1->setAlignment(Qt::AlignCenter);
-    QFont banner(QStringLiteral("Verdana"), 11);
-    banner.setBold(true);
-    lbltopo1->setFont(banner);
+    // A line longer than the band wraps (the band grows): it never shrinks.
+    lbltopo1->setWordWrap(true);
+    lbltopo1->setFont(BoardProfile::forIndex(BoardProfile::Computer).bandFont);
     QPalette white = lbltopo1->palette();
     white.setColor(QPalette::WindowText, Qt::white);
     lbltopo1->setPalette(white);
@@ -121,11 +133,11 @@ BoardPage::BoardPage(PageServices* services, QWidget* parent)
     m_groupInfo = new QFrame(m_panel1);
     m_groupInfo->setObjectName(QStringLiteral("GroupInfo"));
     m_groupInfo->setAutoFillBackground(true);
-    m_groupInfo->setPalette(QPalette());
+    m_groupInfo->setPalette(ordinaryPalette());
     m_groupInfo->resize(kInfoWidth, kInfoHeight);
     auto* infoLayout = new QVBoxLayout(m_groupInfo);
     infoLayout->setContentsMargins(0, 0, 0, 4);
-    infoLayout->setSpacing(3);
+    infoLayout->setSpacing(2);
     m_detail = new DetailView(m_groupInfo);
     infoLayout->addWidget(m_detail);
     infoLayout->addStretch(1);
@@ -134,6 +146,7 @@ BoardPage::BoardPage(PageServices* services, QWidget* parent)
     m_statusBar = new QFrame(m_panel1);
     m_statusBar->setObjectName(QStringLiteral("StatusBar1"));
     m_statusBar->setAutoFillBackground(true);
+    m_statusBar->setPalette(ordinaryPalette());
     auto* statusLayout = new QHBoxLayout(m_statusBar);
     statusLayout->setContentsMargins(2, 0, 2, 0);
     // Both panels show client data and error texts from the database: never as markup.
@@ -155,7 +168,15 @@ BoardPage::BoardPage(PageServices* services, QWidget* parent)
         m_statusError = text;
     });
 
+    // The board's own line for what went wrong: a banner over the status bar,
+    // which takes its room from the boxes while it shows and never blocks a refresh.
+    m_errorLine = new ErrorLine(m_panel1);
+    ErrorLine::attach(this, m_errorLine);
+    connect(m_errorLine, &ErrorLine::changed, this, &BoardPage::layoutBottom);
+
     m_legend = new LegendStrip(m_panel1);
+    // Its rows change with its captions: the page lays itself out again.
+    m_legend->installEventFilter(this);
 
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("PopupMenu1"));
@@ -209,6 +230,7 @@ void BoardPage::buildSearch()
     m_searchPanel->setObjectName(QStringLiteral("PanelBusca"));
     m_searchPanel->setFrameShape(QFrame::StyledPanel);
     m_searchPanel->setAutoFillBackground(true);
+    m_searchPanel->setPalette(ordinaryPalette());
     auto* layout = new QHBoxLayout(m_searchPanel);
     layout->setContentsMargins(6, 4, 6, 4);
     auto* caption = new QLabel(tr("Localizar cliente:"), m_searchPanel);
@@ -319,9 +341,10 @@ BoardPage::Paging BoardPage::paging() const
     const BoardProfile& profile = BoardProfile::forIndex(profileIndex());
     const int screen = m_scrollBox->viewport()->width();
     const int board = m_view->sizeHint().width();
-    if (profileIndex() != BoardProfile::Tv || board <= screen || profile.columnStep <= 0)
+    // A TV's view begins just before the first column (showPage).
+    if (profileIndex() != BoardProfile::Tv || board - (profile.firstLeft - 1) <= screen || profile.columnStep <= 0)
         return paging;
-    paging.columnsPerPage = qMax(1, (screen - profile.firstLeft) / profile.columnStep);
+    paging.columnsPerPage = qMax(1, (screen - 1) / profile.columnStep);
     const int columns = (board - profile.firstLeft + profile.columnStep - 1) / profile.columnStep;
     paging.pages = qMax(1, (columns + paging.columnsPerPage - 1) / paging.columnsPerPage);
     paging.current = qMin(m_page, paging.pages - 1);
@@ -343,6 +366,9 @@ void BoardPage::updatePaging()
     } else {
         TimerPagina->stop();
         m_page = 0;
+        // One page on a TV: it too begins just before its first column.
+        if (profileIndex() == BoardProfile::Tv)
+            m_scrollBox->horizontalScrollBar()->setValue(BoardProfile::forIndex(BoardProfile::Tv).firstLeft - 1);
     }
 }
 
@@ -379,11 +405,12 @@ void BoardPage::showPage(int page)
 {
     m_page = page;
     const Paging now = paging();
-    // A page after the first begins at its first column, with none of the
-    // columns before it in view; the last one has the room to do so too.
+    // Every page, the first too, begins just before its first column: the
+    // view is as wide as whole columns, so none of the columns before or
+    // after the page shows; the last one has the room to do so too.
     const auto pageLeft = [&](int index) {
         const BoardProfile& profile = BoardProfile::forIndex(profileIndex());
-        return index == 0 ? 0 : profile.firstLeft - 1 + index * now.columnsPerPage * profile.columnStep;
+        return profile.firstLeft - 1 + index * now.columnsPerPage * profile.columnStep;
     };
     const int needed = pageLeft(now.pages - 1) + m_scrollBox->viewport()->width();
     if (m_view->width() < needed)
@@ -398,7 +425,10 @@ void BoardPage::buildControls(QWidget* column)
     auto* layout = static_cast<QVBoxLayout*>(column->layout());
 
     btnpararsom = PageKit::button(column, "btnpararsom", tr("Parar Som [F5]"));
-    layout->addWidget(btnpararsom);
+    // "Parar Som" and the order side by side: the column keeps its height for the client's lines.
+    auto* soundAndOrder = new QHBoxLayout;
+    soundAndOrder->addWidget(btnpararsom);
+    layout->addLayout(soundAndOrder);
     stopSoundAction = PageKit::buttonAction(btnpararsom, "actionPararSom");
     ErrorRecovery::connectAction(stopSoundAction, &QAction::triggered, this, [this] { btnpararsomClick(); });
 
@@ -406,7 +436,7 @@ void BoardPage::buildControls(QWidget* column)
     comboordem->setObjectName(QStringLiteral("comboordem"));
     comboordem->addItems({tr("Estado, Cidade, Razão Social"), tr("Estado, Cidade, Nome Fantasia")});
     comboordem->setCurrentIndex(1);
-    layout->addWidget(comboordem);
+    soundAndOrder->addWidget(comboordem, 1);
 
     auto* panel8 = new QFrame(column);
     panel8->setObjectName(QStringLiteral("Panel8"));
@@ -428,7 +458,8 @@ void BoardPage::buildControls(QWidget* column)
     layout->addWidget(panel8);
 
     BtnAtualizar = PageKit::button(column, "BtnAtualizar", tr("&Atualizar Tela [F6]"));
-    QFont bold = BtnAtualizar->font();
+    // Bold only: its size follows the page's profile.
+    QFont bold;
     bold.setBold(true);
     BtnAtualizar->setFont(bold);
     layout->addWidget(BtnAtualizar);
@@ -457,6 +488,11 @@ void BoardPage::buildControls(QWidget* column)
     radioLayout->addWidget(computer);
     radioLayout->addWidget(tv);
     layout->addWidget(radio);
+    // The texts around the board follow the profile at once; the boxes at the next refresh.
+    connect(m_profile, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            layoutBottom();
+    });
 }
 
 QWidget* BoardPage::panel1() const
@@ -481,6 +517,10 @@ void BoardPage::setProfileIndex(int index)
 
 bool BoardPage::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_legend && event->type() == QEvent::Resize) {
+        layoutBottom();
+        return false;
+    }
     // The pointer moved by a person (not a box moved under a resting one), or a key typed.
     if (watched == m_view && event->type() == QEvent::MouseMove) {
         const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
@@ -513,19 +553,72 @@ bool BoardPage::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void BoardPage::applyProfileFonts()
+{
+    // Every text around the board takes the profile's size: on a TV, one
+    // read from across the room.
+    const BoardProfile& profile = BoardProfile::forIndex(profileIndex());
+    if (m_fontProfile == profileIndex())
+        return;
+    m_fontProfile = profileIndex();
+    m_panel1->setFont(profile.pageFont);
+    lbltopo1->setFont(profile.bandFont);
+}
+
+int BoardPage::bannerHeight(int width) const
+{
+    // Two lines at least, so that the band holds still while the clock's
+    // line changes length; more where the line needs them.
+    const QFontMetrics metrics(lbltopo1->font());
+    const QRect needed = metrics.boundingRect(QRect(0, 0, qMax(1, width - 8), 100000),
+                                              Qt::AlignCenter | Qt::TextWordWrap, lbltopo1->text());
+    return qMax(2 * metrics.lineSpacing(), needed.height()) + 4;
+}
+
 void BoardPage::layoutBottom()
 {
+    if (m_layingOut)
+        return;
+    m_layingOut = true;
+    auto done = qScopeGuard([this] { m_layingOut = false; });
+    applyProfileFonts();
     const int w = m_panel1->width();
     const int h = m_panel1->height();
+    m_legend->arrange(w);
     m_legend->setGeometry(0, h - m_legend->height(), w, m_legend->height());
-    m_statusBar->setGeometry(0, m_legend->y() - kStatusHeight, w, kStatusHeight);
-    // The band runs above the board, up to the info column; on a TV it is
-    // taller, so that the time of the last refresh is read from across the room.
-    const int bandHeight = profileIndex() == BoardProfile::Tv ? kTvBandHeight : kBandHeight;
+    const int statusHeight = m_statusBar->fontMetrics().height() + 6;
+    m_statusBar->setGeometry(0, m_legend->y() - statusHeight, w, statusHeight);
+    // The selected client's line holds a CNPJ and a name; the rest is the error's.
+    m_status0->setFixedWidth(profileIndex() == BoardProfile::Tv ? w * 2 / 5 : 600);
+    // The info column runs down to the status bar, as wide as its lines need.
+    const BoardProfile& profile = BoardProfile::forIndex(profileIndex());
+    const int infoWidth = qMax(kInfoWidth, m_detail->neededWidth());
+    m_groupInfo->setGeometry(w - profile.infoMargin - infoWidth, m_panel1->y() + 3, infoWidth,
+                             qMax(kInfoHeight / 2, m_statusBar->y() - 3 - (m_panel1->y() + 3)));
+    int boardBottom = m_statusBar->y();
+    if (m_errorLine->hasError()) {
+        const int lineHeight =
+            m_errorLine->heightForWidth(w) > 0 ? m_errorLine->heightForWidth(w) : m_errorLine->sizeHint().height();
+        boardBottom -= lineHeight;
+        m_errorLine->setGeometry(0, boardBottom, w, lineHeight);
+        m_errorLine->raise();
+    }
+    // The band runs above the board, up to the info column, in its
+    // profile's font: on a TV the time of the last refresh is read from
+    // across the room.
     const int boardWidth = qMax(100, m_groupInfo->x() - 2);
+    const int bandHeight = bannerHeight(boardWidth);
     lbltopo1->setGeometry(0, 0, boardWidth, bandHeight);
-    fitBanner();
-    m_scrollBox->setGeometry(0, bandHeight + 1, boardWidth, qMax(50, m_statusBar->y() - bandHeight - 1));
+    // A TV shows whole columns only: the board ends after the last one that
+    // fits, and a page turns to the next ones, never half a box at the edge.
+    int scrollWidth = boardWidth;
+    if (const BoardProfile& profile = BoardProfile::forIndex(profileIndex());
+        profileIndex() == BoardProfile::Tv && profile.columnStep > 0) {
+        const int frame = 2 * m_scrollBox->frameWidth();
+        const int columns = qMax(1, (boardWidth - frame - 1) / profile.columnStep);
+        scrollWidth = qMin(boardWidth, frame + columns * profile.columnStep + 1);
+    }
+    m_scrollBox->setGeometry(0, bandHeight + 1, scrollWidth, qMax(50, boardBottom - bandHeight - 1));
     // A TV turns its pages by itself: no scroll bar takes room from the boxes.
     m_scrollBox->setHorizontalScrollBarPolicy(profileIndex() == BoardProfile::Tv ? Qt::ScrollBarAlwaysOff
                                                                                  : Qt::ScrollBarAsNeeded);
@@ -546,26 +639,15 @@ void BoardPage::setBannerText(const QString& text)
 
 void BoardPage::fitBanner()
 {
-    // The profile's size where the line fits; a smaller one where it would be cut.
-    const int largest = profileIndex() == BoardProfile::Tv ? 16 : 11;
-    QFont font = lbltopo1->font();
-    int size = largest;
-    for (; size > 7; --size) {
-        font.setPointSize(size);
-        if (QFontMetrics(font).horizontalAdvance(lbltopo1->text()) <= lbltopo1->width() - 8)
-            break;
-    }
-    font.setPointSize(size);
-    if (font != lbltopo1->font())
-        lbltopo1->setFont(font);
+    // The font stays; a line that needs more lines than the band has makes it taller.
+    if (bannerHeight(lbltopo1->width()) != lbltopo1->height())
+        layoutBottom();
 }
 
 void BoardPage::Panel1Resize()
 {
-    m_groupInfo->move(m_groupInfo->x(), m_panel1->y() + 3);
     setProfileIndex(BoardProfile::forWidth(m_panel1->width()));
-    const BoardProfile& profile = BoardProfile::forIndex(profileIndex());
-    m_groupInfo->move(m_panel1->width() - profile.infoMargin - m_groupInfo->width(), m_groupInfo->y());
+    // The info column's place and size follow the profile: layoutBottom.
     layoutBottom();
     updatePaging();
 }
@@ -628,7 +710,7 @@ void BoardPage::refreshFinished(const BoardRefresh::Outcome& outcome)
     // A refresh whose boxes are placed reports only its writing's failure.
     if (outcome.id != m_refreshId || !m_refreshing || m_placing.result) {
         if (!outcome.ok && !outcome.cancelled)
-            throw DbError(outcome.error);
+            throw DbError(outcome.error, outcome.errorCode);
         return;
     }
     auto unlock = qScopeGuard([this] { endRefresh(); });
@@ -637,7 +719,7 @@ void BoardPage::refreshFinished(const BoardRefresh::Outcome& outcome)
         return;
     }
     noteFailure();
-    throw DbError(outcome.error);
+    throw DbError(outcome.error, outcome.errorCode);
 }
 
 void BoardPage::endRefresh()
@@ -668,6 +750,11 @@ void BoardPage::noteFailure()
 {
     m_schedule.failed(m_clock());
     showFreshness();
+    // The timer is armed for the retry once the refresh has ended (and the
+    // error recovery switches it back on): the automatic refresh is what counts.
+    const bool retries = CheckAuto->isChecked() && m_services->refreshTimer();
+    m_errorLine->setRetryText(retries ? tr("nova tentativa em %1 s").arg(m_schedule.nextDelayMs() / 1000)
+                                      : tr("atualize com F6"));
 }
 
 void BoardPage::noteSuccess()
@@ -678,6 +765,7 @@ void BoardPage::noteSuccess()
         m_status1->setToolTip(QString());
     }
     m_statusError.clear();
+    m_errorLine->clear();
     m_schedule.succeeded(m_clock());
     showFreshness();
 }
@@ -819,8 +907,12 @@ int BoardPage::visibleBoardHeight() const
 
 void BoardPage::relayout()
 {
+    // While boxes are being placed they keep the height they started with;
+    // the placing lays them out again at its end if the area changed.
+    if (m_placing.result)
+        return;
     m_layoutHeight = visibleBoardHeight();
-    if (m_placing.result || m_view->count() == 0 || !m_shown.computation)
+    if (m_view->count() == 0 || !m_shown.computation)
         return;
     const BoardProfile& profile = BoardProfile::forIndex(m_view->item(0).profile);
     const int cidade = m_shown.computation->columns().cidade;

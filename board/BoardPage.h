@@ -18,6 +18,7 @@
 #include <optional>
 
 class BoardView;
+class ErrorLine;
 class QAction;
 class LegendStrip;
 class QButtonGroup;
@@ -68,7 +69,7 @@ public:
     // What the title line shows after the clock: the last good refresh, the
     // seconds to the next one, the stale state.
     QString freshnessText() const;
-    // Writes the title band's line, in the largest font of the profile that shows all of it.
+    // Writes the title band's line, in the profile's font, wrapped where it is longer than the band.
     void setBannerText(const QString& text);
 
     // Ctrl+F: the search box over the board, its matches (board item
@@ -139,6 +140,10 @@ private:
     void buildControls(QWidget* column);
     void selectClient(int index);
     void layoutBottom();
+    // The page's fonts for the display profile in use.
+    void applyProfileFonts();
+    // The title band's height for its line at this width.
+    int bannerHeight(int width) const;
     void fitBanner();
     qint64 askMinimumVersion();
     // The refresh's steps: its readings are worked out (the boxes are placed
@@ -197,7 +202,8 @@ private:
     QWidget* m_statusBar = nullptr;
     QLabel* m_status0 = nullptr;
     QLabel* m_status1 = nullptr;
-    QString m_statusError; // the error the recovery last put in the panel
+    ErrorLine* m_errorLine = nullptr; // the board's own line, over the status bar while it has something to say
+    QString m_statusError;            // the error the recovery last put in the panel
     QButtonGroup* m_profile = nullptr;
     QMenu* m_popup = nullptr;
 
@@ -234,4 +240,6 @@ private:
     QVector<int> m_matches;
     int m_matchCurrent = -1;
     int m_page = 0;
+    bool m_layingOut = false;
+    int m_fontProfile = -1; // the profile whose fonts the page has
 };

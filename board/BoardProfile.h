@@ -15,6 +15,10 @@ struct BoardProfile {
     int infoMargin; // right margin of the info column
     QFont headerFont;
     QFont boxFont;
+    // The page's text around the board (info column, legend, status line);
+    // a font with no size of its own keeps the window's.
+    QFont pageFont;
+    QFont bandFont; // the title band's line
 
     static const BoardProfile& forIndex(int index);
     // "TV" above 1800 pixels of board width, the computer profile otherwise.

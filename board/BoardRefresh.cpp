@@ -29,9 +29,10 @@ struct BoardRefresh::Run {
     {
         if (reading.cancelled)
             outcome.cancelled = true;
-        else if (!reading.ok && outcome.error.isEmpty())
+        else if (!reading.ok && outcome.error.isEmpty()) {
             outcome.error = reading.error;
-        else if (reading.ok)
+            outcome.errorCode = reading.errorCode;
+        } else if (reading.ok)
             keep(reading.value);
         return --pending == 0;
     }
@@ -175,8 +176,10 @@ void BoardRefresh::compute(const std::shared_ptr<Run>& run)
         [this, run](const SessionWorker::Outcome& outcome) {
             if (outcome.cancelled)
                 run->outcome.cancelled = true;
-            else if (!outcome.ok)
+            else if (!outcome.ok) {
                 run->outcome.error = outcome.error;
+                run->outcome.errorCode = outcome.errorCode;
+            }
             if (run->failed()) {
                 finish(run);
                 return;
@@ -214,8 +217,10 @@ void BoardRefresh::writeBack(const std::shared_ptr<Run>& run)
             run->outcome.writeMs = run->clock.elapsed() - started;
             if (outcome.cancelled)
                 run->outcome.cancelled = true;
-            else if (!outcome.ok)
+            else if (!outcome.ok) {
                 run->outcome.error = outcome.error;
+                run->outcome.errorCode = outcome.errorCode;
+            }
             finish(run);
         });
 }

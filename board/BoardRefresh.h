@@ -54,7 +54,8 @@ public:
         int id = 0; // the refresh's, as start() returned it
         bool ok = false;
         bool cancelled = false;
-        QString error; // the server's message, or the program's, when not ok
+        QString error;     // the server's message, or the program's, when not ok
+        int errorCode = 0; // its number, when the server or the client library gave one
         int clients = 0;
         BoardCounters counters; // previousWaiting is left at 0
         int writtenRows = 0;    // client rows with a renewed column to write

@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -154,32 +155,47 @@ void BoardView::setMarked(const QVector<int>& indexes, int current)
         update(changed);
 }
 
+BoardView::Look BoardView::look(int index) const
+{
+    const Item& item = m_items.at(index);
+    const BoardProfile& profile = BoardProfile::forIndex(item.profile);
+    if (item.header)
+        return {profile.headerFont, Qt::white, kHeaderBackground};
+    return {profile.boxFont, item.textColor,
+            item.background.isValid() ? item.background : palette().color(QPalette::Base)};
+}
+
 void BoardView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const QRect exposed = event->rect();
-    const QColor base = palette().color(QPalette::Base);
     const QColor frame = palette().color(QPalette::Mid);
-    const QFont fonts[2][2] = {
-        {BoardProfile::forIndex(0).boxFont, BoardProfile::forIndex(0).headerFont},
-        {BoardProfile::forIndex(1).boxFont, BoardProfile::forIndex(1).headerFont},
-    };
     for (int i = 0; i < count(); ++i) {
         const Item& item = m_items.at(i);
         if (!item.rect.intersects(exposed))
             continue;
-        painter.setFont(fonts[item.profile == 1 ? 1 : 0][item.header ? 1 : 0]);
+        const Look shown = look(i);
+        painter.setFont(shown.font);
+        painter.fillRect(item.rect, shown.background);
         if (item.header) {
-            painter.fillRect(item.rect, kHeaderBackground);
-            painter.setPen(Qt::white);
-            painter.drawText(item.rect, Qt::AlignCenter | Qt::TextSingleLine, item.text);
+            painter.setPen(shown.text);
+            painter.drawText(item.rect, Qt::AlignCenter | Qt::TextSingleLine,
+                             QFontMetrics(shown.font).elidedText(item.text, Qt::ElideRight, item.rect.width() - 4));
             continue;
         }
-        painter.fillRect(item.rect, item.background.isValid() ? item.background : base);
         painter.setPen(i == m_focused && hasFocus() ? palette().color(QPalette::Highlight) : frame);
         painter.drawRect(item.rect.adjusted(0, 0, -1, -1));
-        painter.setPen(item.textColor);
-        painter.drawText(item.rect.adjusted(2, 1, -2, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, item.text);
+        painter.setPen(shown.text);
+        // Two lines where the box holds them; otherwise one, shortened with
+        // an ellipsis rather than the top of a second line showing.
+        const QRect room = item.rect.adjusted(2, 1, -2, -1);
+        const QFontMetrics metrics(shown.font);
+        if (room.height() >= 2 * metrics.height()) {
+            painter.drawText(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, item.text);
+        } else {
+            painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                             metrics.elidedText(item.text, Qt::ElideRight, room.width()));
+        }
         if (m_marked.contains(i)) {
             // Inside the box, so that the frame never reaches a neighbour.
             const bool current = i == m_currentMark;

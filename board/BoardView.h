@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QHash>
 #include <QRect>
 #include <QSet>
@@ -29,6 +30,14 @@ public:
     };
 
     static inline const QColor kHeaderBackground = QColor(0x60, 0x60, 0x60);
+
+    // The font and colours an item is drawn with.
+    struct Look {
+        QFont font;
+        QColor text;
+        QColor background;
+    };
+    Look look(int index) const;
 
     explicit BoardView(QWidget* parent = nullptr);
     ~BoardView() override;

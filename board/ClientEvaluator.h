@@ -11,10 +11,12 @@ class PackedRows;
 // background colours, the hint lines and whether the fiscal release is due.
 class ClientEvaluator {
 public:
-    static inline const QColor kGreen = QColor(0x00, 0x80, 0x00);
+    // The text colours read on a white, yellow or light blue box: a dark
+    // green and a dark red (4.5:1 at least on each).
+    static inline const QColor kGreen = QColor(0x00, 0x64, 0x00);
     static inline const QColor kPurple = QColor(0x80, 0x00, 0x80);
     static inline const QColor kBlack = QColor(0x00, 0x00, 0x00);
-    static inline const QColor kRed = QColor(0xFF, 0x00, 0x00);
+    static inline const QColor kRed = QColor(0xC0, 0x00, 0x00);
     static inline const QColor kYellow = QColor(0xFF, 0xFF, 0x00);
     static inline const QColor kLightBlue = QColor(0xA8, 0xEA, 0xFD);
     static constexpr qint64 kDefaultMinimumVersion = 202001011;

@@ -3,11 +3,14 @@
 #include "CellText.h"
 #include "ClientEvaluator.h"
 
+#include <QEvent>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 // Days from the date to today; NULL counts as very old.
@@ -19,11 +22,24 @@ qint64 daysSince(const QVariant& value, const QDate& today)
     return date.daysTo(today);
 }
 
-void setTextColor(QLabel* label, const QColor& color)
+void setLineColours(QLabel* label, const QColor& text, const QColor& background)
 {
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Window, background);
     label->setPalette(palette);
+}
+
+// A line in order, or exempt: its colour on the panel's blue.
+void setTextColor(QLabel* label, const QColor& color)
+{
+    setLineColours(label, color, DetailView::kPanelBackground);
+}
+
+// A line that is late: white text on the red that marks it.
+void setOverdue(QLabel* label)
+{
+    setLineColours(label, DetailView::kWhite, DetailView::kRed);
 }
 } // namespace
 
@@ -37,79 +53,83 @@ DetailView::DetailView(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("DetailView"));
+    // The lines one under the other, each as tall as its text needs at the
+    // column's width: a line longer than the column wraps, never cut.
+    auto* lines = new QVBoxLayout(this);
+    lines->setContentsMargins(4, 0, 4, 0);
+    lines->setSpacing(1);
+    const auto textLine = [this, lines](const char* name, const QString& caption) {
+        auto* label = new QLabel(caption, this);
+        label->setObjectName(QLatin1String(name));
+        label->setWordWrap(true);
+        lines->addWidget(label);
+        return label;
+    };
 
     // Whose data the panel shows: the trade name and the CNPJ.
-    m_heading = new QLabel(kNoClient, this);
-    m_heading->setObjectName(QStringLiteral("lblClientePainel"));
-    m_heading->setGeometry(6, 0, 300, 16);
-    QFont headingFont = m_heading->font();
+    m_heading = textLine("lblClientePainel", kNoClient);
+    // Bold only, here and below: the size is the column's.
+    QFont headingFont;
     headingFont.setBold(true);
     m_heading->setFont(headingFont);
-    m_DBText1 = new QLabel(this);
-    m_DBText1->setObjectName(QStringLiteral("DBText1"));
-    m_DBText1->setGeometry(6, 16, 300, 16);
-    m_DBText2 = new QLabel(this);
-    m_DBText2->setObjectName(QStringLiteral("DBText2"));
-    m_DBText2->setGeometry(6, 32, 300, 16);
+    m_DBText1 = textLine("DBText1", QString());
+    m_DBText2 = textLine("DBText2", QString());
+    m_lbltelefone = textLine("lbltelefone", tr("Telefone"));
+    m_lblcidade = textLine("lblcidade", tr("Cidade / Estado"));
+    lines->addSpacing(4);
 
-    m_lbltelefone = new QLabel(tr("Telefone"), this);
-    m_lbltelefone->setObjectName(QStringLiteral("lbltelefone"));
-    m_lbltelefone->setGeometry(6, 48, 300, 16);
-    m_lblcidade = new QLabel(tr("Cidade / Estado"), this);
-    m_lblcidade->setObjectName(QStringLiteral("lblcidade"));
-    m_lblcidade->setGeometry(6, 64, 300, 16);
+    m_panelultimosped = statusPanel("panelultimosped", tr("Último SPED"));
+    m_panelultimoXMLNFE = statusPanel("panelultimoXMLNFE", tr("Último XML NFE"));
+    m_panelultimoXMLNFCE = statusPanel("panelultimoXMLNFCE", tr("Último XML NFCE"));
+    m_panelultimogerencialnfe = statusPanel("panelultimogerencialnfe", tr("Último Gerencial NFE"));
+    m_panelultimogerencialnfce = statusPanel("panelultimogerencialnfce", tr("Último Gerencial NFCE"));
+    m_PanelUltimoBalanco = statusPanel("PanelUltimoBalanco", tr("Último Balanço "));
+    m_panelultimoacesso = statusPanel("panelultimoacesso", tr("Ultimo Acesso"));
+    m_panelultimoBackup = statusPanel("panelultimoBackup", tr("Ultimo Backup"));
+    for (QLabel* panel : {m_panelultimosped, m_panelultimoXMLNFE, m_panelultimoXMLNFCE, m_panelultimogerencialnfe,
+                          m_panelultimogerencialnfce, m_PanelUltimoBalanco, m_panelultimoacesso, m_panelultimoBackup})
+        lines->addWidget(panel);
+    lines->addSpacing(4);
 
-    m_panelultimosped = statusPanel("panelultimosped", tr("Último SPED"), 89);
-    m_panelultimoXMLNFE = statusPanel("panelultimoXMLNFE", tr("Último XML NFE"), 113);
-    m_panelultimoXMLNFCE = statusPanel("panelultimoXMLNFCE", tr("Último XML NFCE"), 137);
-    m_panelultimogerencialnfe = statusPanel("panelultimogerencialnfe", tr("Último Gerencial NFE"), 162);
-    m_panelultimogerencialnfce = statusPanel("panelultimogerencialnfce", tr("Último Gerencial NFCE"), 186);
-    m_PanelUltimoBalanco = statusPanel("PanelUltimoBalanco", tr("Último Balanço "), 210);
-    m_panelultimoacesso = statusPanel("panelultimoacesso", tr("Ultimo Acesso"), 235);
-    m_panelultimoBackup = statusPanel("panelultimoBackup", tr("Ultimo Backup"), 261);
-
-    auto* label15 = new QLabel(tr("Email Contador:"), this);
-    label15->setObjectName(QStringLiteral("Label15"));
-    label15->move(6, 296);
-    m_editemailcontador = new QLineEdit(this);
-    m_editemailcontador->setObjectName(QStringLiteral("editemailcontador"));
-    m_editemailcontador->setGeometry(101, 292, 140, 21);
-    label15->setBuddy(m_editemailcontador);
-    m_BtnGravarEmailContador = new QPushButton(tr("Gravar"), this);
-    m_BtnGravarEmailContador->setObjectName(QStringLiteral("BtnGravarEmailContador"));
-    m_BtnGravarEmailContador->setGeometry(243, 292, 63, 21);
+    // A contact box: its caption and its "Gravar" button on one line, the
+    // box over the column's whole width below, so that an address shows whole.
+    const auto contact = [this, lines](const char* captionName, const QString& caption, const char* editName,
+                                       const char* buttonName, QLineEdit** edit, QPushButton** button) {
+        auto* row = new QHBoxLayout;
+        auto* label = new QLabel(caption, this);
+        label->setObjectName(QLatin1String(captionName));
+        *edit = new QLineEdit(this);
+        (*edit)->setObjectName(QLatin1String(editName));
+        label->setBuddy(*edit);
+        *button = new QPushButton(tr("Gravar"), this);
+        (*button)->setObjectName(QLatin1String(buttonName));
+        row->addWidget(label);
+        row->addStretch(1);
+        row->addWidget(*button);
+        lines->addLayout(row);
+        lines->addWidget(*edit);
+    };
+    contact("Label15", tr("Email Contador:"), "editemailcontador", "BtnGravarEmailContador", &m_editemailcontador,
+            &m_BtnGravarEmailContador);
     connect(m_BtnGravarEmailContador, &QPushButton::clicked, this, &DetailView::saveEmailRequested);
-
-    auto* label17 = new QLabel(tr("Telefone:"), this);
-    label17->setObjectName(QStringLiteral("Label17"));
-    label17->move(6, 318);
-    m_EditTelefone = new QLineEdit(this);
-    m_EditTelefone->setObjectName(QStringLiteral("EditTelefone"));
-    m_EditTelefone->setGeometry(85, 316, 156, 21);
-    label17->setBuddy(m_EditTelefone);
-    m_BtnGravarTelefoneCliente = new QPushButton(tr("Gravar"), this);
-    m_BtnGravarTelefoneCliente->setObjectName(QStringLiteral("BtnGravarTelefoneCliente"));
-    m_BtnGravarTelefoneCliente->setGeometry(242, 316, 63, 21);
+    contact("Label17", tr("Telefone:"), "EditTelefone", "BtnGravarTelefoneCliente", &m_EditTelefone,
+            &m_BtnGravarTelefoneCliente);
     connect(m_BtnGravarTelefoneCliente, &QPushButton::clicked, this, &DetailView::savePhoneRequested);
 
-    auto* label18 = new QLabel(tr("Mensagem do Cliente:"), this);
-    label18->setObjectName(QStringLiteral("Label18"));
-    label18->move(7, 340);
+    auto* label18 = textLine("Label18", tr("Mensagem do Cliente:"));
     clientMessage = new QPlainTextEdit(this);
     clientMessage->setObjectName(QStringLiteral("Memo2"));
-    clientMessage->setGeometry(6, 355, 300, 36);
     // Tab moves on to the next control; the client's text never holds one.
     clientMessage->setTabChangesFocus(true);
     label18->setBuddy(clientMessage);
+    lines->addWidget(clientMessage);
     m_BitBtn13 = new QPushButton(tr("Criar Ticket de Atendimento"), this);
     m_BitBtn13->setObjectName(QStringLiteral("BitBtn13"));
-    m_BitBtn13->setGeometry(32, 394, 250, 26);
+    lines->addWidget(m_BitBtn13, 0, Qt::AlignHCenter);
     connect(m_BitBtn13, &QPushButton::clicked, this, &DetailView::createTicketRequested);
 
-    m_paneldados = new QLabel(tr("Dados"), this);
-    m_paneldados->setObjectName(QStringLiteral("paneldados"));
-    m_paneldados->setGeometry(5, 423, 300, 20);
-    setFixedSize(313, 445);
+    m_paneldados = textLine("paneldados", tr("Dados"));
+    fitMessageBox();
 
     // Names, cities and the other client data come from the installations: shown as they are, never as markup.
     for (QLabel* label : findChildren<QLabel*>()) {
@@ -118,22 +138,49 @@ DetailView::DetailView(QWidget* parent)
     }
 }
 
-QLabel* DetailView::statusPanel(const char* name, const QString& caption, int top)
+void DetailView::fitMessageBox()
+{
+    // Two lines of the client's message.
+    const QFontMetrics metrics(font());
+    clientMessage->setFixedHeight(2 * metrics.lineSpacing() + 2 * clientMessage->frameWidth() + 8);
+}
+
+void DetailView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange && clientMessage)
+        fitMessageBox();
+}
+
+int DetailView::neededWidth() const
+{
+    // The longest line a client's delivery record makes, in the lines' font:
+    // a last access with its seconds, a report's label with its date.
+    const QFontMetrics metrics(m_panelultimoacesso->font());
+    int widest = 0;
+    for (const QString& line : {QStringLiteral("Último Acesso ao sistema: 30/12/2026 - 18:14:45"),
+                                QStringLiteral("Último Gerencial NFCEs apresentado: 30/12/2026"),
+                                QStringLiteral("Último Balanço Fiscal apresentado: 30/12/2026")})
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const QMargins margins = layout()->contentsMargins();
+    return widest + 2 * m_panelultimoacesso->frameWidth() + 2 * m_panelultimoacesso->margin() + 12 + margins.left() +
+           margins.right();
+}
+
+QLabel* DetailView::statusPanel(const char* name, const QString& caption)
 {
     auto* panel = new QLabel(caption, this);
     panel->setObjectName(QLatin1String(name));
-    panel->setGeometry(2, top, 296, 24);
     panel->setAutoFillBackground(true);
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Raised);
     panel->setAlignment(Qt::AlignCenter);
-    QFont bold = panel->font();
+    panel->setWordWrap(true);
+    panel->setMargin(1);
+    QFont bold;
     bold.setBold(true);
     panel->setFont(bold);
-    QPalette palette = panel->palette();
-    palette.setColor(QPalette::Window, kPanelBackground);
-    panel->setPalette(palette);
-    setTextColor(panel, kWhite);
+    setLineColours(panel, kWhite, kPanelBackground);
     return panel;
 }
 
@@ -147,7 +194,10 @@ void DetailView::setDelivery(QLabel* panel, bool exempt, const QString& exemptTe
     }
     panel->setText(label + CellText::of(date));
     const bool inOrder = !date.isNull() && date.toDate() == reference;
-    setTextColor(panel, inOrder ? kWhite : kRed);
+    if (inOrder)
+        setTextColor(panel, kWhite);
+    else
+        setOverdue(panel);
 }
 
 QString DetailView::text(const QString& column) const
@@ -234,12 +284,9 @@ void DetailView::clearLines(const QString& goneClient)
 
 void DetailView::setHeading(const QString& name, const QString& cnpj)
 {
-    // The CNPJ always whole; a long name shortened to the line, whole in the tooltip.
+    // The name and the CNPJ whole: a long name wraps.
     const QString tail = cnpj.isEmpty() ? QString() : QStringLiteral(" — ") + cnpj;
-    const QFontMetrics metrics(m_heading->font());
-    const QString shown =
-        metrics.elidedText(name, Qt::ElideRight, m_heading->width() - metrics.horizontalAdvance(tail)) + tail;
-    m_heading->setText(shown);
+    m_heading->setText(name + tail);
     m_heading->setToolTip(name + tail);
 }
 
@@ -261,10 +308,16 @@ void DetailView::showLines(const Dates& dates)
 
     const QColor buttonFace = QPalette().color(QPalette::Button);
     m_panelultimoacesso->setText(QStringLiteral("Último Acesso ao sistema: ") + t("data_hora_ult_acesso"));
-    setTextColor(m_panelultimoacesso, daysSince(v("data_ult_acesso"), dates.today) > 2 ? kRed : buttonFace);
+    if (daysSince(v("data_ult_acesso"), dates.today) > 2)
+        setOverdue(m_panelultimoacesso);
+    else
+        setTextColor(m_panelultimoacesso, buttonFace);
     m_panelultimoBackup->setText(QStringLiteral("Último Backup: ") + t("data_ult_backup") + QStringLiteral(" - ") +
                                  t("hora_ult_backup"));
-    setTextColor(m_panelultimoBackup, daysSince(v("data_ult_backup"), dates.today) > 1 ? kRed : buttonFace);
+    if (daysSince(v("data_ult_backup"), dates.today) > 1)
+        setOverdue(m_panelultimoBackup);
+    else
+        setTextColor(m_panelultimoBackup, buttonFace);
 
     const QDate& movementReference = dates.movementReference;
     const QDate& balanceReference = dates.balanceReference;

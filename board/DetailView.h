@@ -19,7 +19,8 @@ class DetailView : public QWidget {
     Q_OBJECT
 public:
     static inline const QColor kWhite = QColor(0xFF, 0xFF, 0xFF);
-    static inline const QColor kRed = QColor(0xFF, 0x00, 0x00);
+    // A line that is late: white text on this red (the board's own red).
+    static inline const QColor kRed = QColor(0xC0, 0x00, 0x00);
     static inline const QColor kPanelBackground = QColor(0x02, 0x4A, 0x66);
 
     // The row's values by column name, in lower case.
@@ -48,6 +49,11 @@ public:
     // The contact boxes; their "Gravar" buttons ask for the save with the signals below.
     QLineEdit* editemailcontador() const { return m_editemailcontador; }
     QLineEdit* EditTelefone() const { return m_EditTelefone; }
+    // The width the delivery lines need in the panel's font, each on one line.
+    int neededWidth() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 signals:
     // "Gravar" beside the accountant's e-mail.
@@ -60,7 +66,8 @@ signals:
     void contactShown(const QString& cnpj, const QVariant& email, const QVariant& phone);
 
 private:
-    QLabel* statusPanel(const char* name, const QString& caption, int top);
+    QLabel* statusPanel(const char* name, const QString& caption);
+    void fitMessageBox();
     void setDelivery(QLabel* panel, bool exempt, const QString& exemptText, const QString& label, const QVariant& date,
                      const QDate& reference);
     QVariant value(const QString& column) const { return m_row.value(column); }

@@ -1,6 +1,9 @@
 #include "LegendStrip.h"
 
 #include "BoardCounters.h"
+#include "ClientEvaluator.h"
+
+#include <QEvent>
 
 #include <QLabel>
 #include <QLocale>
@@ -10,12 +13,12 @@ LegendStrip::LegendStrip(QWidget* parent)
 {
     setObjectName(QStringLiteral("GroupBox2"));
     setFixedHeight(36);
-    setMinimumWidth(1350);
-    Panel2 = box("Panel2", tr("Clientes OK"), 6, 151, QColor(0x00, 0x80, 0x00), Qt::white);
+    // The boxes of the board's colours: its green and red, dark enough for white text.
+    Panel2 = box("Panel2", tr("Clientes OK"), 6, 151, ClientEvaluator::kGreen, Qt::white);
     Panel3 = box("Panel3", tr("Apresentar Balanço Fiscal"), 158, 204, QColor(0xFF, 0xFF, 0x00), Qt::black);
     Panel4 = box("Panel4", tr("Descarregar Balanço Fiscal no Cliente"), 363, 229, QColor(0x80, 0x00, 0x80), Qt::white);
     Panel5 = box("Panel5", tr("Apresentar movimento na contabilidade"), 593, 248, QColor(0x00, 0x00, 0x00), Qt::white);
-    Panel6 = box("Panel6", tr("Cliente Aguardando Atendimento"), 842, 282, QColor(0xFF, 0x00, 0x00), Qt::white);
+    Panel6 = box("Panel6", tr("Cliente Aguardando Atendimento"), 842, 282, ClientEvaluator::kRed, Qt::white);
     Panel9 = box("Panel9", tr("Problema com Backup"), 1125, 219, QColor(0xFF, 0xFF, 0xFF), QColor(0x00, 0x00, 0xFF));
 }
 
@@ -25,15 +28,16 @@ QLabel* LegendStrip::box(const char* name, const QString& caption, int x, int wi
     auto* label = new QLabel(caption, this);
     label->setObjectName(QLatin1String(name));
     label->setGeometry(x, 7, width, 22);
-    label->setProperty("designX", x);
     label->setProperty("designWidth", width);
     label->setAlignment(Qt::AlignCenter);
+    label->setTextFormat(Qt::PlainText);
     label->setAutoFillBackground(true);
     QPalette palette = label->palette();
     palette.setColor(QPalette::Window, background);
     palette.setColor(QPalette::WindowText, text);
     label->setPalette(palette);
-    QFont bold = label->font();
+    // Bold only: the size is the page's.
+    QFont bold;
     bold.setBold(true);
     label->setFont(bold);
     return label;
@@ -71,7 +75,8 @@ void LegendStrip::setStale(const QString& text)
     setPalette(palette);
     setToolTip(text);
     for (QLabel* label : {Panel2, Panel3, Panel4, Panel5, Panel6, Panel9}) {
-        QFont font = label->font();
+        QFont font;
+        font.setBold(true);
         font.setItalic(!text.isEmpty());
         label->setFont(font);
         label->setToolTip(text);
@@ -79,14 +84,66 @@ void LegendStrip::setStale(const QString& text)
     arrange();
 }
 
-void LegendStrip::arrange()
+void LegendStrip::changeEvent(QEvent* event)
 {
-    // The boxes keep their design widths, and grow (pushing the next ones
-    // along) where a caption would not fit.
-    int x = Panel2->property("designX").toInt();
-    for (QLabel* label : {Panel2, Panel3, Panel4, Panel5, Panel6, Panel9}) {
-        const int width = std::max(label->property("designWidth").toInt(), label->sizeHint().width() + 8);
-        label->setGeometry(x, label->y(), width, label->height());
-        x += width + 1;
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        arrange();
+}
+
+namespace {
+// The widest a box's caption gets: its design caption, or its counts at
+// their widest; the boxes keep their places while the counts change.
+int widestCaption(const QLabel* label, const QFontMetrics& metrics)
+{
+    QString counted = label->text();
+    if (const qsizetype open = counted.indexOf(QLatin1Char('(')); open >= 0)
+        counted = counted.left(open + 1) + LegendStrip::caption(QString(), 88888, 88888);
+    return std::max(metrics.horizontalAdvance(label->text()), metrics.horizontalAdvance(counted));
+}
+} // namespace
+
+void LegendStrip::arrange(int width)
+{
+    // Rows of boxes, each at least its design width (grown where its
+    // caption needs it); a row that is full goes on in the next one, and
+    // every row is widened to the strip's width.
+    constexpr int kMargin = 6;
+    constexpr int kGap = 2;
+    const QList<QLabel*> boxes = {Panel2, Panel3, Panel4, Panel5, Panel6, Panel9};
+    const QFontMetrics metrics(Panel2->font());
+    const int rowHeight = metrics.height() + 8;
+    const int room = std::max(1, width - 2 * kMargin);
+    QList<QList<QPair<QLabel*, int>>> rows(1);
+    int used = 0;
+    for (QLabel* label : boxes) {
+        const int natural = std::min(room, std::max(label->property("designWidth").toInt(),
+                                                    widestCaption(label, metrics) + 2 * metrics.height()));
+        if (!rows.last().isEmpty() && used + kGap + natural > room) {
+            rows.append(QList<QPair<QLabel*, int>>());
+            used = 0;
+        }
+        used += (rows.last().isEmpty() ? 0 : kGap) + natural;
+        rows.last().append({label, natural});
     }
+    int y = 5;
+    for (const auto& row : std::as_const(rows)) {
+        int natural = 0;
+        for (const auto& [label, w] : row)
+            natural += w;
+        const int spare = room - natural - kGap * (int(row.size()) - 1);
+        int x = kMargin;
+        int given = 0;
+        for (int i = 0; i < row.size(); ++i) {
+            const auto& [label, w] = row.at(i);
+            // The row's spare room shared in proportion; the last box takes what rounding leaves.
+            const int extra = i + 1 == row.size() ? spare - given : spare * w / std::max(1, natural);
+            given += extra;
+            label->setWordWrap(true);
+            label->setGeometry(x, y, w + extra, rowHeight);
+            x += w + extra + kGap;
+        }
+        y += rowHeight + kGap;
+    }
+    setFixedHeight(y + 3);
 }

@@ -17,6 +17,9 @@ public:
     explicit LegendStrip(QWidget* parent = nullptr);
 
     void showCounts(const BoardCounters& counters, int total);
+    // Lays the boxes out for this width, in as many rows as they need, and
+    // takes the height that holds them.
+    void arrange(int width);
     // "<caption><count>) <share as #,##0.00 %>" in the user's number format.
     static QString caption(const QString& prefix, int count, int total);
     // Marks the counts as those of a refresh that is no longer current (the
@@ -31,8 +34,11 @@ public:
     QLabel* Panel6;
     QLabel* Panel9;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
-    void arrange();
+    void arrange() { arrange(width()); }
     QString m_staleText;
     QLabel* box(const char* name, const QString& caption, int x, int width, const QColor& background,
                 const QColor& text);

@@ -117,7 +117,7 @@ void Connection::open()
         const bool tls = usesTls(m_settings);
         const TlsHandshake::Scope checks({tls, tls});
         if (!db.open())
-            throw DbError(openingRefusal(db.lastError(), m_settings));
+            throw DbError(openingRefusal(db.lastError(), m_settings), db.lastError().nativeErrorCode().toInt());
     }
     if (const QString refusal = checkEncryption(); !refusal.isEmpty()) {
         db.close();
@@ -289,5 +289,5 @@ QString Connection::quote(const QString& text)
 
 void Connection::fail(const QSqlError& error) const
 {
-    throw DbError(serverMessage(error));
+    throw DbError(serverMessage(error), error.nativeErrorCode().toInt());
 }

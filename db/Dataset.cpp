@@ -410,7 +410,8 @@ void Dataset::submit(const DatasetWriter::Plan& plan, int row, Apply apply, Stor
             std::exception_ptr failure;
             try {
                 if (!outcome.ok)
-                    throw DbError(outcome.cancelled ? tr("Gravação cancelada; nada foi gravado.") : outcome.error);
+                    throw DbError(outcome.cancelled ? tr("Gravação cancelada; nada foi gravado.") : outcome.error,
+                                  outcome.errorCode);
                 take(std::any_cast<const DatasetWriter::Result&>(outcome.value));
             } catch (...) {
                 failure = std::current_exception();
@@ -425,6 +426,7 @@ void Dataset::finishStore(const std::exception_ptr& failure, const StoreDone& do
         // An editing error is reported as such; a conflict is the caller's to
         // explain, when there is a caller to hear of it.
         QString message;
+        int code = 0;
         try {
             std::rethrow_exception(failure);
         } catch (const RowConflict& conflict) {
@@ -433,11 +435,12 @@ void Dataset::finishStore(const std::exception_ptr& failure, const StoreDone& do
         } catch (const DbError& error) {
             reportEditError(error);
             message = error.message();
+            code = error.code();
         } catch (const std::exception& error) {
             message = QString::fromUtf8(error.what());
         }
         if (!done)
-            emit storeFailed(message);
+            emit storeFailed(message, code);
     }
     if (done)
         done(failure);

@@ -160,7 +160,7 @@ signals:
     void rowRemoved(int row);
     // A store sent to the session without a `done` of its own failed (after
     // the edit error handler has been told): the message.
-    void storeFailed(const QString& message);
+    void storeFailed(const QString& message, int code);
 
 private:
     // The statements that store edits read the rows, columns and settings held here.

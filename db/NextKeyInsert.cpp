@@ -37,9 +37,9 @@ std::optional<int> NextKeyInsert::run(Connection* connection, const QString& tab
         // (whatever the server's default), which stop another insert from
         // taking the same number until this one is stored, unique key or not.
         if (!query.exec(QStringLiteral("set transaction isolation level repeatable read")))
-            throw DbError(query.lastError().text());
+            throw DbError(query.lastError().text(), query.lastError().nativeErrorCode().toInt());
         if (!query.prepare(sql))
-            throw DbError(query.lastError().text());
+            throw DbError(query.lastError().text(), query.lastError().nativeErrorCode().toInt());
         for (int i = 0; i < values.size(); ++i)
             query.bindValue(i, values.at(i));
         if (query.exec()) {
@@ -55,7 +55,7 @@ std::optional<int> NextKeyInsert::run(Connection* connection, const QString& tab
         const bool lostTheRace = code == QLatin1String("1062") || code == QLatin1String("1213");
         if (!lostTheRace || attempt >= kAttempts) {
             const QString text = error.databaseText().trimmed();
-            throw DbError(text.isEmpty() ? error.text() : text);
+            throw DbError(text.isEmpty() ? error.text() : text, code.toInt());
         }
         QThread::msleep(attempt);
     }

@@ -8,7 +8,7 @@
 namespace {
 [[noreturn]] void fail(MYSQL* mysql)
 {
-    throw DbError(QString::fromUtf8(mysql_error(mysql)));
+    throw DbError(QString::fromUtf8(mysql_error(mysql)), int(mysql_errno(mysql)));
 }
 
 // Reads and frees the results of any further statements of the text, so the
@@ -110,11 +110,11 @@ ResultSet ResultReader::read(st_mysql* session, const QString& sql, std::atomic<
     }
     if (rowsSoFar)
         rowsSoFar->store(set.rows.rowCount(), std::memory_order_relaxed);
-    const bool broken = mysql_errno(mysql) != 0;
-    const QString error = broken ? QString::fromUtf8(mysql_error(mysql)) : QString();
+    const int code = int(mysql_errno(mysql));
+    const QString error = code != 0 ? QString::fromUtf8(mysql_error(mysql)) : QString();
     mysql_free_result(result);
-    if (broken)
-        throw DbError(error);
+    if (code != 0)
+        throw DbError(error, code);
     drainResults(mysql);
     return set;
 }

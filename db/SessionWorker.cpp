@@ -112,6 +112,7 @@ private:
             outcome.ok = true;
         } catch (const DbError& error) {
             outcome.error = error.message();
+            outcome.errorCode = error.code();
         } catch (const SilentCancel&) {
             outcome.cancelled = true;
         } catch (const std::exception& error) {
@@ -301,6 +302,7 @@ void SessionWorker::startNext()
             return;
         } catch (const DbError& error) {
             refused.error = error.message();
+            refused.errorCode = error.code();
         } catch (const SilentCancel&) {
             refused.cancelled = true;
         } catch (const std::exception& error) {
@@ -377,6 +379,7 @@ void SessionWorker::finished(const std::shared_ptr<Packet>& packet)
     Outcome outcome = std::move(packet->outcome);
     if (m_linkCut && !outcome.ok && !m_cancelRequested) {
         outcome.error = tr("O servidor do banco deixou de responder; a conexão foi encerrada (%1).").arg(outcome.error);
+        outcome.errorCode = CR_SERVER_LOST;
     }
     m_linkCut = false;
     outcome.cancelled = outcome.cancelled || m_cancelRequested;

@@ -50,7 +50,8 @@ public:
     struct Outcome {
         bool ok = false;
         bool cancelled = false;
-        QString error; // the server's message when not ok
+        QString error;     // the server's message when not ok
+        int errorCode = 0; // its number (DbError::code)
         std::any value;
     };
     using Done = std::function<void(const Outcome&)>;

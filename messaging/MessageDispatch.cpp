@@ -174,7 +174,7 @@ void MessageDispatch::send(QObject* context, const Message& message, Sent sent, 
         [data, message, sent, failed](const SessionWorker::Outcome& outcome) {
             if (!outcome.ok) {
                 if (!outcome.cancelled && failed)
-                    failed(outcome.error);
+                    failed(outcome.error, outcome.errorCode);
                 return;
             }
             const auto& written = std::any_cast<const Written&>(outcome.value);

@@ -39,7 +39,7 @@ public:
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
     using Sent = std::function<void(const Stored& stored)>;
-    using Failed = std::function<void(const QString& error)>;
+    using Failed = std::function<void(const QString& error, int code)>;
     // Reads the attachment and writes the row on the program's session, on
     // its thread; the shared query then holds the row (the attachment shown
     // by its size) and `sent` runs, on the window's thread. `failed` runs

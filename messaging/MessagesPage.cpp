@@ -9,6 +9,7 @@
 #include "Dataset.h"
 #include "DbGrid.h"
 #include "Dialogs.h"
+#include "ErrorLine.h"
 #include "ErrorRecovery.h"
 #include "MessageDispatch.h"
 #include "PageKit.h"
@@ -128,9 +129,13 @@ MessagesPage::MessagesPage(PageServices* services, QWidget* parent)
     sendColumn->addWidget(commandGroup);
     sendColumn->addWidget(MemoHistoricoMensagens, 1);
 
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(listGroup, 3);
-    layout->addLayout(sendColumn, 2);
+    auto* columns = new QHBoxLayout;
+    columns->addWidget(listGroup, 3);
+    columns->addLayout(sendColumn, 2);
+    // What went wrong on this page shows over it.
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new ErrorLine(this));
+    layout->addLayout(columns, 1);
 
     ErrorRecovery::connectAction(BitBtn11, &QPushButton::clicked, this, [this] { BitBtn11Click(); });
     ErrorRecovery::connectAction(BitBtn12, &QPushButton::clicked, this, [this] { BitBtn12Click(); });
@@ -239,12 +244,13 @@ void MessagesPage::btnenviarmsgClick()
         this, message,
         [this, text = message.text](const MessageDispatch::Stored& stored) {
             btnenviarmsg->setEnabled(true);
+            ErrorRecovery::succeeded(this);
             for (const QString& line : MessageDispatch::historyLines(stored, text))
                 MemoHistoricoMensagens->appendPlainText(line);
             MemoMensagemEnviar->setFocus();
         },
-        [this](const QString& error) {
+        [this](const QString& error, int code) {
             btnenviarmsg->setEnabled(true);
-            ErrorRecovery::instance()->ApplicationProperties1Exception(btnenviarmsg, error);
+            ErrorRecovery::instance()->ApplicationProperties1Exception(btnenviarmsg, error, code);
         });
 }

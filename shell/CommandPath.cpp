@@ -75,11 +75,12 @@ void CommandPath::open(std::function<void()> afterOpened)
             ErrorRecovery::guard(m_box, [&] {
                 if (!outcome.ok) {
                     query->close();
-                    throw DbError(outcome.error);
+                    throw DbError(outcome.error, outcome.errorCode);
                 }
                 query->setSql(sql);
                 query->adoptResult(std::move(*std::any_cast<std::shared_ptr<ResultSet>>(outcome.value)),
                                    m_data->consoleSession);
+                ErrorRecovery::succeeded(m_box);
                 if (afterOpened)
                     afterOpened();
             });
@@ -116,9 +117,10 @@ void CommandPath::execute()
             }
             ErrorRecovery::guard(m_box, [&] {
                 if (!outcome.ok)
-                    throw DbError(outcome.error);
+                    throw DbError(outcome.error, outcome.errorCode);
                 const qint64 matched = std::any_cast<qint64>(outcome.value);
                 emit statusChanged(tr("Comando executado: %1 linha(s) encontrada(s).").arg(matched));
+                ErrorRecovery::succeeded(m_box);
                 if (boardWasOpen)
                     reopenBoard();
                 emit executed(matched);
@@ -143,7 +145,7 @@ void CommandPath::reopenBoard()
             // The action itself is done: a reading that fails is reported apart.
             ErrorRecovery::guard(m_box, [&] {
                 if (!outcome.ok)
-                    throw DbError(outcome.error);
+                    throw DbError(outcome.error, outcome.errorCode);
                 Dataset* clients = m_data->zqueryclientes;
                 // Given another statement meanwhile (a refresh): its rows stay.
                 if (clients->sql() != sql)
@@ -183,6 +185,7 @@ struct Course {
     CommandPath::Ran ran;
     QString lastSql;
     QString error;
+    int errorCode = 0;
 };
 } // namespace
 
@@ -212,6 +215,7 @@ void CommandPath::run(QObject* context, const QList<Lines>& statements, std::fun
                 course.ran.refusal = QString::fromStdString(refused.what());
             } catch (const DbError& error) {
                 course.error = error.message();
+                course.errorCode = error.code();
             }
             return std::any(course);
         },
@@ -219,8 +223,10 @@ void CommandPath::run(QObject* context, const QList<Lines>& statements, std::fun
             Course course;
             if (outcome.ok)
                 course = std::any_cast<Course>(outcome.value);
-            else
+            else {
                 course.error = outcome.cancelled ? tr("Comando cancelado.") : outcome.error;
+                course.errorCode = outcome.errorCode;
+            }
             if (!course.lastSql.isEmpty()) {
                 m_data->ZQuery1->setSql(course.lastSql);
                 if (m_box)
@@ -228,9 +234,12 @@ void CommandPath::run(QObject* context, const QList<Lines>& statements, std::fun
             }
             if (course.ran.count > 0 && boardWasOpen)
                 reopenBoard();
-            ErrorRecovery::guard(m_box, [&] {
+            // Said on the page the action was started from.
+            QObject* sender = caller ? caller.data() : static_cast<QObject*>(m_box);
+            ErrorRecovery::guard(sender, [&] {
                 if (!course.error.isEmpty())
-                    throw DbError(course.error);
+                    throw DbError(course.error, course.errorCode);
+                ErrorRecovery::succeeded(sender);
                 if (caller && done)
                     done(course.ran);
             });

@@ -6,8 +6,10 @@
 #include <functional>
 
 // Where every error that escapes an action ends: its text is reported to the
-// board's status bar (which listens to reported()), the refresh timer is switched back on and one Enter key press
-// goes to the focused widget. No dialog is shown and the program goes on.
+// board's status bar (which listens to reported()), and said in Portuguese,
+// with the next step, on the line of the page it came from (ErrorLine::of the
+// sender); the refresh timer is switched back on and one Enter key press goes
+// to the focused widget. No dialog is shown and the program goes on.
 class ErrorRecovery : public QObject {
     Q_OBJECT
 public:
@@ -15,7 +17,10 @@ public:
 
     void setRefreshTimer(QTimer* timer) { m_timer = timer; }
 
-    void ApplicationProperties1Exception(QObject* sender, const QString& message);
+    // `code` is the error's number (DbError::code), 0 for the program's own.
+    void ApplicationProperties1Exception(QObject* sender, const QString& message, int code = 0);
+    // What the sender's page did has worked: its line has nothing more to say.
+    static void succeeded(QObject* sender);
 
     // Runs an action; a silent cancel ends it unseen, any other error goes to
     // the handler above.

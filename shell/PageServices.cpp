@@ -4,7 +4,7 @@
 #include "CentralData.h"
 #include "CommandPath.h"
 #include "Dataset.h"
-#include "Dialogs.h"
+#include "ErrorLine.h"
 #include "ErrorRecovery.h"
 #include "ReferenceDates.h"
 #include "SelectedClient.h"
@@ -21,16 +21,19 @@ PageServices::PageServices(const AppConfig& config, QObject* parent)
     // Every request of the program's sessions passes the gate first.
     m_data->setGate([this] { m_gate.check(); });
 
-    // Said over the window, without holding it: stores end on a session's thread.
-    auto editError = [](const DbError&) {
-        Dialogs::notify(QStringLiteral("Erro editando Registro."));
-    };
-    m_data->ZQuery1->setEditErrorHandler(editError);
-    m_data->zquerytickets->setEditErrorHandler(editError);
+    // An edit that could not be made is said on the line of the page that
+    // shows the dataset, ahead of the cause that the recovery gives it: never
+    // in a window of its own, which would hold a wall until someone came by.
+    for (Dataset* dataset : {m_data->ZQuery1, m_data->zquerytickets}) {
+        dataset->setEditErrorHandler([dataset](const DbError&) {
+            if (ErrorLine* line = ErrorLine::of(dataset))
+                line->addLead(QStringLiteral("Erro editando Registro."));
+        });
+    }
     // A store that failed on its session ends where every error ends.
     for (Dataset* dataset : m_data->findChildren<Dataset*>()) {
-        connect(dataset, &Dataset::storeFailed, this, [dataset](const QString& message) {
-            ErrorRecovery::instance()->ApplicationProperties1Exception(dataset, message);
+        connect(dataset, &Dataset::storeFailed, this, [dataset](const QString& message, int code) {
+            ErrorRecovery::instance()->ApplicationProperties1Exception(dataset, message, code);
         });
     }
 }

@@ -85,7 +85,7 @@ bool WaitBar::finish(const SessionWorker::Outcome& outcome, Dataset* dataset)
     ErrorRecovery::guard(parentWidget(), [&] {
         if (dataset)
             dataset->close();
-        throw DbError(outcome.error);
+        throw DbError(outcome.error, outcome.errorCode);
     });
     return false;
 }

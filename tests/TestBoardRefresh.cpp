@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -114,7 +115,11 @@ void TestBoardRefresh::thirtyClientsOfOneCity()
     QCOMPARE(view->item(0).rect, QRect(20, 4, 200, 20));
     QCOMPARE(view->item(0).text, QStringLiteral("CURITIBA - PR"));
     // As many as end 4 pixels above the bottom of the board's area; the rest in the next column.
-    const int area = f.board().findChild<QScrollArea*>(QStringLiteral("ScrollBox1"))->viewport()->height();
+    // On a desk's screen the area keeps the room of its scroll bar below the boxes, shown or not.
+    const auto* scroll = f.board().findChild<QScrollArea*>(QStringLiteral("ScrollBox1"));
+    const int area =
+        scroll->viewport()->height() -
+        (scroll->horizontalScrollBar()->isVisible() ? 0 : scroll->horizontalScrollBar()->sizeHint().height());
     const int perColumn = (area - 4 - 4 - 20) / 22 + 1;
     QVERIFY2(perColumn > 1 && perColumn < 31, qPrintable(QString::number(area)));
     for (int i = 1; i < perColumn; ++i)

@@ -500,7 +500,15 @@ void TestBoardView::detailLineColours()
                                                              : QPalette().color(QPalette::Button);
     if (colour == QLatin1String("button face"))
         QVERIFY(expected != DetailView::kRed); // or the row could not tell the two apart
-    QCOMPARE(textColour(label), expected);
+    // A late line is white on red; the others keep the panel's blue.
+    const QColor background = label->palette().color(QPalette::Window);
+    if (colour == QLatin1String("red")) {
+        QCOMPARE(background, DetailView::kRed);
+        QCOMPARE(textColour(label), DetailView::kWhite);
+    } else {
+        QCOMPARE(background, DetailView::kPanelBackground);
+        QCOMPARE(textColour(label), expected);
+    }
 }
 
 void TestBoardView::tooltipShowsHint()

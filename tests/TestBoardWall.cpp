@@ -352,13 +352,13 @@ void TestBoardWall::pagesTurnOnWideTv()
     BoardFixture f(QStringLiteral("wall_pages"));
     f.db().exec(QStringLiteral("insert into clientes (cnpj, razaosocial, nomefantasia, cidade, estado) "
                                "select lpad(seq, 4, '0'), concat('R', seq), concat('Loja ', lpad(seq, 4, '0')), "
-                               "'Curitiba', 'PR' from seq_1_to_420"));
+                               "'Curitiba', 'PR' from seq_1_to_300"));
     QVERIFY(f.showBoard());
     f.form().showNormal();
     f.form().resize(1920, 1080);
     QTRY_COMPARE(f.board().profileIndex(), int(BoardProfile::Tv));
     f.refresh();
-    QCOMPARE(f.board().boardView()->boxCount(), 420);
+    QCOMPARE(f.board().boardView()->boxCount(), 300);
 
     // Three screens of columns: the page timer runs and the title line says where the wall is.
     const BoardProfile& tv = BoardProfile::forIndex(BoardProfile::Tv);
@@ -377,7 +377,11 @@ void TestBoardWall::pagesTurnOnWideTv()
     f.form().TimerHoraTimer();
     QLabel* band = f.board().lbltopo1;
     QVERIFY(band->text().endsWith(QStringLiteral(" - página 1 de 3")));
-    QVERIFY(QFontMetrics(band->font()).horizontalAdvance(band->text()) <= band->width());
+    // Wrapped where it is longer than the band, in lines the band holds.
+    const QRect needed =
+        QFontMetrics(band->font())
+            .boundingRect(QRect(0, 0, band->width(), 100000), Qt::AlignHCenter | Qt::TextWordWrap, band->text());
+    QVERIFY(needed.width() <= band->width() && needed.height() <= band->height());
     QVERIFY(band->geometry().right() < f.board().findChild<QWidget*>(QStringLiteral("GroupInfo"))->x());
 
     auto* scroll = f.board().findChild<QScrollArea*>(QStringLiteral("ScrollBox1"));
@@ -395,8 +399,15 @@ void TestBoardWall::pagesTurnOnWideTv()
             const QRect box = view->item(i).rect;
             if (box.left() >= firstColumn && box.left() < firstColumn + paging.columnsPerPage * tv.columnStep)
                 QVERIFY2(shown.contains(box), qPrintable(QStringLiteral("%1 not in view").arg(view->item(i).text)));
-            if (box.left() < firstColumn)
-                QVERIFY2(!shown.intersects(box), qPrintable(QStringLiteral("%1 in view").arg(view->item(i).text)));
+            // Nor any of the columns after it: no half box at the edge.
+            if (box.left() < firstColumn || box.left() >= firstColumn + paging.columnsPerPage * tv.columnStep)
+                QVERIFY2(!shown.intersects(box),
+                         qPrintable(QStringLiteral("%1 in view (page %2 at %3, %4 wide; box at %5)")
+                                        .arg(view->item(i).text)
+                                        .arg(page)
+                                        .arg(left)
+                                        .arg(shown.width())
+                                        .arg(box.left())));
         }
     }
 

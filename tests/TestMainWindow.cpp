@@ -9,6 +9,7 @@
 #include "Dataset.h"
 #include "DbGrid.h"
 #include "Dialogs.h"
+#include "ErrorLine.h"
 #include "ErrorRecovery.h"
 #include "FirstPage.h"
 #include "MonitorPage.h"
@@ -614,23 +615,32 @@ void TestMainWindow::editError()
     QSignalSpy recovered(ErrorRecovery::instance(), &ErrorRecovery::handled);
     connect(ErrorRecovery::instance(), &ErrorRecovery::handled, m_form.get(),
             [&] { shownBeforeRecovery = Dialogs::takeShown(); });
-    ErrorRecovery::guard(m_form.get(), [&] {
+    // Edited where the dataset is shown: the ticket page, or the console's grid.
+    QWidget* page = dataset == QLatin1String("zquerytickets") ? static_cast<QWidget*>(m_form->ticketsPage)
+                                                              : static_cast<QWidget*>(m_form->consolePage);
+    ErrorRecovery::guard(page, [&] {
         target->setValue(column, value);
         target->post();
     });
     QVERIFY(settle(m_form->data()));
+    ErrorLine* line = ErrorLine::of(page);
+    QVERIFY(line);
 
     const QString panel = m_form->boardPage->statusPanel(1)->text();
     if (errorFragment.isEmpty()) {
         QCOMPARE(recovered.count(), 0);
         QCOMPARE(Dialogs::takeShown().size(), 0);
+        QVERIFY(!line->hasError());
         QCOMPARE(m_db->scalar(QStringLiteral("select status from tickets where codigo = 1")).toInt(), 3);
         return;
     }
     QCOMPARE(recovered.count(), 1);
-    QCOMPARE(shownBeforeRecovery.size(), 1);
-    QCOMPARE(shownBeforeRecovery.at(0).kind, Dialogs::Kind::Message);
-    QCOMPARE(shownBeforeRecovery.at(0).text, QStringLiteral("Erro editando Registro."));
+    // Said on the page's own line, never in a window that would hold a wall.
+    QCOMPARE(shownBeforeRecovery.size(), 0);
+    QVERIFY2(line->summary().startsWith(QStringLiteral("Erro editando Registro. ")), qPrintable(line->summary()));
+    // The server's text in the details; the program's own words in the line itself.
+    const QString said = line->summary() + QLatin1Char('\n') + line->details();
+    QVERIFY2(said.contains(errorFragment), qPrintable(said));
     QVERIFY2(panel.startsWith(QStringLiteral("Erro: ")) && panel.contains(errorFragment), qPrintable(panel));
     QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from tickets where codigo = 1")).toInt(), 1);
 }

@@ -73,7 +73,7 @@ Sent sendAndWait(MessageDispatch& dispatch, const MessageDispatch::Message& mess
             sent.stored = stored;
             done = true;
         },
-        [&](const QString& error) {
+        [&](const QString& error, int) {
             sent.refusal = error;
             done = true;
         });

@@ -10,6 +10,7 @@
 #include "DbGrid.h"
 #include "DetailView.h"
 #include "Dialogs.h"
+#include "ErrorLine.h"
 #include "ErrorRecovery.h"
 #include "PageServices.h"
 #include "SelectedClient.h"
@@ -108,6 +109,7 @@ private slots:
     void otherWorkLeavesEditing_data();
     void otherWorkLeavesEditing();
     void refusedChangesStayTyped();
+    void listClosedWhileAwayWithRefusedValue();
     void anotherStationFirst_data();
     void anotherStationFirst();
     void createFromBoard_data();
@@ -720,6 +722,23 @@ void TestTicketsPage::otherWorkLeavesEditing()
     QVERIFY(column(1, "nome_solicitante").toString() != QStringLiteral("Carlos"));
 }
 
+void TestTicketsPage::listClosedWhileAwayWithRefusedValue()
+{
+    // The list closes under the desk (another page's work) with a value typed
+    // that the ticket cannot take: said on the ticket page's line, with no
+    // window over the page that is shown.
+    insertTicket(1, kAzul, 1);
+    load(8);
+    typeInto(page()->DBEdit9, QStringLiteral("dois"));
+    m_f->form().PageControl1->setCurrentWidget(&m_f->board());
+    tickets()->close();
+    QCOMPARE(messages(), QStringList());
+    QVERIFY(page()->errorLine->hasError());
+    QVERIFY2(page()->errorLine->summary().startsWith(QStringLiteral("Alterações do ticket 1 não gravadas: ")),
+             qPrintable(page()->errorLine->summary()));
+    QVERIFY(column(1, "id_suporte").isNull());
+}
+
 void TestTicketsPage::refusedChangesStayTyped()
 {
     insertTicket(1, kAzul, 1);
@@ -814,20 +833,23 @@ void TestTicketsPage::anotherStationFirst()
     waitForList();
 
     const QStringList shown = messages();
-    QCOMPARE(shown.size(), 1);
     if (stored) {
-        QCOMPARE(shown.first(), QStringLiteral("Pronto"));
+        QCOMPARE(shown, QStringList{QStringLiteral("Pronto")});
+        QVERIFY(!page()->errorLine->hasError());
         QCOMPARE(column(1, "obs_atendimento").toString(), typed);
         QCOMPARE(column(1, theirs).toString(), theirValue);
         return;
     }
     const bool removed = theirs.isEmpty();
-    // Nothing written; the ticket and the other station are named.
-    QVERIFY2(shown.first().startsWith(removed ? QStringLiteral("O ticket 1 foi excluído por outra estação")
-                                              : QStringLiteral("O ticket 1 foi alterado por outra estação")),
-             qPrintable(shown.first()));
-    QVERIFY2(shown.first().contains(QLatin1String("nada foi gravado")), qPrintable(shown.first()));
-    QVERIFY(!shown.contains(QStringLiteral("Pronto")));
+    // Nothing written; the ticket and the other station are named on the
+    // page's own line, and no window is opened for it.
+    QCOMPARE(shown, QStringList());
+    QVERIFY(page()->errorLine->hasError());
+    const QString said = page()->errorLine->summary();
+    QVERIFY2(said.startsWith(removed ? QStringLiteral("O ticket 1 foi excluído por outra estação")
+                                     : QStringLiteral("O ticket 1 foi alterado por outra estação")),
+             qPrintable(said));
+    QVERIFY2(said.contains(QLatin1String("nada foi gravado")), qPrintable(said));
     QCOMPARE(m_f->db()
                  .scalar(QStringLiteral("select concat_ws('|', status, nome_solicitante, obs_atendimento, "
                                         "data_finalizacao, hora_finalizacao) from tickets where codigo = 1"))
@@ -837,7 +859,7 @@ void TestTicketsPage::anotherStationFirst()
     if (removed)
         return;
     QCOMPARE(column(1, theirs).toString(), theirValue);
-    QVERIFY2(shown.first().contains(theirValue), qPrintable(shown.first()));
+    QVERIFY2(said.contains(theirValue), qPrintable(said));
     // The typed text stays in the editor, the status list keeps the desk's choice,
     // and the list's row shows what the other station left.
     if (typedInto)
@@ -848,6 +870,8 @@ void TestTicketsPage::anotherStationFirst()
     (action == QLatin1String("F9") ? page()->BitBtn9 : page()->BitBtn10)->click();
     waitForList();
     QCOMPARE(messages(), QStringList{QStringLiteral("Pronto")});
+    // Stored: the line has nothing more to say.
+    QVERIFY(!page()->errorLine->hasError());
     QCOMPARE(column(1, "status").toInt(), action == QLatin1String("F9") ? 1 : 3);
     if (typedInto)
         QCOMPARE(column(1, typedInto == page()->DBEdit5 ? "nome_solicitante" : "obs_atendimento").toString(), typed);

@@ -13,6 +13,7 @@
 #include "Dataset.h"
 #include "DbGrid.h"
 #include "Dialogs.h"
+#include "ErrorLine.h"
 #include "ErrorRecovery.h"
 #include "FieldBinding.h"
 #include "PageKit.h"
@@ -212,9 +213,15 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     left->addWidget(GroupBox6);
     left->addWidget(list, 1);
     left->addWidget(m_wait);
+    // What went wrong on this page shows above the editor.
+    errorLine = new ErrorLine(this);
+    ErrorLine::attach(tickets, errorLine);
+    auto* right = new QVBoxLayout;
+    right->addWidget(errorLine);
+    right->addWidget(editor, 1);
     auto* page = new QHBoxLayout(this);
     page->addLayout(left, 3);
-    page->addWidget(editor, 2);
+    page->addLayout(right, 2);
 
     // The group's bold caption only; its contents in the ordinary weight,
     // except the client's message and the closing button.
@@ -301,13 +308,19 @@ bool TicketsPage::hasUnsavedChanges() const
     return false;
 }
 
-void TicketsPage::checkTypedFields() const
+const CheckedFieldBinding* TicketsPage::refusedField() const
 {
     for (const CheckedFieldBinding* binding : m_bindings) {
-        const QString problem = binding->problem();
-        if (problem.isEmpty())
-            continue;
-        Dialogs::message(problem + QStringLiteral("\nNada foi gravado."));
+        if (!binding->problem().isEmpty())
+            return binding;
+    }
+    return nullptr;
+}
+
+void TicketsPage::checkTypedFields() const
+{
+    if (const CheckedFieldBinding* binding = refusedField()) {
+        Dialogs::message(binding->problem() + QStringLiteral("\nNada foi gravado."));
         binding->widget()->setFocus();
         throw SilentCancel();
     }
@@ -331,6 +344,7 @@ void TicketsPage::store(const QHash<int, QVariant>& typed, std::function<void()>
     const QString codigo = tickets->text(QStringLiteral("codigo"));
     tickets->post([this, typed, codigo, then, failed](std::exception_ptr failure) {
         if (!failure) {
+            ErrorRecovery::succeeded(this);
             if (then)
                 then();
             return;
@@ -354,7 +368,16 @@ void TicketsPage::store(const QHash<int, QVariant>& typed, std::function<void()>
             if (!conflict.removed())
                 message += QStringLiteral("\nO que você digitou continua no editor; a lista já mostra os valores da "
                                           "outra estação. Grave de novo para gravar o seu por cima deles.");
-            Dialogs::notify(message);
+            // Said on the page, not in a window: the store may end after the
+            // desk has moved on to another page, or the wall is shown.
+            if (errorLine)
+                errorLine->showError({ErrorExplanation::Kind::Other, message, QString()});
+        } catch (const DbError& error) {
+            if (errorLine)
+                errorLine->addLead(QStringLiteral("Alterações do ticket %1 não gravadas.").arg(codigo));
+            ErrorRecovery::instance()->ApplicationProperties1Exception(
+                this, QStringLiteral("Alterações do ticket %1 não gravadas: %2").arg(codigo, error.message()),
+                error.code());
         } catch (const std::exception& error) {
             ErrorRecovery::instance()->ApplicationProperties1Exception(
                 this, QStringLiteral("Alterações do ticket %1 não gravadas: %2")
@@ -368,10 +391,17 @@ void TicketsPage::storeBeforeListCloses()
     if (!hasUnsavedChanges())
         return;
     const QString codigo = m_services->data()->zquerytickets->text(QStringLiteral("codigo"));
+    // The list may close under other work (a board refresh, a record action)
+    // while nobody looks at this page: a typed value that does not fit is
+    // said on the page's line, never in a window over whatever is shown.
+    if (const CheckedFieldBinding* binding = refusedField()) {
+        ErrorRecovery::instance()->ApplicationProperties1Exception(
+            this, QStringLiteral("Alterações do ticket %1 não gravadas: %2").arg(codigo, binding->problem()));
+        return;
+    }
     try {
         storeUnsavedChanges();
     } catch (const SilentCancel&) {
-        // The refusal has been shown; what was typed cannot be kept once the list closes.
         ErrorRecovery::instance()->ApplicationProperties1Exception(
             this, QStringLiteral("Alterações do ticket %1 não gravadas.").arg(codigo));
     } catch (const std::exception& error) {
@@ -462,6 +492,7 @@ void TicketsPage::readList()
                 const auto read = std::any_cast<std::shared_ptr<ReadList>>(outcome.value);
                 tickets->setSql(read->sql);
                 tickets->adoptResult(std::move(read->result));
+                ErrorRecovery::succeeded(this);
             });
         });
     m_wait->started(request);

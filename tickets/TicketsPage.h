@@ -9,6 +9,7 @@
 #include <functional>
 
 class DbGrid;
+class ErrorLine;
 class QAction;
 class PageServices;
 class QButtonGroup;
@@ -38,6 +39,8 @@ public:
     QPushButton* BtnAtualizar1 = nullptr;
     // The list.
     DbGrid* DBGrid4 = nullptr;
+    // What went wrong on this page, above the editor.
+    ErrorLine* errorLine = nullptr;
     TicketListColumns* listColumns = nullptr;
     // The editor.
     QLineEdit* DBEdit1 = nullptr;
@@ -102,6 +105,8 @@ private:
     // Says so and ends the action when the list holds no current ticket.
     void requireCurrentTicket() const;
     // Refuses (message, focus, silent end) a typed text that its column cannot hold.
+    // The first field whose typed text the ticket cannot take, or null.
+    const CheckedFieldBinding* refusedField() const;
     void checkTypedFields() const;
     // Stores what was typed into the current ticket, without touching its
     // status; then runs `then` (at once when nothing was typed).

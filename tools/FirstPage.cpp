@@ -7,6 +7,7 @@
 #include "DbError.h"
 #include "DbGrid.h"
 #include "Dialogs.h"
+#include "ErrorLine.h"
 #include "ErrorRecovery.h"
 #include "MessageList.h"
 #include "PageKit.h"
@@ -56,9 +57,13 @@ FirstPage::FirstPage(PageServices* services, QWidget* parent)
     buttons->addSpacing(15);
     buttons->addWidget(m_wait);
     buttons->addStretch(1);
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(group, 1);
-    layout->addLayout(buttons);
+    auto* columns = new QHBoxLayout;
+    columns->addWidget(group, 1);
+    columns->addLayout(buttons);
+    // What went wrong on this page shows over it.
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new ErrorLine(this));
+    layout->addLayout(columns, 1);
     ErrorRecovery::connectAction(BitBtn6, &QPushButton::clicked, this, [this] { BitBtn6Click(); });
     ErrorRecovery::connectAction(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     ErrorRecovery::connectAction(BitBtn7, &QPushButton::clicked, this, [this] { BitBtn7Click(); });
@@ -102,7 +107,7 @@ void FirstPage::BitBtn6Click()
                 Dataset* query = m_services->data()->ZQuery1;
                 if (!outcome.ok) {
                     query->close();
-                    throw DbError(outcome.error);
+                    throw DbError(outcome.error, outcome.errorCode);
                 }
                 const auto read = std::any_cast<std::shared_ptr<MessageRows>>(outcome.value);
                 query->close();
@@ -174,9 +179,11 @@ void FirstPage::Button2Click()
             session.exec(Connection::kTimeoutStatement);
             return std::any();
         },
-        [](const SessionWorker::Outcome& outcome) {
+        [this](const SessionWorker::Outcome& outcome) {
             if (!outcome.ok && !outcome.cancelled)
-                ErrorRecovery::instance()->ApplicationProperties1Exception(nullptr, outcome.error);
+                ErrorRecovery::instance()->ApplicationProperties1Exception(this, outcome.error, outcome.errorCode);
+            else if (outcome.ok)
+                ErrorRecovery::succeeded(this);
         });
 }
 
@@ -188,13 +195,14 @@ void FirstPage::BitBtn7Click()
     m_services->data()->programSession->run(
         this, SessionWorker::Renew::Reconnect,
         [](Connection& session, std::atomic<qint64>&) { return std::any(session.session()); },
-        [](const SessionWorker::Outcome& outcome) {
+        [this](const SessionWorker::Outcome& outcome) {
             if (outcome.cancelled)
                 return;
             if (!outcome.ok) {
-                ErrorRecovery::instance()->ApplicationProperties1Exception(nullptr, outcome.error);
+                ErrorRecovery::instance()->ApplicationProperties1Exception(this, outcome.error, outcome.errorCode);
                 return;
             }
+            ErrorRecovery::succeeded(this);
             Dialogs::notify(Connection::connectionOk(std::any_cast<const Connection::SessionState&>(outcome.value)));
         });
 }

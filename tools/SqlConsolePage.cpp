@@ -5,6 +5,7 @@
 #include "Dataset.h"
 #include "DbGrid.h"
 #include "Dialogs.h"
+#include "ErrorLine.h"
 #include "ErrorRecovery.h"
 #include "FileUpdateGuide.h"
 #include "PageKit.h"
@@ -34,6 +35,10 @@ SqlConsolePage::SqlConsolePage(PageServices* services, QWidget* parent)
     // The statement box has no caption of its own; the page's title says what it is for.
     Memo1->setAccessibleName(tr("Executar Comandos SQL no Banco"));
     layout->addWidget(Memo1);
+    errorLine = new ErrorLine(this);
+    // The grid's edits are stored through the shared query: their errors are the console's.
+    ErrorLine::attach(services->data()->ZQuery1, errorLine);
+    layout->addWidget(errorLine);
 
     auto* buttons = new QHBoxLayout;
     auto button = [this, buttons](const char* name, const QString& text) {

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class DbGrid;
+class ErrorLine;
 class PageServices;
 class QLabel;
 class QPlainTextEdit;
@@ -19,6 +20,8 @@ public:
     explicit SqlConsolePage(PageServices* services, QWidget* parent = nullptr);
 
     QPlainTextEdit* Memo1 = nullptr;
+    // What went wrong with the last statement, under the statement box.
+    ErrorLine* errorLine = nullptr;
     QPushButton* BitBtn8 = nullptr;
     QPushButton* btnexecutarsql = nullptr;
     QPushButton* BitBtn16 = nullptr;
