@@ -35,6 +35,7 @@
 #include "Connection.h"
 #include "Dialogs.h"
 #include "MonitorApplication.h"
+#include "SessionWorker.h"
 #include "StallProbe.h"
 #include "TForm1.h"
 
@@ -46,6 +47,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTextStream>
+#include <optional>
 
 using namespace BenchSupport;
 
@@ -184,6 +186,70 @@ QString sessions(const AppConfig& config, const QString& password, int clients, 
         .arg(rssLast, 0, 'f', 1);
 }
 
+// The bytes the server has sent on every session since it started.
+qint64 bytesSent(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("show global status like 'Bytes_sent'")) || !q.next())
+        qFatal("cannot read the server's counters: %s", qPrintable(q.lastError().text()));
+    return q.value(1).toLongLong();
+}
+
+// Whether a session of the program travels compressed, as it learned when it opened.
+bool travelsCompressed(SessionWorker* session)
+{
+    std::optional<SessionWorker::Outcome> outcome;
+    session->run(
+        session, SessionWorker::Renew::Keep,
+        [](Connection& connection, std::atomic<qint64>&) { return std::any(connection.session().compressed); },
+        [&](const SessionWorker::Outcome& o) { outcome = o; });
+    while (!outcome)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!outcome->ok)
+        qFatal("cannot reach the program's session: %s", qPrintable(outcome->error));
+    return std::any_cast<bool>(outcome->value);
+}
+
+// The board far from its server: the bytes the server sent during one refresh
+// of a board in use, on sessions with the compressed protocol or without, and
+// the refresh's time:
+//   wire clients=N compress=no|yes bytes_per_refresh=… refresh_ms=…
+// The counter is the server's global Bytes_sent, read before and after the
+// refresh with nothing else running on the server; the bytes of the reading
+// itself are taken off.
+QString wire(const AppConfig& config, const QString& password, int clients, bool compress, QSqlDatabase& direct)
+{
+    Dialogs::setScripted(true);
+    AudioLibrary audio;
+    TForm1 form(config, &audio);
+    Connection::Settings settings = config.database();
+    settings.compress = compress;
+    form.data()->setSettings(settings);
+    openBoard(form, password);
+    // The first refresh over freshly seeded data renews nearly every row, and
+    // the next one's reading waits for that writing to end: the board is in
+    // use, finding little to write, from the third on.
+    refresh(form);
+    refresh(form);
+    requireBoxes(form, clients);
+
+    const qint64 first = bytesSent(direct);
+    const qint64 reading = bytesSent(direct) - first;
+    const qint64 before = bytesSent(direct);
+    const Waited waited = refresh(form);
+    const qint64 after = bytesSent(direct);
+    requireBoxes(form, clients);
+    for (SessionWorker* session : {form.data()->programSession, form.data()->readerSession}) {
+        if (travelsCompressed(session) != compress)
+            qFatal("a session of the board is %s", compress ? "not compressed" : "compressed");
+    }
+    return QStringLiteral("wire clients=%1 compress=%2 bytes_per_refresh=%3 refresh_ms=%4")
+        .arg(clients)
+        .arg(compress ? QStringLiteral("yes") : QStringLiteral("no"))
+        .arg(after - before - reading)
+        .arg(waited.ms, 0, 'f', 0);
+}
+
 // The secondary indexes of the tables the board looks clients up in.
 int secondaryIndexes(QSqlDatabase& db)
 {
@@ -272,6 +338,8 @@ int main(int argc, char* argv[])
         {QStringLiteral("noindex"), QStringLiteral("Time the refresh beside the server's scan of the access log.")});
     parser.addOption({QStringLiteral("sessions"),
                       QStringLiteral("Count the server's connections over this many refreshes."), QStringLiteral("n")});
+    parser.addOption(
+        {QStringLiteral("wire"), QStringLiteral("Count the bytes one refresh brings, plain and compressed.")});
     parser.addOption({QStringLiteral("password"), QStringLiteral("Access password."), QStringLiteral("text")});
     parser.process(app);
 
@@ -286,6 +354,12 @@ int main(int argc, char* argv[])
 
     QSqlDatabase direct = openDirect(config.database(), QStringLiteral("bench"));
     const QString password = parser.value(QStringLiteral("password"));
+
+    if (parser.isSet(QStringLiteral("wire"))) {
+        for (const bool compress : {false, true})
+            out << wire(config, password, clients, compress, direct) << Qt::endl;
+        return 0;
+    }
 
     if (parser.isSet(QStringLiteral("sessions"))) {
         const int refreshes = parser.value(QStringLiteral("sessions")).toInt();

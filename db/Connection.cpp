@@ -202,6 +202,8 @@ QString Connection::connectOptions() const
 {
     // Updates report the rows they matched, not only those they changed.
     QString options = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10;CLIENT_FOUND_ROWS");
+    if (m_settings.compress)
+        options += QStringLiteral(";CLIENT_COMPRESS");
     if (!usesTls(m_settings))
         return options;
     // TLS required without a CA of its own: the server is checked against the
@@ -266,6 +268,8 @@ QString Connection::learnSession()
     m_session.noBackslashEscapes = (mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) != 0;
     m_session.characterSet = QString::fromLatin1(mysql_character_set_name(mysql));
     m_session.autocommit = (mysql->server_status & SERVER_STATUS_AUTOCOMMIT) != 0;
+    // The library compresses only when the server agreed to it at the handshake.
+    m_session.compressed = mysql->net.compress != 0;
     return {};
 }
 
@@ -274,7 +278,10 @@ QString Connection::connectionOk(const SessionState& session)
     const QString encryption = session.tlsCipher.isEmpty()
                                    ? tr("Conexão sem criptografia (sem TLS).")
                                    : tr("Conexão cifrada: %1, %2.").arg(session.tlsProtocol, session.tlsCipher);
-    return QStringLiteral("Conexão OK") + QLatin1Char('\n') + encryption;
+    QString text = QStringLiteral("Conexão OK") + QLatin1Char('\n') + encryption;
+    if (session.compressed)
+        text += QLatin1Char('\n') + tr("Protocolo comprimido (compress=true).");
+    return text;
 }
 
 QString Connection::quote(const QString& text)

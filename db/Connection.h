@@ -31,6 +31,9 @@ public:
         QString tlsCert;
         QString tlsKey;
         bool tlsRequired = false;
+        // The client library's compressed protocol: fewer bytes on a slow or
+        // distant link, for a little processor time at both ends.
+        bool compress = false;
     };
 
     static inline const QString kTimeoutStatement = QStringLiteral("SET wait_timeout=28800");
@@ -73,9 +76,12 @@ public:
         // The TLS protocol and cipher in use; both empty when not encrypted.
         QString tlsProtocol;
         QString tlsCipher;
+        // Whether the packets of the session travel compressed.
+        bool compressed = false;
     };
     const SessionState& session() const { return m_session; }
-    // "Conexão OK" and whether what crosses the network is encrypted, and how.
+    // "Conexão OK", whether what crosses the network is encrypted, and how,
+    // and, when it is, that it travels compressed.
     static QString connectionOk(const SessionState& session);
 
     // The quoted literal of a text for this connection's session, opening it

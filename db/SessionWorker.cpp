@@ -26,7 +26,7 @@ bool sameSettings(const Connection::Settings& a, const Connection::Settings& b)
 {
     return a.host == b.host && a.port == b.port && a.databaseName == b.databaseName && a.userName == b.userName &&
            a.password == b.password && a.tlsCa == b.tlsCa && a.tlsCert == b.tlsCert && a.tlsKey == b.tlsKey &&
-           a.tlsRequired == b.tlsRequired;
+           a.tlsRequired == b.tlsRequired && a.compress == b.compress;
 }
 } // namespace
 

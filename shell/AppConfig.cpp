@@ -144,6 +144,21 @@ bool AppConfig::load(const QString& path, QString* error)
                                    "ou database/tls_required).")
                         .arg(path));
 
+    // The compressed protocol, for a central server reached over a slow or
+    // distant link; off unless asked for.
+    QString compressText;
+    if (!read(QStringLiteral("database/compress"), QString(), &compressText))
+        return false;
+    const QString compress = compressText.trimmed().toLower();
+    if (compress.isEmpty() || compress == QLatin1String("false") || compress == QLatin1String("0") ||
+        compress == QLatin1String("no"))
+        db.compress = false;
+    else if (compress == QLatin1String("true") || compress == QLatin1String("1") || compress == QLatin1String("yes"))
+        db.compress = true;
+    else
+        return fail(
+            QStringLiteral("Arquivo de configurações %1: a chave database/compress não é true nem false.").arg(path));
+
     QString hashText;
     if (!required(QStringLiteral("access/password_hash"), &hashText))
         return false;

@@ -20,6 +20,8 @@ private slots:
     void goodSettings();
     void tlsSettings_data();
     void tlsSettings();
+    void compressSetting_data();
+    void compressSetting();
     void exposedSettingsFile_data();
     void exposedSettingsFile();
     void passwdOutputMatchesExactly_data();
@@ -153,6 +155,10 @@ void TestAppConfig::badSettings_data()
     QTest::newRow("tls_required false with a CA") << required << QStringLiteral("false") << required;
     QTest::newRow("client certificate without its key")
         << QStringLiteral("database/tls_key") << kRemove << QStringLiteral("database/tls_key");
+    const QString compress = QStringLiteral("database/compress");
+    QTest::newRow("compress in words") << compress << QStringLiteral("sim") << compress;
+    QTest::newRow("compress as on") << compress << QStringLiteral("on") << compress;
+    QTest::newRow("compress as 2") << compress << QStringLiteral("2") << compress;
 }
 
 void TestAppConfig::badSettings()
@@ -282,6 +288,37 @@ void TestAppConfig::tlsSettings()
     QCOMPARE(config.database().tlsCert, expected(cert));
     QCOMPARE(config.database().tlsKey, expected(key));
     QCOMPARE(config.database().tlsRequired, expectRequired);
+}
+
+void TestAppConfig::compressSetting_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("compress");
+
+    QTest::newRow("absent: off") << kRemove << false;
+    QTest::newRow("empty: off") << QString() << false;
+    QTest::newRow("true") << "true" << true;
+    QTest::newRow("false") << "false" << false;
+    QTest::newRow("1") << "1" << true;
+    QTest::newRow("0") << "0" << false;
+    QTest::newRow("yes") << "yes" << true;
+    QTest::newRow("no") << "no" << false;
+    QTest::newRow("capitals and spaces") << " TRUE " << true;
+}
+
+void TestAppConfig::compressSetting()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, compress);
+
+    const QString path = writeSettings({{QStringLiteral("database/compress"), value}});
+    AppConfig config;
+    QString message;
+    QVERIFY2(config.load(path, &message), qPrintable(message));
+    QCOMPARE(config.database().compress, compress);
+    // The rest of the section reads as it always did.
+    QCOMPARE(config.database().host, QStringLiteral("db.example.com"));
+    QVERIFY(!config.database().tlsRequired);
 }
 
 void TestAppConfig::exposedSettingsFile_data()

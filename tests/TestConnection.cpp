@@ -43,6 +43,9 @@ private slots:
     void sessionLivesOnItsWorker();
     void cancelsShareOneCanceller();
     void cancelStopsOnlyItsRequest();
+    void compressedProtocol_data();
+    void compressedProtocol();
+    void changedCompressionRenewsSession();
 
 private:
     int timeoutStatementsLogged();
@@ -480,6 +483,112 @@ void TestConnection::cancelStopsOnlyItsRequest()
     const SessionWorker::Outcome third = outcomes.value(QStringLiteral("third"));
     QVERIFY2(third.ok && !third.cancelled, qPrintable(third.error));
     QCOMPARE(std::any_cast<QVariant>(third.value).toInt(), 7);
+}
+
+namespace {
+// What a session says of itself, seen from its own worker.
+struct CompressionSeen {
+    qint64 id = 0;
+    QString serverSays; // the server's Compression status: ON or OFF
+    Connection::SessionState state;
+    ResultSet rows;
+};
+
+constexpr int kManyRows = 5000;
+// Rows of every length up to a few hundred bytes, with 2-, 3- and 4-byte
+// characters, so that compressed packets end in the middle of rows and of
+// characters.
+const QString kManyRowsSql =
+    QString::fromUtf8("select seq, concat('Loja ', seq, ' 🛒 ', repeat('Ção€😀', seq mod 37))\n"
+                      "from seq_1_to_%1\norder by seq")
+        .arg(kManyRows);
+
+QString manyRowsText(int row)
+{
+    return QString::fromUtf8("Loja %1 🛒 ").arg(row) + QString::fromUtf8("Ção€😀").repeated(row % 37);
+}
+
+std::optional<SessionWorker::Outcome> seeCompression(SessionWorker& worker, QObject* context, bool readRows)
+{
+    std::optional<SessionWorker::Outcome> outcome;
+    worker.run(
+        context, SessionWorker::Renew::Keep,
+        [readRows](Connection& session, std::atomic<qint64>&) {
+            const RawSession raw = RawSession::of(&session);
+            CompressionSeen seen;
+            seen.id = raw.scalar(QStringLiteral("select connection_id()")).toLongLong();
+            seen.serverSays = raw.scalar(QStringLiteral("select variable_value from information_schema.session_status "
+                                                        "where variable_name = 'Compression'"))
+                                  .toString();
+            seen.state = session.session();
+            if (readRows)
+                seen.rows = raw.read(kManyRowsSql);
+            return std::any(seen);
+        },
+        [&](const SessionWorker::Outcome& o) { outcome = o; });
+    if (!QTest::qWaitFor([&] { return outcome.has_value(); }, 60000))
+        return std::nullopt;
+    return outcome;
+}
+} // namespace
+
+void TestConnection::compressedProtocol_data()
+{
+    QTest::addColumn<bool>("compress");
+    QTest::newRow("plain") << false;
+    QTest::newRow("compressed") << true;
+}
+
+void TestConnection::compressedProtocol()
+{
+    // A session asked for compression is compressed by the server's own
+    // account, reads thousands of rows intact, and says so in "Conexão OK";
+    // one not asked for is plain and says nothing of it.
+    QFETCH(bool, compress);
+
+    Connection::Settings settings = m_db->settings();
+    settings.compress = compress;
+    SessionWorker worker(QStringLiteral("compression"));
+    worker.setSettings(settings);
+    const std::optional<SessionWorker::Outcome> outcome = seeCompression(worker, this, true);
+    QVERIFY(outcome.has_value());
+    QVERIFY2(outcome->ok, qPrintable(outcome->error));
+    const auto seen = std::any_cast<CompressionSeen>(outcome->value);
+
+    QCOMPARE(seen.serverSays, compress ? QStringLiteral("ON") : QStringLiteral("OFF"));
+    QCOMPARE(seen.state.compressed, compress);
+    QCOMPARE(seen.rows.rows.rowCount(), kManyRows);
+    for (int row = 0; row < kManyRows; ++row) {
+        QCOMPARE(seen.rows.rows.value(row, 0).toInt(), row + 1);
+        QCOMPARE(seen.rows.rows.text(row, 1), manyRowsText(row + 1));
+    }
+
+    const QString plain = QStringLiteral("Conexão OK\nConexão sem criptografia (sem TLS).");
+    QCOMPARE(Connection::connectionOk(seen.state),
+             compress ? plain + QStringLiteral("\nProtocolo comprimido (compress=true).") : plain);
+}
+
+void TestConnection::changedCompressionRenewsSession()
+{
+    // The setting changed between two requests: the second runs on a new
+    // session made with it, then the same session while it stays.
+    SessionWorker worker(QStringLiteral("compression"));
+    Connection::Settings settings = m_db->settings();
+    QList<CompressionSeen> seen;
+    for (const bool compress : {false, true, true, false}) {
+        settings.compress = compress;
+        worker.setSettings(settings);
+        const std::optional<SessionWorker::Outcome> outcome = seeCompression(worker, this, false);
+        QVERIFY(outcome.has_value());
+        QVERIFY2(outcome->ok, qPrintable(outcome->error));
+        seen << std::any_cast<CompressionSeen>(outcome->value);
+        QCOMPARE(seen.last().serverSays, compress ? QStringLiteral("ON") : QStringLiteral("OFF"));
+        QCOMPARE(seen.last().state.compressed, compress);
+    }
+    QVERIFY(seen.at(1).id != seen.at(0).id);
+    QCOMPARE(seen.at(2).id, seen.at(1).id);
+    QVERIFY(seen.at(3).id != seen.at(2).id);
+    QCOMPARE(connectionsLogged(), 3);
 }
 
 QTEST_MAIN(TestConnection)
