@@ -116,12 +116,14 @@ struct BoardTimes {
     double refresh = 0;
     double stall = 0;
     qint64 statements = 0;
+    double steady = 0; // the median of three refreshes after those, when asked for
 };
 
 // The opened board's first refresh, then the median of three more, their
 // stalls, and the statements the last of them sent, read from the server's
 // counters over `direct`.
-BoardTimes timeBoard(const AppConfig& config, const QString& password, int clients, QSqlDatabase& direct)
+BoardTimes timeBoard(const AppConfig& config, const QString& password, int clients, QSqlDatabase& direct,
+                     bool steady = false)
 {
     Dialogs::setScripted(true);
     AudioLibrary audio;
@@ -142,6 +144,9 @@ BoardTimes timeBoard(const AppConfig& config, const QString& password, int clien
         return waited.ms;
     });
     times.stall = median(stalls);
+    // A board that has been refreshing for a while: what each tick costs then.
+    if (steady)
+        times.steady = medianOfThree([&] { return refresh(form).ms; });
     return times;
 }
 
@@ -374,9 +379,9 @@ int main(int argc, char* argv[])
         const qint64 accesses = scalar(direct, QStringLiteral("select count(*) from acessos")).toLongLong();
         const double fetch = fetchMs(direct);
         const double scan = medianOfThree([&] { return readAllMs(direct, kLatestAccessScanSql); });
-        const BoardTimes board = timeBoard(config, password, clients, direct);
+        const BoardTimes board = timeBoard(config, password, clients, direct, true);
         out << QStringLiteral("clients=%1 accesses=%2 indexes=%3 fetch_ms=%4 scan_ms=%5 refresh_ms=%6 ratio=%7 "
-                              "statements=%8 stall_ms=%9")
+                              "statements=%8 stall_ms=%9 steady_refresh_ms=%10 steady_ratio=%11")
                    .arg(clients)
                    .arg(accesses)
                    .arg(indexes == 0 ? QStringLiteral("none") : QString::number(indexes))
@@ -386,6 +391,8 @@ int main(int argc, char* argv[])
                    .arg(board.refresh / (fetch + scan), 0, 'f', 2)
                    .arg(board.statements)
                    .arg(board.stall, 0, 'f', 0)
+                   .arg(board.steady, 0, 'f', 0)
+                   .arg(board.steady / fetch, 0, 'f', 2)
             << Qt::endl;
         return 0;
     }

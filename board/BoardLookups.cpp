@@ -1,5 +1,7 @@
 #include "BoardLookups.h"
 
+#include "SqlQuote.h"
+
 #include <QMap>
 #include <QSet>
 #include <algorithm>
@@ -101,17 +103,22 @@ bool BoardLookups::latestAccessIndexed()
     return false;
 }
 
+QString BoardLookups::accessKeyText()
+{
+    // NULL below any value: the date's text (empty when NULL), a unit
+    // separator, the time's seconds moved above zero and padded to 8 digits
+    // followed by its own text (empty when NULL), another separator and the
+    // version. Any text sorts above an empty one, and the separator below
+    // every digit.
+    return QStringLiteral("concat(ifnull(a.data, ''), char(31),\n"
+                          "ifnull(concat(lpad(time_to_sec(a.hora) + %1, 8, '0'), a.hora), ''),\n"
+                          "char(31), ifnull(a.versao, ''))")
+        .arg(kTimeOffset);
+}
+
 QString BoardLookups::statement(bool withLatestAccess)
 {
-    // An access as one text that sorts as "order by data, hora" does, NULL
-    // below any value: the date's text (empty when NULL), a unit separator,
-    // the time's seconds moved above zero and padded to 8 digits followed by
-    // its own text (empty when NULL), another separator and the version. Any
-    // text sorts above an empty one, and the separator below every digit.
-    const QString accessKey = QStringLiteral("concat(ifnull(a.data, ''), char(31),\n"
-                                             "ifnull(concat(lpad(time_to_sec(a.hora) + %1, 8, '0'), a.hora), ''),\n"
-                                             "char(31), ifnull(a.versao, ''))")
-                                  .arg(kTimeOffset);
+    const QString accessKey = accessKeyText();
     const bool perClientAccess = withLatestAccess && latestAccessIndexed();
 
     QString sql = QStringLiteral("select c.cnpj, w.cnpj is not null as waiting");
@@ -230,4 +237,42 @@ void BoardLookups::writeBack(const QVector<WriteBack>& rows)
                                "set c.data_hora_ult_acesso = if(w.st and c.data_hora_ult_acesso <=> w.rt, w.t, "
                                "c.data_hora_ult_acesso),\n"
                                "c.data_ult_acesso = if(w.sd and c.data_ult_acesso <=> w.rd, w.d, c.data_ult_acesso)"));
+}
+
+QString BoardLookups::accessKeyColumn()
+{
+    const ResultSet result = m_session.read(QStringLiteral("select column_name, extra from information_schema.columns\n"
+                                                           "where table_schema = database()\n"
+                                                           "and table_name = 'acessos'\n"
+                                                           "and column_key = 'PRI'"));
+    // A key of one column, numbered by the server.
+    if (result.rows.rowCount() != 1 ||
+        !result.rows.text(0, 1).contains(QLatin1String("auto_increment"), Qt::CaseInsensitive))
+        return QString();
+    return result.rows.text(0, 0);
+}
+
+qint64 BoardLookups::highestAccessKey(const QString& keyColumn)
+{
+    const QVariant highest =
+        m_session.scalar(QStringLiteral("select max(%1) from acessos").arg(SqlQuote::identifier(keyColumn)));
+    return highest.isNull() ? -1 : highest.toLongLong();
+}
+
+QHash<QString, QByteArray> BoardLookups::latestAccessKeys(const QString& keyColumn, qint64 above)
+{
+    // The keys compared as bytes, here and by whoever merges them: the same
+    // order on the server and off it.
+    QString sql = QStringLiteral("select c.cnpj, l.latest from clientes c\n"
+                                 "join (select a.cnpj, max(cast(%1 as binary)) as latest from acessos a\n")
+                      .arg(accessKeyText());
+    if (above >= 0)
+        sql += QStringLiteral("where a.%1 > %2\n").arg(SqlQuote::identifier(keyColumn)).arg(above);
+    sql += QStringLiteral("group by a.cnpj) l on l.cnpj = c.cnpj");
+    const ResultSet result = m_session.read(sql);
+    QHash<QString, QByteArray> latest;
+    latest.reserve(result.rows.rowCount());
+    for (int r = 0; r < result.rows.rowCount(); ++r)
+        latest.insert(result.rows.text(r, 0), result.rows.value(r, 1).toByteArray());
+    return latest;
 }

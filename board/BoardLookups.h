@@ -62,10 +62,24 @@ public:
     // The renewed columns of every row, a few statements in all.
     void writeBack(const QVector<WriteBack>& rows);
 
+    // The column that numbers the rows of acessos (its primary key, given by
+    // auto-increment), or nothing when the table has no such key.
+    QString accessKeyColumn();
+    // The largest number in that column; -1 when the table is empty.
+    qint64 highestAccessKey(const QString& keyColumn);
+    // Each client's latest access as a key that sorts as the accesses do
+    // (bytewise), keyed by the client's cnpj as stored in clientes: over
+    // every access, or over those numbered above `above` alone. Grouped by
+    // the server once; the range is read by the primary key.
+    QHash<QString, QByteArray> latestAccessKeys(const QString& keyColumn, qint64 above = -1);
+    // An access from such a key.
+    static bool parseAccess(const QString& key, Access& access);
+
 private:
     // Whether the server reports a usable index of acessos on (cnpj, data, hora, ...).
     bool latestAccessIndexed();
-    static bool parseAccess(const QString& key, Access& access);
+    // An access as one text that sorts as "order by data, hora" does.
+    static QString accessKeyText();
     qint64 packetLimit();
     // The characters a statement may hold beside `overhead`, below the
     // server's packet limit.

@@ -1,10 +1,13 @@
 #include "BoardRefresh.h"
 
+#include "LatestAccessCache.h"
+
 #include "BoardLookups.h"
 #include "CentralData.h"
 #include "Connection.h"
 #include "Dataset.h"
 #include "RawSession.h"
+#include "ResultReader.h"
 #include "ResultSet.h"
 #include "SessionWorker.h"
 #include "SilentCancel.h"
@@ -51,6 +54,7 @@ struct ClientsRead {
 BoardRefresh::BoardRefresh(CentralData* data, QObject* parent)
     : QObject(parent)
     , m_data(data)
+    , m_accessCache(std::make_shared<LatestAccessCache>())
 {
 }
 
@@ -122,9 +126,12 @@ int BoardRefresh::start(const Options& options)
     }
 
     const bool versionCheck = options.inputs.versionCheck;
-    const auto lookUp = [versionCheck](Connection& connection, std::atomic<qint64>&) {
+    const auto lookUp = [versionCheck, cache = m_accessCache](Connection& connection, std::atomic<qint64>&) {
         st_mysql* handle = static_cast<st_mysql*>(connection.nativeHandle());
-        return std::any(BoardLookups(RawSession(handle)).lookUp(versionCheck));
+        BoardLookups lookups{RawSession(handle)};
+        if (!versionCheck)
+            return std::any(lookups.lookUp(false));
+        return std::any(cache->lookUp(lookups, ResultReader::sessionId(handle), QDateTime::currentDateTime()));
     };
     const auto lookedUp = [this, run](const SessionWorker::Outcome& outcome) {
         if (run->take(outcome, [&](const std::any& value) {

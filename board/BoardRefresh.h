@@ -16,6 +16,7 @@
 
 class SessionWorker;
 class CentralData;
+class LatestAccessCache;
 
 // One board refresh, the board page's and a headless monitor's alike: the
 // clients are read on the reader's session (after "Somente NFE/NFCE" has made
@@ -93,6 +94,8 @@ private:
     void finish(const std::shared_ptr<Run>& run);
 
     CentralData* m_data;
+    // Each client's latest access between refreshes; used by one look-up at a time.
+    std::shared_ptr<LatestAccessCache> m_accessCache;
     // The reading refresh's requests, which its cancel stops.
     std::vector<std::pair<SessionWorker*, quint64>> m_requests;
     bool m_reading = false;

@@ -411,9 +411,10 @@ void TestBoardRefresh::statementsDoNotGrowWithClients()
         QCOMPARE(f.board().boardView()->boxCount(), clients);
     }
     QCOMPARE(counts.at(0), counts.at(1));
-    // The reading, the look-up, their few probes, and what opening the
-    // reader's and the program's sessions sends.
-    QVERIFY2(counts.at(0) <= 10, qPrintable(QString::number(counts.at(0))));
+    // The reading, the look-up (the waiting clients, which column numbers
+    // the accesses, the highest number, the latest accesses), their few
+    // probes, and what opening the reader's and the program's sessions sends.
+    QVERIFY2(counts.at(0) <= 12, qPrintable(QString::number(counts.at(0))));
 }
 
 void TestBoardRefresh::seedLookUpCases(BoardFixture& f)
