@@ -270,6 +270,9 @@ QString Connection::learnSession()
     m_session.autocommit = (mysql->server_status & SERVER_STATUS_AUTOCOMMIT) != 0;
     // The library compresses only when the server agreed to it at the handshake.
     m_session.compressed = mysql->net.compress != 0;
+    m_session.reachedServer = m_settings.host.contains(QLatin1Char(','))
+                                  ? QStringLiteral("%1:%2").arg(QString::fromUtf8(mysql->host)).arg(mysql->port)
+                                  : QString();
     return {};
 }
 
@@ -281,6 +284,8 @@ QString Connection::connectionOk(const SessionState& session)
     QString text = QStringLiteral("Conexão OK") + QLatin1Char('\n') + encryption;
     if (session.compressed)
         text += QLatin1Char('\n') + tr("Protocolo comprimido (compress=true).");
+    if (!session.reachedServer.isEmpty())
+        text += QLatin1Char('\n') + tr("Servidor alcançado: %1.").arg(session.reachedServer);
     return text;
 }
 

@@ -78,6 +78,9 @@ public:
         QString tlsCipher;
         // Whether the packets of the session travel compressed.
         bool compressed = false;
+        // With a list of hosts (a cluster's nodes, tried in order): the one
+        // the session reached, "host:port"; empty with one host.
+        QString reachedServer;
     };
     const SessionState& session() const { return m_session; }
     // "Conexão OK", whether what crosses the network is encrypted, and how,

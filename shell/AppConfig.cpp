@@ -92,7 +92,19 @@ bool AppConfig::load(const QString& path, QString* error)
 
     Connection::Settings db;
     QString portText;
-    if (!required(QStringLiteral("database/host"), &db.host) ||
+    // A cluster's nodes, tried in order: written with or without quotes (Qt
+    // reads the unquoted form as a list), kept as the client library takes them.
+    bool hostsRead = false;
+    if (const QVariant hosts = ini.value(QStringLiteral("database/host")); hosts.typeId() == QMetaType::QStringList) {
+        QStringList names;
+        for (const QString& name : hosts.toStringList()) {
+            if (!name.trimmed().isEmpty())
+                names << name.trimmed();
+        }
+        db.host = names.join(QLatin1Char(','));
+        hostsRead = !db.host.isEmpty();
+    }
+    if ((!hostsRead && !required(QStringLiteral("database/host"), &db.host)) ||
         !required(QStringLiteral("database/password"), &db.password) ||
         !read(QStringLiteral("database/port"), QStringLiteral("0"), &portText) ||
         !read(QStringLiteral("database/name"), QStringLiteral("brisaltosoft1"), &db.databaseName) ||

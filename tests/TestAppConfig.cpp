@@ -22,6 +22,8 @@ private slots:
     void tlsSettings();
     void compressSetting_data();
     void compressSetting();
+    void hostList_data();
+    void hostList();
     void exposedSettingsFile_data();
     void exposedSettingsFile();
     void passwdOutputMatchesExactly_data();
@@ -319,6 +321,40 @@ void TestAppConfig::compressSetting()
     // The rest of the section reads as it always did.
     QCOMPARE(config.database().host, QStringLiteral("db.example.com"));
     QVERIFY(!config.database().tlsRequired);
+}
+
+void TestAppConfig::hostList_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("host");
+    QTest::newRow("one host") << "db.example.com"
+                              << "db.example.com";
+    QTest::newRow("a cluster, quoted") << "\"db1,db2,db3\""
+                                       << "db1,db2,db3";
+    QTest::newRow("a cluster, unquoted") << "db1,db2,db3"
+                                         << "db1,db2,db3";
+    QTest::newRow("unquoted, with spaces") << "db1, db2 , 127.0.0.3"
+                                           << "db1,db2,127.0.0.3";
+}
+
+void TestAppConfig::hostList()
+{
+    // The nodes of a cluster, tried in order by the client library, however written.
+    QFETCH(QString, written);
+    QFETCH(QString, host);
+    const QString path = writeSettings({{QStringLiteral("database/host"), written}});
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    AppConfig config;
+    QString message;
+    QVERIFY2(config.load(path, &message), qPrintable(message));
+    QCOMPARE(config.database().host, host);
+    QCOMPARE(config.database().port, 3307);
+    // Read, never written back.
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
 }
 
 void TestAppConfig::exposedSettingsFile_data()

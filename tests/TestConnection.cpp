@@ -45,6 +45,8 @@ private slots:
     void cancelStopsOnlyItsRequest();
     void compressedProtocol_data();
     void compressedProtocol();
+    void hostListReachesAnotherNode_data();
+    void hostListReachesAnotherNode();
     void changedCompressionRenewsSession();
 
 private:
@@ -589,6 +591,40 @@ void TestConnection::changedCompressionRenewsSession()
     QCOMPARE(seen.at(2).id, seen.at(1).id);
     QVERIFY(seen.at(3).id != seen.at(2).id);
     QCOMPARE(connectionsLogged(), 3);
+}
+
+void TestConnection::hostListReachesAnotherNode_data()
+{
+    // The test server listens on 127.0.0.1 alone: 127.0.0.2 refuses at once,
+    // as a node that is down does.
+    QTest::addColumn<QString>("hosts");
+    QTest::newRow("first node down") << "127.0.0.2,127.0.0.1";
+    QTest::newRow("first node up") << "127.0.0.1,127.0.0.2";
+}
+
+void TestConnection::hostListReachesAnotherNode()
+{
+    // A cluster's nodes in the host setting are tried in order; "Testar
+    // Conexão" says which one the session reached.
+    QFETCH(QString, hosts);
+    Connection::Settings settings = m_db->settings();
+    settings.host = hosts;
+    Connection connection;
+    connection.setSettings(settings);
+    connection.open();
+    QSqlQuery answer = connection.exec(QStringLiteral("select 7"));
+    QVERIFY(answer.next());
+    QCOMPARE(answer.value(0).toInt(), 7);
+    const QString reached = QStringLiteral("127.0.0.1:%1").arg(settings.port);
+    QCOMPARE(connection.session().reachedServer, reached);
+    QVERIFY2(Connection::connectionOk(connection.session())
+                 .endsWith(QStringLiteral("\nServidor alcançado: %1.").arg(reached)),
+             qPrintable(Connection::connectionOk(connection.session())));
+    // One host: nothing to say of it.
+    Connection single;
+    single.setSettings(m_db->settings());
+    single.open();
+    QCOMPARE(single.session().reachedServer, QString());
 }
 
 QTEST_MAIN(TestConnection)
