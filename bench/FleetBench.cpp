@@ -3,7 +3,7 @@
 // seeded.
 //
 //   monitor-bench-fleet --config FILE --monitors N --seconds S --interval-ms I
-//                       --server-pid PID [--spread yes|no] [--writes-per-second R]
+//                       --server-pid PID [--spread yes|no] [--writes-per-second R] [--warm-up]
 //
 // The installations write accesses and tickets at R a second (200 by
 // default) from a few sessions of their own, for S seconds and on until the
@@ -11,7 +11,7 @@
 // each with its own two sessions, start together at one instant and refresh
 // on an I ms cycle, starting no refresh after S seconds. It prints one line:
 //   fleet monitors=N indexes=… spread=… refreshes=… p50_ms=… p95_ms=… max_connections=… server_cpu_s=… writer_p95_ms=…
-//   writes=…
+//   writes=… monitors_cpu_s=… warm=…
 // indexes says whether acessos and tickets have any index besides their
 // primary keys; refreshes counts the monitors' refreshes and p50_ms and p95_ms
 // are over all of them; max_connections is the server's Max_used_connections
@@ -20,8 +20,11 @@
 // time over the run; writer_p95_ms the installations' write latency and writes
 // how many they made; monitors_cpu_s is the monitors' own CPU time, on this
 // machine at the lowest priority (a desk works out its board on its own
-// machine). With --monitors 0 the installations write alone for S
-// seconds, and spread and the refresh figures are "-".
+// machine). With --warm-up each monitor first refreshes once, untimed, before
+// the start, as boards that have been running have; the server's figures are
+// measured from the start (warm says which). With --monitors 0 the
+// installations write alone for S seconds, and spread, warm and the refresh
+// figures are "-".
 #include "BenchSupport.h"
 
 #include <QCommandLineParser>
@@ -57,6 +60,9 @@ constexpr int kTicketEvery = 4;
 // How long the monitors' processes may take to start before the shared instant.
 constexpr qint64 kLaunchMsPerMonitor = 120;
 constexpr qint64 kLaunchMs = 2000;
+// The time each monitor's warm-up adds before the start: a full reading of the
+// access log, the monitors' together sharing the server.
+constexpr qint64 kWarmUpMsPerMonitor = 1500;
 // A refresh that has not ended this long after the last start ends the run.
 constexpr int kGraceMs = 300000;
 
@@ -203,7 +209,10 @@ int main(int argc, char* argv[])
     parser.addOption(
         {QStringLiteral("writes-per-second"), QStringLiteral("The installations' rate (200)."), QStringLiteral("n")});
     parser.addOption({QStringLiteral("server-pid"), QStringLiteral("The server's process."), QStringLiteral("pid")});
+    parser.addOption({QStringLiteral("warm-up"),
+                      QStringLiteral("Each monitor refreshes once before the start, untimed and unmeasured.")});
     parser.process(app);
+    const bool warm = parser.isSet(QStringLiteral("warm-up"));
 
     const QString configPath = parser.value(QStringLiteral("config"));
     const AppConfig config = loadConfig(configPath);
@@ -237,11 +246,22 @@ int main(int argc, char* argv[])
     const int firstTicket = scalar(direct, QStringLiteral("select ifnull(max(codigo), 0) + 1 from tickets")).toInt();
 
     Installations installations(config.database(), clients, firstTicket, rate);
-    const qint64 startAt = QDateTime::currentMSecsSinceEpoch() + kLaunchMs + kLaunchMsPerMonitor * monitors;
+    const qint64 startAt = QDateTime::currentMSecsSinceEpoch() + kLaunchMs +
+                           (kLaunchMsPerMonitor + (warm ? kWarmUpMsPerMonitor : 0)) * monitors;
     const qint64 until = startAt + seconds * 1000;
     installations.start(startAt);
-    QSqlQuery(direct).exec(QStringLiteral("flush status"));
-    const double cpuBefore = cpuSeconds(serverPid);
+    // Measured from the start: the warm-ups before it are not the run's.
+    double cpuBefore = 0;
+    auto measureFromHere = [&] {
+        QSqlQuery(direct).exec(QStringLiteral("flush status"));
+        cpuBefore = cpuSeconds(serverPid);
+    };
+    if (warm && monitors > 0)
+        QTimer::singleShot(
+            std::chrono::milliseconds(std::max<qint64>(0, startAt - QDateTime::currentMSecsSinceEpoch())),
+            Qt::PreciseTimer, &app, measureFromHere);
+    else
+        measureFromHere();
 
     // The monitors, each a program of its own with its own two sessions.
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/monitor-bench-monitor");
@@ -258,10 +278,15 @@ int main(int argc, char* argv[])
             if (--running == 0)
                 QCoreApplication::quit();
         });
-        process->start(program, {QStringLiteral("--config"), configPath, QStringLiteral("--start-at"),
-                                 QString::number(startAt), QStringLiteral("--until"), QString::number(until),
-                                 QStringLiteral("--interval-ms"), QString::number(interval), QStringLiteral("--spread"),
-                                 spread, QStringLiteral("--seed"), QString::number(m + 1)});
+        QStringList arguments{QStringLiteral("--config"),      configPath,
+                              QStringLiteral("--start-at"),    QString::number(startAt),
+                              QStringLiteral("--until"),       QString::number(until),
+                              QStringLiteral("--interval-ms"), QString::number(interval),
+                              QStringLiteral("--spread"),      spread,
+                              QStringLiteral("--seed"),        QString::number(m + 1)};
+        if (warm)
+            arguments << QStringLiteral("--warm-up");
+        process->start(program, arguments);
         if (!process->waitForStarted())
             qFatal("cannot start %s", qPrintable(program));
         ++running;
@@ -310,7 +335,7 @@ int main(int argc, char* argv[])
     QTextStream out(stdout);
     const QString none = QStringLiteral("-");
     out << QStringLiteral("fleet monitors=%1 indexes=%2 spread=%3 refreshes=%4 p50_ms=%5 p95_ms=%6 "
-                          "max_connections=%7 server_cpu_s=%8 writer_p95_ms=%9 writes=%10 monitors_cpu_s=%11")
+                          "max_connections=%7 server_cpu_s=%8 writer_p95_ms=%9 writes=%10 monitors_cpu_s=%11 warm=%12")
                .arg(monitors)
                .arg(indexed ? QStringLiteral("yes") : QStringLiteral("no"))
                .arg(monitors > 0 ? spread : none)
@@ -322,6 +347,7 @@ int main(int argc, char* argv[])
                .arg(figure(percentile(writes, 0.95)))
                .arg(writes.size())
                .arg(figure(monitorsCpu))
+               .arg(monitors > 0 ? (warm ? QStringLiteral("yes") : QStringLiteral("no")) : none)
         << Qt::endl;
     return 0;
 }

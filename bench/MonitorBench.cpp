@@ -5,9 +5,11 @@
 //
 //   monitor-bench-monitor --config FILE [--start-at MS] [--interval-ms N]
 //                         [--until MS] [--refreshes N] [--spread yes|no]
-//                         [--seed N] [--no-version-check]
+//                         [--seed N] [--no-version-check] [--warm-up]
 //
-// It waits for the start instant (milliseconds since the epoch; default now),
+// With --warm-up it first refreshes once, untimed, as a board that has been
+// running has (each client's latest access read in full and kept). It waits
+// for the start instant (milliseconds since the epoch; default now),
 // then for its first tick: a random point of the interval with --spread yes
 // (the default), the whole interval with --spread no. After each refresh
 // the interval counts anew from its end, as the program's timer does. No
@@ -73,6 +75,9 @@ int main(int argc, char* argv[])
                       QStringLiteral("yes|no")});
     parser.addOption({QStringLiteral("seed"), QStringLiteral("Seed of the random first tick."), QStringLiteral("n")});
     parser.addOption({QStringLiteral("no-version-check"), QStringLiteral("Refresh without the version check.")});
+    parser.addOption({QStringLiteral("warm-up"),
+                      QStringLiteral("Refresh once before the start instant, untimed, as a board that has been running "
+                                     "has (its accesses read in full).")});
     parser.process(app);
 
     const AppConfig config = BenchSupport::loadConfig(parser.value(QStringLiteral("config")));
@@ -133,7 +138,14 @@ int main(int argc, char* argv[])
         if (!refresh.start(options))
             qFatal("a refresh was asked for while one ran");
     });
+    bool warming = parser.isSet(QStringLiteral("warm-up"));
     QObject::connect(&refresh, &BoardRefresh::finished, &app, [&](const BoardRefresh::Outcome& outcome) {
+        if (warming) {
+            if (!outcome.ok)
+                qFatal("the warm-up refresh failed: %s", qPrintable(outcome.error));
+            warming = false;
+            return;
+        }
         const qint64 ms = now() - startedAt;
         ++done;
         if (outcome.ok) {
@@ -154,10 +166,20 @@ int main(int argc, char* argv[])
         schedule(interval);
     });
     // Started together: the first tick counts from the shared start instant.
-    QTimer::singleShot(std::max<qint64>(0, startAt - now()), Qt::PreciseTimer, &app, [&] {
-        const int first = spread ? RefreshSchedule::firstDelayMs(interval, random) : interval;
-        out << QStringLiteral("start first_tick_ms=%1").arg(first) << Qt::endl;
-        schedule(first);
-    });
+    auto waitForStart = [&] {
+        QTimer::singleShot(std::max<qint64>(0, startAt - now()), Qt::PreciseTimer, &app, [&] {
+            const int first = spread ? RefreshSchedule::firstDelayMs(interval, random) : interval;
+            out << QStringLiteral("start first_tick_ms=%1").arg(first) << Qt::endl;
+            schedule(first);
+        });
+    };
+    if (warming) {
+        QObject::connect(
+            &refresh, &BoardRefresh::finished, &app, [&] { waitForStart(); }, Qt::SingleShotConnection);
+        if (!refresh.start(options))
+            qFatal("the warm-up refresh did not start");
+    } else {
+        waitForStart();
+    }
     return app.exec();
 }
