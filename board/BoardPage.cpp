@@ -595,18 +595,20 @@ void BoardPage::layoutBottom()
     const int infoWidth = qMax(kInfoWidth, m_detail->neededWidth());
     m_groupInfo->setGeometry(w - profile.infoMargin - infoWidth, m_panel1->y() + 3, infoWidth,
                              qMax(kInfoHeight / 2, m_statusBar->y() - 3 - (m_panel1->y() + 3)));
-    int boardBottom = m_statusBar->y();
-    if (m_errorLine->hasError()) {
-        const int lineHeight =
-            m_errorLine->heightForWidth(w) > 0 ? m_errorLine->heightForWidth(w) : m_errorLine->sizeHint().height();
-        boardBottom -= lineHeight;
-        m_errorLine->setGeometry(0, boardBottom, w, lineHeight);
-        m_errorLine->raise();
-    }
     // The band runs above the board, up to the info column, in its
     // profile's font: on a TV the time of the last refresh is read from
     // across the room.
     const int boardWidth = qMax(100, m_groupInfo->x() - 2);
+    // The error banner under the boxes, as wide as the board: the info
+    // column keeps all of its controls in view.
+    int boardBottom = m_statusBar->y();
+    if (m_errorLine->hasError()) {
+        const int lineHeight = m_errorLine->heightForWidth(boardWidth) > 0 ? m_errorLine->heightForWidth(boardWidth)
+                                                                           : m_errorLine->sizeHint().height();
+        boardBottom -= lineHeight;
+        m_errorLine->setGeometry(0, boardBottom, boardWidth, lineHeight);
+        m_errorLine->raise();
+    }
     const int bandHeight = bannerHeight(boardWidth);
     lbltopo1->setGeometry(0, 0, boardWidth, bandHeight);
     // A TV shows whole columns only: the board ends after the last one that

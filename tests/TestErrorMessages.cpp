@@ -411,8 +411,13 @@ void TestErrorMessages::wallGoesOnWithTicketStoreFailed()
     ErrorLine* boardLine = lineOf(&f.board());
     QVERIFY(boardLine->isVisible());
     QVERIFY2(boardLine->summary().contains(QStringLiteral("nova tentativa em 15 s")), qPrintable(boardLine->summary()));
-    // The banner takes its room from the boxes, above the status bar: nothing under it.
+    // The banner takes its room from the boxes, above the status bar: nothing
+    // under it, and the info column beside it keeps all of its controls.
     QVERIFY(boardLine->geometry().bottom() < f.board().statusPanel(1)->parentWidget()->geometry().top());
+    const QWidget* info = f.board().findChild<QWidget*>(QStringLiteral("GroupInfo"));
+    QVERIFY(!boardLine->geometry().intersects(info->geometry()));
+    const QRect scrolled = f.board().findChild<QWidget*>(QStringLiteral("ScrollBox1"))->geometry();
+    QVERIFY(scrolled.bottom() < boardLine->geometry().top());
     for (const Dialogs::ShownDialog& shown : Dialogs::takeShown())
         QVERIFY2(shown.kind != Dialogs::Kind::Message, qPrintable(shown.text));
 
