@@ -1,18 +1,5 @@
 #include "LatestAccessCache.h"
 
-void LatestAccessCache::clear()
-{
-    const std::lock_guard lock(m_mutex);
-    m_sessionId = -1;
-    m_keyColumn.clear();
-    m_latest.clear();
-    m_knownClients.clear();
-    m_highest = -1;
-    m_fullAt = {};
-    m_marks.clear();
-    m_lastReading = Reading::None;
-}
-
 bool LatestAccessCache::needsFullReading(const QDateTime& now, qint64 highest,
                                          const QHash<QString, BoardLookups::Facts>& clients) const
 {

@@ -48,8 +48,6 @@ public:
     QHash<QString, BoardLookups::Facts> lookUp(BoardLookups& lookups, qint64 sessionId, const QDateTime& now);
 
     Reading lastReading() const { return m_lastReading; }
-    // Forgets everything: the next reading is a full one.
-    void clear();
 
 private:
     void readInFull(BoardLookups& lookups, const QDateTime& now, qint64 highest,

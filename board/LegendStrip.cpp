@@ -74,7 +74,7 @@ void LegendStrip::setStale(const QString& text)
     palette.setColor(QPalette::Window, kStaleBackground);
     setPalette(palette);
     setToolTip(text);
-    for (QLabel* label : {Panel2, Panel3, Panel4, Panel5, Panel6, Panel9}) {
+    for (QLabel* label : countBoxes()) {
         QFont font;
         font.setBold(true);
         font.setItalic(!text.isEmpty());
@@ -110,8 +110,8 @@ void LegendStrip::arrange(int width)
     // every row is widened to the strip's width.
     constexpr int kMargin = 6;
     constexpr int kGap = 2;
-    const QList<QLabel*> boxes = {Panel2, Panel3, Panel4, Panel5, Panel6, Panel9};
-    const QFontMetrics metrics(Panel2->font());
+    const QList<QLabel*> boxes = countBoxes();
+    const QFontMetrics metrics(boxes.first()->font());
     const int rowHeight = metrics.height() + 8;
     const int room = std::max(1, width - 2 * kMargin);
     QList<QList<QPair<QLabel*, int>>> rows(1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QWidget>
 
 class QLabel;
@@ -26,6 +27,8 @@ public:
     // text says since when); an empty text takes the mark away.
     void setStale(const QString& text);
     bool isStale() const { return !m_staleText.isEmpty(); }
+    // The six count boxes, in the order they are laid out.
+    QList<QLabel*> countBoxes() const { return {Panel2, Panel3, Panel4, Panel5, Panel6, Panel9}; }
 
     QLabel* Panel2;
     QLabel* Panel3;

@@ -286,8 +286,7 @@ void TestBoardReadability::boardPage()
     // The legend: all six boxes shown whole inside the window.
     const QRect windowRect(QPoint(0, 0), f.form().size());
     LegendStrip* legend = board.legend();
-    for (const QLabel* item :
-         {legend->Panel2, legend->Panel3, legend->Panel4, legend->Panel5, legend->Panel6, legend->Panel9}) {
+    for (const QLabel* item : legend->countBoxes()) {
         QString why;
         QVERIFY2(item->isVisible(), qPrintable(describe(item)));
         const QRect onWindow(item->mapTo(&f.form(), QPoint(0, 0)), item->size());
