@@ -75,9 +75,10 @@ public:
     // An access from such a key.
     static bool parseAccess(const QString& key, Access& access);
 
-private:
     // Whether the server reports a usable index of acessos on (cnpj, data, hora, ...).
     bool latestAccessIndexed();
+
+private:
     // An access as one text that sorts as "order by data, hora" does.
     static QString accessKeyText();
     qint64 packetLimit();

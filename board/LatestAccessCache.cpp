@@ -52,11 +52,14 @@ QHash<QString, BoardLookups::Facts> LatestAccessCache::lookUp(BoardLookups& look
         if (column.compare(m_keyColumn, Qt::CaseInsensitive) != 0)
             m_fullAt = {};
         m_keyColumn = column;
+        m_indexed = lookups.latestAccessIndexed();
         m_sessionId = sessionId;
     }
-    if (m_keyColumn.isEmpty()) {
+    if (m_keyColumn.isEmpty() || m_indexed) {
+        // Nothing kept: a table that gets its key, or loses its index, is read in full first.
         m_latest.clear();
-        m_lastReading = Reading::WithoutKey;
+        m_fullAt = {};
+        m_lastReading = m_indexed ? Reading::Indexed : Reading::WithoutKey;
         return lookups.lookUp(true);
     }
 

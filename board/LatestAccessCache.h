@@ -14,7 +14,9 @@
 // only the accesses that are new, where the access log numbers its rows (an
 // auto-increment primary key): after one full reading, the rows above the
 // highest number seen are read by that key alone, fast without any other
-// index, and merged in. A table without such a key is read in full each time.
+// index, and merged in. A table without such a key is read in full each time;
+// one with an index on (cnpj, data, hora) is looked up through it, each client
+// straight to its latest access, which costs no more.
 //
 // The rows re-read start below the highest number seen: an access whose
 // number was given before a reading but that committed after it is caught
@@ -38,6 +40,7 @@ public:
     enum class Reading {
         None,
         WithoutKey,  // the table has no numbering key: the full look-up
+        Indexed,     // an index leads to each client's latest access: looked up through it
         Full,        // every access read, the cache made anew
         Incremental, // only the accesses numbered above the margin
     };
@@ -60,6 +63,7 @@ private:
     std::mutex m_mutex;
     qint64 m_sessionId = -1;
     QString m_keyColumn;
+    bool m_indexed = false;              // as the session's start found acessos
     QHash<QString, QByteArray> m_latest; // by clientes.cnpj as stored
     QSet<QString> m_knownClients;        // the clients of the last full reading
     qint64 m_highest = -1;               // the highest number read up to

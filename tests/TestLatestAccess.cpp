@@ -110,6 +110,10 @@ void TestLatestAccess::sameAsFullReading_data()
                                       "('55555555000155', 'NOVO', 'Novo')")}
         << full << qint64(2);
     QTest::newRow("half an hour later") << QStringList{} << full << qint64(30);
+    // An index leads straight to each client's latest access: looked up through it.
+    QTest::newRow("an index of cnpj, data, hora")
+        << QStringList{QStringLiteral("create index by_client on acessos (cnpj, data, hora)")} << int(Reading::Indexed)
+        << qint64(2);
     QTest::newRow("a table without the key")
         << QStringList{QStringLiteral("alter table acessos modify id int not null, drop primary key")}
         << int(Reading::WithoutKey) << qint64(2);
@@ -122,6 +126,8 @@ void TestLatestAccess::sameAsFullReading()
     QFETCH(qint64, minutesLater);
 
     TestDatabase db(QStringLiteral("latest_access"));
+    // As the installations make it: no index but the primary key.
+    db.dropSecondaryIndexes({QStringLiteral("acessos")});
     for (const char* cnpj : {"11111111000111", "22222222000122", "33333333000133", "44444444000144"})
         BoardFixture::insertClient(db, QString::fromLatin1(cnpj));
     db.exec(QStringLiteral("insert into tickets (codigo, cnpj, status) values (1, '33333333000133', 0)"));
@@ -155,8 +161,9 @@ void TestLatestAccess::sameAsFullReading()
     for (const QString& sql : std::as_const(change))
         db.exec(sql);
     const QDateTime later = kStart.addSecs(minutesLater * 60);
-    // A table whose key changed is found out at the next session.
-    const qint64 nextSession = reading == int(Reading::WithoutKey) ? session + 1 : session;
+    // A table whose key or indexes changed is found out at the next session.
+    const qint64 nextSession =
+        reading == int(Reading::WithoutKey) || reading == int(Reading::Indexed) ? session + 1 : session;
     const QHash<QString, BoardLookups::Facts> second = cache.lookUp(lookups, nextSession, later);
     QCOMPARE(int(cache.lastReading()), reading);
 
@@ -172,6 +179,7 @@ void TestLatestAccess::fullReadingComesBack()
     // Incremental readings in a row keep catching a row that commits late,
     // for as long as it commits within the time allowed after being numbered.
     TestDatabase db(QStringLiteral("latest_access_rows"));
+    db.dropSecondaryIndexes({QStringLiteral("acessos")});
     BoardFixture::insertClient(db, QStringLiteral("11111111000111"));
     for (int id = 1; id <= 5; ++id)
         insertAccess(db, id, QStringLiteral("11111111000111"), QStringLiteral("2024-03-01"),
