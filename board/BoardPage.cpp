@@ -786,7 +786,9 @@ QString BoardPage::freshnessText() const
 {
     const QTimer* timer = m_services->refreshTimer();
     const bool automatic = CheckAuto->isChecked() && timer && timer->isActive();
-    QString text = m_schedule.statusText(m_clock(), automatic, m_refreshing);
+    QString text = m_schedule.statusText(m_clock(), automatic, m_refreshing, m_replica.delayNote());
+    if (const QString fallback = m_replica.fallbackNote(); !fallback.isEmpty())
+        text += QStringLiteral(" - ") + fallback;
     if (const Paging now = paging(); now.pages > 1)
         text += tr(" - página %1 de %2").arg(now.current + 1).arg(now.pages);
     return text;
@@ -798,6 +800,7 @@ void BoardPage::showRefreshed(const std::shared_ptr<const BoardRefresh::Result>&
     clients->setSql(refreshed->sql);
     clients->adoptResult(ResultSet(refreshed->clients));
     emit titleChanged(kTitlePrefix + QString::number(clients->recordCount()));
+    m_replica = refreshed->replica;
     const BoardComputation::Output& computed = refreshed->computed;
     m_counters.startRefresh();
     m_counters.setCounts(computed.counters);

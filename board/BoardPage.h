@@ -193,6 +193,8 @@ private:
         return QDateTime::currentDateTime();
     };
     RefreshSchedule m_schedule;
+    // Where the last refresh read its clients: the replica and its delay, or the central server in its place.
+    ReplicaStatus m_replica;
     Background* m_panel1 = nullptr;
     QScrollArea* m_scrollBox = nullptr;
     BoardView* m_view = nullptr;

@@ -47,7 +47,16 @@ namespace {
 struct ClientsRead {
     ResultSet clients;
     std::optional<BoardComputation> computation;
+    ReplicaStatus replica;
 };
+
+// "Somente NFE/NFCE": a client with NULL flags is on the board.
+void clearNullExemptions(st_mysql* handle)
+{
+    const RawSession session(handle);
+    session.execute(QStringLiteral("update clientes set desobrigado_nfe = 0 where desobrigado_nfe is null"));
+    session.execute(QStringLiteral("update clientes set desobrigado_nfce = 0 where desobrigado_nfce is null"));
+}
 
 } // namespace
 
@@ -94,35 +103,57 @@ int BoardRefresh::start(const Options& options)
                 auto read = std::any_cast<std::shared_ptr<ClientsRead>>(value);
                 run->result->clients = std::move(read->clients);
                 run->result->computation = std::move(read->computation);
+                run->result->replica = read->replica;
             }))
             compute(run);
     };
-    m_requests.clear();
-    {
-        const SessionWorker::RequestId id = d.readerSession->run(
+    // With a replica, the flags are made 0 on the central server first.
+    const bool updateHere = nfeOnly && !d.hasReplica();
+    const auto readClients = [this, run, sql, source, nameColumn, updateHere, clientsRead] {
+        SessionWorker* reader = m_data->readerSession;
+        const SessionWorker::RequestId id = reader->run(
             this, SessionWorker::Renew::Reconnect,
-            [sql, source, nameColumn, nfeOnly](Connection& connection, std::atomic<qint64>& rows) {
+            [sql, source, nameColumn, updateHere](Connection& connection, std::atomic<qint64>& rows) {
                 st_mysql* handle = static_cast<st_mysql*>(connection.nativeHandle());
-                const RawSession session(handle);
-                // "Somente NFE/NFCE": a client with NULL flags is on the board.
-                if (nfeOnly) {
-                    session.execute(
-                        QStringLiteral("update clientes set desobrigado_nfe = 0 where desobrigado_nfe is null"));
-                    session.execute(
-                        QStringLiteral("update clientes set desobrigado_nfce = 0 where desobrigado_nfce is null"));
-                }
+                if (updateHere)
+                    clearNullExemptions(handle);
                 auto read = std::make_shared<ClientsRead>();
-                read->clients = session.read(sql);
+                read->clients = RawSession(handle).read(sql);
                 rows.store(read->clients.rows.rowCount());
                 QStringList names;
                 for (const ResultField& field : std::as_const(read->clients.fields))
                     names << field.name;
                 // Resolving the columns fails on a result without one of them.
                 read->computation.emplace(names, source, nameColumn);
+                read->replica = ReplicaStatus::of(connection);
                 return std::any(std::move(read));
             },
             clientsRead);
-        m_requests.emplace_back(d.readerSession, id);
+        m_requests.emplace_back(reader, id);
+    };
+    m_requests.clear();
+    if (nfeOnly && !updateHere) {
+        ++run->pending;
+        const auto updated = [this, run, readClients](const SessionWorker::Outcome& outcome) {
+            run->take(outcome, [](const std::any&) {});
+            if (!run->failed()) {
+                readClients();
+                return;
+            }
+            // No reading follows updates that failed.
+            if (--run->pending == 0)
+                compute(run);
+        };
+        m_requests.emplace_back(d.programSession,
+                                d.programSession->run(
+                                    this, SessionWorker::Renew::Alive,
+                                    [](Connection& connection, std::atomic<qint64>&) {
+                                        clearNullExemptions(static_cast<st_mysql*>(connection.nativeHandle()));
+                                        return std::any();
+                                    },
+                                    updated));
+    } else {
+        readClients();
     }
 
     const bool versionCheck = options.inputs.versionCheck;
@@ -139,8 +170,8 @@ int BoardRefresh::start(const Options& options)
             }))
             compute(run);
     };
-    m_requests.emplace_back(d.programSession,
-                            d.programSession->run(this, SessionWorker::Renew::Alive, lookUp, lookedUp));
+    SessionWorker* lookUpSession = d.lookUpSession();
+    m_requests.emplace_back(lookUpSession, lookUpSession->run(this, SessionWorker::Renew::Alive, lookUp, lookedUp));
     return run->result->id;
 }
 
@@ -213,7 +244,7 @@ void BoardRefresh::writeBack(const std::shared_ptr<Run>& run)
         return;
     }
     const qint64 started = run->clock.elapsed();
-    m_data->readerSession->run(
+    m_data->refreshWriteSession()->run(
         this, SessionWorker::Renew::Keep,
         [rows](Connection& connection, std::atomic<qint64>&) {
             st_mysql* handle = static_cast<st_mysql*>(connection.nativeHandle());

@@ -3,6 +3,7 @@
 #include "BoardComputation.h"
 #include "BoardCounters.h"
 #include "ClientEvaluator.h"
+#include "ReplicaStatus.h"
 
 #include "ResultSet.h"
 
@@ -27,6 +28,10 @@ class LatestAccessCache;
 // each only where it still holds the value read. It ends, with finished(),
 // once that writing has ended. No step runs a statement on the caller's thread
 // but the reconnects before each reading.
+//
+// With a replica for the reader's session, the look-up follows the reading
+// there, while the flags' updates and the write-back go to the central server
+// on the program's session; the reading waits on the replica for the updates.
 class BoardRefresh : public QObject {
     Q_OBJECT
 public:
@@ -49,6 +54,9 @@ public:
         ResultSet clients;
         std::optional<BoardComputation> computation;
         BoardComputation::Output computed;
+        // Where the clients were read: the replica, how far behind, or the
+        // central server in its place.
+        ReplicaStatus replica;
     };
 
     struct Outcome {

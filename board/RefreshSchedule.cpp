@@ -70,13 +70,15 @@ QString RefreshSchedule::staleText() const
     return tr("Sem atualização desde %1 — %2").arg(hourMinute(m_failingSince), data);
 }
 
-QString RefreshSchedule::statusText(const QDateTime& now, bool automatic, bool refreshing) const
+QString RefreshSchedule::statusText(const QDateTime& now, bool automatic, bool refreshing,
+                                    const QString& dataNote) const
 {
     QStringList parts;
     if (isStale())
         parts << staleText();
     else if (m_lastSuccess.isValid())
-        parts << tr("Atualizado às %1").arg(m_lastSuccess.time().toString(QStringLiteral("HH:mm:ss")));
+        parts << (tr("Atualizado às %1").arg(m_lastSuccess.time().toString(QStringLiteral("HH:mm:ss"))) +
+                  (dataNote.isEmpty() ? QString() : QLatin1Char(' ') + dataNote));
     if (refreshing) {
         parts << tr("Atualizando...");
     } else if (automatic) {

@@ -39,7 +39,8 @@ public:
     QString staleText() const;
     // What follows the clock on the title line, beginning with " - "; empty
     // before the first refresh with the automatic refresh off.
-    QString statusText(const QDateTime& now, bool automatic, bool refreshing) const;
+    // `dataNote` follows the time of the last success (the replica's delay).
+    QString statusText(const QDateTime& now, bool automatic, bool refreshing, const QString& dataNote = {}) const;
 
 private:
     QDateTime m_lastSuccess;

@@ -2,6 +2,7 @@
 
 #include "ClientColumns.h"
 #include "Dataset.h"
+#include "ReplicaSync.h"
 #include "SessionWorker.h"
 
 CentralData::CentralData(QObject* parent)
@@ -31,8 +32,42 @@ CentralData::~CentralData() = default;
 void CentralData::setSettings(const Connection::Settings& settings)
 {
     m_settings = settings;
+    applySettings();
+}
+
+void CentralData::setReplica(const std::optional<Connection::Settings>& replica)
+{
+    m_replica = replica;
+    applySettings();
+}
+
+void CentralData::applySettings()
+{
     for (SessionWorker* session : {programSession, readerSession, consoleSession, cancelSession})
-        session->setSettings(settings);
+        session->setSettings(m_settings);
+    if (!m_replica) {
+        m_sync.reset();
+        programSession->setNotesWritesIn(nullptr);
+        readerSession->setReadsAfter(nullptr);
+        return;
+    }
+    Connection::Settings reader = *m_replica;
+    reader.fallback = std::make_shared<const Connection::Settings>(m_settings);
+    readerSession->setSettings(reader);
+    if (!m_sync)
+        m_sync = std::make_shared<ReplicaSync>();
+    programSession->setNotesWritesIn(m_sync);
+    readerSession->setReadsAfter(m_sync);
+}
+
+SessionWorker* CentralData::lookUpSession() const
+{
+    return m_replica ? readerSession : programSession;
+}
+
+SessionWorker* CentralData::refreshWriteSession() const
+{
+    return m_replica ? programSession : readerSession;
 }
 
 void CentralData::setProfileCode(const QString& code)

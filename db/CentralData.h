@@ -4,8 +4,11 @@
 
 #include <QObject>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class Dataset;
+class ReplicaSync;
 class SessionWorker;
 
 // The program's sessions with the central database, each owned by a worker
@@ -39,6 +42,19 @@ public:
     // The server and credentials of every session, from their next request on.
     void setSettings(const Connection::Settings& settings);
     const Connection::Settings& settings() const { return m_settings; }
+    // A replica of the central server for the reader's session: its reads
+    // (and the board's look-up) go there, falling back to the central server
+    // while the replica cannot be reached, and wait there for the program's
+    // own last write. Every write stays on the central server. Nothing: the
+    // reader's session reads the central server too.
+    void setReplica(const std::optional<Connection::Settings>& replica);
+    bool hasReplica() const { return m_replica.has_value(); }
+    // The session of the board's look-up: the reader's with a replica (its
+    // reads belong there), the program's without (it runs beside the reading).
+    SessionWorker* lookUpSession() const;
+    // The session that writes what a refresh renews: the program's with a
+    // replica (a replica takes no writes), the reader's without.
+    SessionWorker* refreshWriteSession() const;
     // The two-character code that selects the names a renewal applies ("01":
     // the configured ones).
     void setProfileCode(const QString& code);
@@ -51,6 +67,10 @@ public:
     void closeProgramQueries();
 
 private:
+    void applySettings();
+
     Connection::Settings m_settings;
+    std::optional<Connection::Settings> m_replica;
+    std::shared_ptr<ReplicaSync> m_sync;
     QString m_profileCode = QStringLiteral("01");
 };

@@ -104,22 +104,48 @@ bool Connection::isOpen() const
     return database().isOpen();
 }
 
+bool Connection::sameSettings(const Settings& a, const Settings& b)
+{
+    const bool sameFallback =
+        a.fallback == b.fallback || (a.fallback && b.fallback && sameSettings(*a.fallback, *b.fallback));
+    return a.host == b.host && a.port == b.port && a.databaseName == b.databaseName && a.userName == b.userName &&
+           a.password == b.password && a.tlsCa == b.tlsCa && a.tlsCert == b.tlsCert && a.tlsKey == b.tlsKey &&
+           a.tlsRequired == b.tlsRequired && a.compress == b.compress && sameFallback;
+}
+
 void Connection::open()
 {
     if (isOpen())
         return;
     if (m_beforeConnect)
         m_beforeConnect();
+    if (!m_settings.fallback) {
+        openOn(m_settings);
+        return;
+    }
+    try {
+        openOn(m_settings);
+    } catch (const DbError& refused) {
+        // Whatever kept it from opening here (the server away, full, or
+        // refusing this account), the reads go on from the fallback; the
+        // session says why.
+        openOn(*m_settings.fallback);
+        m_session.onFallback = true;
+        m_session.fallbackReason = refused.message();
+    }
+}
 
+void Connection::openOn(const Settings& server)
+{
     QSqlDatabase db = database();
-    prepare(db);
+    prepare(db, server);
     {
-        const bool tls = usesTls(m_settings);
+        const bool tls = usesTls(server);
         const TlsHandshake::Scope checks({tls, tls});
         if (!db.open())
-            throw DbError(openingRefusal(db.lastError(), m_settings), db.lastError().nativeErrorCode().toInt());
+            throw DbError(openingRefusal(db.lastError(), server), db.lastError().nativeErrorCode().toInt());
     }
-    if (const QString refusal = checkEncryption(); !refusal.isEmpty()) {
+    if (const QString refusal = checkEncryption(server); !refusal.isEmpty()) {
         db.close();
         throw DbError(refusal);
     }
@@ -131,7 +157,7 @@ void Connection::open()
         fail(error);
     }
     timeout.finish();
-    if (const QString problem = learnSession(); !problem.isEmpty()) {
+    if (const QString problem = learnSession(server); !problem.isEmpty()) {
         db.close();
         throw DbError(problem);
     }
@@ -188,33 +214,36 @@ void* Connection::nativeHandle() const
     return handleOf(database());
 }
 
-void Connection::prepare(QSqlDatabase& db) const
+void Connection::prepare(QSqlDatabase& db, const Settings& server) const
 {
-    db.setHostName(m_settings.host);
-    db.setPort(m_settings.port > 0 ? m_settings.port : 3306);
+    db.setHostName(server.host);
+    db.setPort(server.port > 0 ? server.port : 3306);
+    // The profile's names hold on the fallback too: it serves the same data.
+    // Its own account, though, when it has one of its own.
+    const bool ownAccount = &server == &m_settings || server.userName == m_settings.userName;
     db.setDatabaseName(m_databaseName);
-    db.setUserName(m_userName);
-    db.setPassword(m_settings.password);
-    db.setConnectOptions(connectOptions());
+    db.setUserName(ownAccount ? m_userName : server.userName);
+    db.setPassword(server.password);
+    db.setConnectOptions(connectOptions(server));
 }
 
-QString Connection::connectOptions() const
+QString Connection::connectOptions(const Settings& server)
 {
     // Updates report the rows they matched, not only those they changed.
     QString options = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10;CLIENT_FOUND_ROWS");
-    if (m_settings.compress)
+    if (server.compress)
         options += QStringLiteral(";CLIENT_COMPRESS");
-    if (!usesTls(m_settings))
+    if (!usesTls(server))
         return options;
     // TLS required without a CA of its own: the server is checked against the
     // system's CAs.
-    if (m_settings.tlsCa.isEmpty()) {
+    if (server.tlsCa.isEmpty()) {
         if (!QFileInfo(kSystemCaFolder).isDir())
             throw DbError(tr("TLS exigido sem tls_ca, e não há CAs do sistema em %1.").arg(kSystemCaFolder));
         options += QStringLiteral(";SSL_CAPATH=") + kSystemCaFolder;
     }
     const std::pair<const char*, const QString*> files[] = {
-        {"SSL_CA", &m_settings.tlsCa}, {"SSL_CERT", &m_settings.tlsCert}, {"SSL_KEY", &m_settings.tlsKey}};
+        {"SSL_CA", &server.tlsCa}, {"SSL_CERT", &server.tlsCert}, {"SSL_KEY", &server.tlsKey}};
     for (const auto& [key, path] : files) {
         if (path->isEmpty())
             continue;
@@ -234,7 +263,7 @@ QString Connection::connectOptions() const
     return options;
 }
 
-QString Connection::checkEncryption()
+QString Connection::checkEncryption(const Settings& server)
 {
     auto* mysql = static_cast<MYSQL*>(nativeHandle());
     const char* cipher = TlsHandshake::cipher(mysql);
@@ -242,7 +271,7 @@ QString Connection::checkEncryption()
     m_session.tlsCipher = cipher ? QString::fromLatin1(cipher) : QString();
     m_session.tlsProtocol = protocol ? QString::fromLatin1(protocol) : QString();
     // Whatever the options said: the session in use is what counts.
-    if (!usesTls(m_settings))
+    if (!usesTls(server))
         return {};
     if (m_session.tlsCipher.isEmpty())
         return tr("Conexão recusada: a conexão não está cifrada, e as configurações exigem TLS.");
@@ -251,7 +280,7 @@ QString Connection::checkEncryption()
     return {};
 }
 
-QString Connection::learnSession()
+QString Connection::learnSession(const Settings& server)
 {
     auto* mysql = static_cast<MYSQL*>(nativeHandle());
     if (!mysql)
@@ -270,7 +299,9 @@ QString Connection::learnSession()
     m_session.autocommit = (mysql->server_status & SERVER_STATUS_AUTOCOMMIT) != 0;
     // The library compresses only when the server agreed to it at the handshake.
     m_session.compressed = mysql->net.compress != 0;
-    m_session.reachedServer = m_settings.host.contains(QLatin1Char(','))
+    m_session.onFallback = false;
+    m_session.fallbackReason.clear();
+    m_session.reachedServer = server.host.contains(QLatin1Char(','))
                                   ? QStringLiteral("%1:%2").arg(QString::fromUtf8(mysql->host)).arg(mysql->port)
                                   : QString();
     return {};

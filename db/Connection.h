@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QSqlError;
 
@@ -34,7 +35,13 @@ public:
         // The client library's compressed protocol: fewer bytes on a slow or
         // distant link, for a little processor time at both ends.
         bool compress = false;
+        // Where the session turns when it cannot be opened here: a replica's
+        // settings name the central server, so that reads go on, from there,
+        // while the replica is away. Every opening tries this server first.
+        std::shared_ptr<const Settings> fallback;
     };
+    // Whether two settings open the same session (fallbacks compared alike).
+    static bool sameSettings(const Settings& a, const Settings& b);
 
     static inline const QString kTimeoutStatement = QStringLiteral("SET wait_timeout=28800");
 
@@ -81,6 +88,9 @@ public:
         // With a list of hosts (a cluster's nodes, tried in order): the one
         // the session reached, "host:port"; empty with one host.
         QString reachedServer;
+        // Opened on the fallback server, and why the settings' own could not be.
+        bool onFallback = false;
+        QString fallbackReason;
     };
     const SessionState& session() const { return m_session; }
     // "Conexão OK", whether what crosses the network is encrypted, and how,
@@ -103,17 +113,19 @@ signals:
 
 private:
     void applyConfiguredNames();
+    // Opens the session on one server: the settings' own or their fallback.
+    void openOn(const Settings& server);
     // Server, names, password and connect options of a connection about to
     // open; throws DbError for TLS files that cannot be read.
-    void prepare(QSqlDatabase& db) const;
-    // The driver's connect options for the settings; throws as prepare() does.
-    QString connectOptions() const;
-    // Checks the encryption of a new session against the settings; the
-    // refusal as text.
-    QString checkEncryption();
+    void prepare(QSqlDatabase& db, const Settings& server) const;
+    // The driver's connect options for a server; throws as prepare() does.
+    static QString connectOptions(const Settings& server);
+    // Checks the encryption of a new session against its server's settings;
+    // the refusal as text.
+    QString checkEncryption(const Settings& server);
     // Reads the session's escaping mode, makes sure of utf8mb4 and autocommit;
     // the problem as text when the session cannot be made so.
-    QString learnSession();
+    QString learnSession(const Settings& server);
     [[noreturn]] void fail(const QSqlError& error) const;
 
     QString m_name;

@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 #include "LinkProbe.h"
+#include "ReplicaSync.h"
 #include "ResultReader.h"
 #include "SilentCancel.h"
 #include "ThreadHandover.h"
@@ -22,12 +23,6 @@ SessionWorker::LinkCheck g_linkCheck;
 // an event loop, in which another session's turn must not prompt again.
 int g_gatesAsking = 0;
 
-bool sameSettings(const Connection::Settings& a, const Connection::Settings& b)
-{
-    return a.host == b.host && a.port == b.port && a.databaseName == b.databaseName && a.userName == b.userName &&
-           a.password == b.password && a.tlsCa == b.tlsCa && a.tlsCert == b.tlsCert && a.tlsKey == b.tlsKey &&
-           a.tlsRequired == b.tlsRequired && a.compress == b.compress;
-}
 } // namespace
 
 void SessionWorker::setLinkCheck(const LinkCheck& check)
@@ -59,6 +54,8 @@ struct SessionWorker::Packet {
     QString databaseName;
     QString userName;
     Job job;
+    std::shared_ptr<ReplicaSync> notesWritesIn;
+    std::shared_ptr<ReplicaSync> readsAfter;
     Outcome outcome;
     Connection::SessionState state;
     qint64 sessionId = 0;
@@ -108,6 +105,8 @@ private:
                 throw DbError(Connection::tr("The connection is not open."));
             packet->sessionId = watch(packet->id, handle);
             packet->state = connection.session();
+            if (packet->readsAfter && !connection.session().onFallback)
+                packet->readsAfter->catchUp(handle);
             outcome.value = packet->job(connection, m_session->m_rows);
             outcome.ok = true;
         } catch (const DbError& error) {
@@ -119,6 +118,7 @@ private:
             outcome.error = QString::fromUtf8(error.what());
         }
         setLiveSocket(-1);
+        noteWrites(*packet);
         if (m_connection) {
             packet->state = m_connection->session();
             dropLostLink();
@@ -126,6 +126,21 @@ private:
         }
         // What the job captured goes on this thread, where it was used.
         packet->job = {};
+    }
+
+    // Where the central server stands after the request, for the reads on a
+    // replica; a session that cannot say leaves the last note as it was.
+    void noteWrites(const Packet& packet)
+    {
+        if (!packet.notesWritesIn || !m_connection)
+            return;
+        auto* handle = static_cast<st_mysql*>(m_connection->nativeHandle());
+        if (!handle || mysql_errno(handle) == CR_SERVER_GONE_ERROR || mysql_errno(handle) == CR_SERVER_LOST)
+            return;
+        try {
+            packet.notesWritesIn->noteWrites(handle);
+        } catch (const DbError&) {
+        }
     }
 
     // The window's thread watches this link while the request uses it; the
@@ -164,7 +179,7 @@ private:
             m_connection = std::make_unique<Connection>();
             m_connection->setObjectName(m_name);
             m_connection->setSettings(packet.settings);
-        } else if (!sameSettings(m_connection->settings(), packet.settings)) {
+        } else if (!Connection::sameSettings(m_connection->settings(), packet.settings)) {
             m_connection->close();
             m_connection->setSettings(packet.settings);
         }
@@ -330,6 +345,8 @@ void SessionWorker::dispatch(const std::shared_ptr<Pending>& pending)
     packet->id = pending->id;
     packet->renew = pending->renew;
     packet->settings = m_settings;
+    packet->notesWritesIn = m_notesWritesIn;
+    packet->readsAfter = m_readsAfter;
     packet->profileCode = m_profileCode;
     packet->databaseName = m_databaseName;
     packet->userName = m_userName;

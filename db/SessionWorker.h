@@ -15,6 +15,7 @@
 
 class QThread;
 class QTimer;
+class ReplicaSync;
 
 // One session with the central database and the thread that owns it. The
 // connection is made, pinged, renewed, used and closed on that thread alone;
@@ -83,6 +84,12 @@ public:
     // Names that the next renewal under another profile applies.
     void setNames(const QString& databaseName, const QString& userName);
 
+    // Reads on a replica that follow the central server's writes: a writing
+    // session notes, after each request, where the central server stands; a
+    // reading one, on the replica, waits to get there before each request.
+    void setNotesWritesIn(std::shared_ptr<ReplicaSync> sync) { m_notesWritesIn = std::move(sync); }
+    void setReadsAfter(std::shared_ptr<ReplicaSync> sync) { m_readsAfter = std::move(sync); }
+
     // Runs on the window's thread before each request is sent (the access
     // gate); throwing ends the request unsent (SilentCancel: as cancelled).
     void setGate(std::function<void()> gate) { m_gate = std::move(gate); }
@@ -142,6 +149,8 @@ private:
     SessionWorker* m_canceller = nullptr;
     std::function<void()> m_gate;
     Connection::Settings m_settings;
+    std::shared_ptr<ReplicaSync> m_notesWritesIn;
+    std::shared_ptr<ReplicaSync> m_readsAfter;
     QString m_profileCode = QStringLiteral("01");
     QString m_databaseName;
     QString m_userName;

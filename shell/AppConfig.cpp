@@ -90,86 +90,106 @@ bool AppConfig::load(const QString& path, QString* error)
         return true;
     };
 
-    Connection::Settings db;
-    QString portText;
-    // A cluster's nodes, tried in order: written with or without quotes (Qt
-    // reads the unquoted form as a list), kept as the client library takes them.
-    bool hostsRead = false;
-    if (const QVariant hosts = ini.value(QStringLiteral("database/host")); hosts.typeId() == QMetaType::QStringList) {
-        QStringList names;
-        for (const QString& name : hosts.toStringList()) {
-            if (!name.trimmed().isEmpty())
-                names << name.trimmed();
+    // A server's section: [database], the central server, or [replica], whose
+    // account and database name are those of [database] unless it names its own.
+    auto server = [&](const QString& section, Connection::Settings& db, const Connection::Settings* defaults) {
+        auto key = [&](const QString& name) {
+            return section + QLatin1Char('/') + name;
+        };
+        QString portText;
+        // A cluster's nodes, tried in order: written with or without quotes (Qt
+        // reads the unquoted form as a list), kept as the client library takes them.
+        bool hostsRead = false;
+        if (const QVariant hosts = ini.value(key(QStringLiteral("host"))); hosts.typeId() == QMetaType::QStringList) {
+            QStringList names;
+            for (const QString& name : hosts.toStringList()) {
+                if (!name.trimmed().isEmpty())
+                    names << name.trimmed();
+            }
+            db.host = names.join(QLatin1Char(','));
+            hostsRead = !db.host.isEmpty();
         }
-        db.host = names.join(QLatin1Char(','));
-        hostsRead = !db.host.isEmpty();
-    }
-    if ((!hostsRead && !required(QStringLiteral("database/host"), &db.host)) ||
-        !required(QStringLiteral("database/password"), &db.password) ||
-        !read(QStringLiteral("database/port"), QStringLiteral("0"), &portText) ||
-        !read(QStringLiteral("database/name"), QStringLiteral("brisaltosoft1"), &db.databaseName) ||
-        !read(QStringLiteral("database/user"), QStringLiteral("brisaltosoft1"), &db.userName))
-        return false;
-    bool ok = false;
-    db.port = portText.toInt(&ok);
-    if (!ok || db.port < 0 || db.port > 65535)
-        return fail(
-            QStringLiteral("Arquivo de configurações %1: a chave database/port não é um número de porta.").arg(path));
-
-    // TLS. Files named relative to the settings file's folder.
-    const QDir folder = info.absoluteDir();
-    auto file = [&](const QString& key, QString* value) {
-        if (!read(key, QString(), value))
+        if (!hostsRead && !required(key(QStringLiteral("host")), &db.host))
             return false;
-        if (!value->isEmpty())
-            *value = QDir::cleanPath(folder.absoluteFilePath(*value));
+        const bool passwordRead = defaults ? read(key(QStringLiteral("password")), defaults->password, &db.password)
+                                           : required(key(QStringLiteral("password")), &db.password);
+        if (!passwordRead || !read(key(QStringLiteral("port")), QStringLiteral("0"), &portText) ||
+            !read(key(QStringLiteral("name")), defaults ? defaults->databaseName : QStringLiteral("brisaltosoft1"),
+                  &db.databaseName) ||
+            !read(key(QStringLiteral("user")), defaults ? defaults->userName : QStringLiteral("brisaltosoft1"),
+                  &db.userName))
+            return false;
+        bool ok = false;
+        db.port = portText.toInt(&ok);
+        if (!ok || db.port < 0 || db.port > 65535)
+            return fail(QStringLiteral("Arquivo de configurações %1: a chave %2/port não é um número de porta.")
+                            .arg(path, section));
+
+        // TLS. Files named relative to the settings file's folder.
+        const QDir folder = info.absoluteDir();
+        auto file = [&](const QString& key, QString* value) {
+            if (!read(key, QString(), value))
+                return false;
+            if (!value->isEmpty())
+                *value = QDir::cleanPath(folder.absoluteFilePath(*value));
+            return true;
+        };
+        QString requiredText;
+        if (!file(key(QStringLiteral("tls_ca")), &db.tlsCa) || !file(key(QStringLiteral("tls_cert")), &db.tlsCert) ||
+            !file(key(QStringLiteral("tls_key")), &db.tlsKey) ||
+            !read(key(QStringLiteral("tls_required")), QString(), &requiredText))
+            return false;
+        if (db.tlsCert.isEmpty() != db.tlsKey.isEmpty())
+            return fail(QStringLiteral("Arquivo de configurações %1: as chaves %2/tls_cert e %2/tls_key vão juntas.")
+                            .arg(path, section));
+        // A CA means TLS: the client library checks a server's certificate only
+        // on a connection that has one, so it refuses a server without TLS.
+        const QString flag = requiredText.trimmed().toLower();
+        if (flag.isEmpty())
+            db.tlsRequired = !db.tlsCa.isEmpty();
+        else if (flag == QLatin1String("true") || flag == QLatin1String("1") || flag == QLatin1String("yes"))
+            db.tlsRequired = true;
+        else if (flag == QLatin1String("false") || flag == QLatin1String("0") || flag == QLatin1String("no"))
+            db.tlsRequired = false;
+        else
+            return fail(QStringLiteral("Arquivo de configurações %1: a chave %2/tls_required não é true nem false.")
+                            .arg(path, section));
+        if (!db.tlsRequired && !db.tlsCa.isEmpty())
+            return fail(QStringLiteral("Arquivo de configurações %1: a chave %2/tls_required não pode ser false "
+                                       "com %2/tls_ca: o certificado do servidor só é verificado em conexões TLS.")
+                            .arg(path, section));
+        if (!db.tlsCert.isEmpty() && !db.tlsRequired)
+            return fail(QStringLiteral("Arquivo de configurações %1: a chave %2/tls_cert exige TLS (%2/tls_ca "
+                                       "ou %2/tls_required).")
+                            .arg(path, section));
+
+        // The compressed protocol, for a central server reached over a slow or
+        // distant link; off unless asked for.
+        QString compressText;
+        if (!read(key(QStringLiteral("compress")), QString(), &compressText))
+            return false;
+        const QString compress = compressText.trimmed().toLower();
+        if (compress.isEmpty() || compress == QLatin1String("false") || compress == QLatin1String("0") ||
+            compress == QLatin1String("no"))
+            db.compress = false;
+        else if (compress == QLatin1String("true") || compress == QLatin1String("1") ||
+                 compress == QLatin1String("yes"))
+            db.compress = true;
+        else
+            return fail(QStringLiteral("Arquivo de configurações %1: a chave %2/compress não é true nem false.")
+                            .arg(path, section));
         return true;
     };
-    QString requiredText;
-    if (!file(QStringLiteral("database/tls_ca"), &db.tlsCa) ||
-        !file(QStringLiteral("database/tls_cert"), &db.tlsCert) ||
-        !file(QStringLiteral("database/tls_key"), &db.tlsKey) ||
-        !read(QStringLiteral("database/tls_required"), QString(), &requiredText))
+    Connection::Settings db;
+    if (!server(QStringLiteral("database"), db, nullptr))
         return false;
-    if (db.tlsCert.isEmpty() != db.tlsKey.isEmpty())
-        return fail(
-            QStringLiteral("Arquivo de configurações %1: as chaves database/tls_cert e database/tls_key vão juntas.")
-                .arg(path));
-    // A CA means TLS: the client library checks a server's certificate only
-    // on a connection that has one, so it refuses a server without TLS.
-    const QString flag = requiredText.trimmed().toLower();
-    if (flag.isEmpty())
-        db.tlsRequired = !db.tlsCa.isEmpty();
-    else if (flag == QLatin1String("true") || flag == QLatin1String("1") || flag == QLatin1String("yes"))
-        db.tlsRequired = true;
-    else if (flag == QLatin1String("false") || flag == QLatin1String("0") || flag == QLatin1String("no"))
-        db.tlsRequired = false;
-    else
-        return fail(QStringLiteral("Arquivo de configurações %1: a chave database/tls_required não é true nem false.")
-                        .arg(path));
-    if (!db.tlsRequired && !db.tlsCa.isEmpty())
-        return fail(QStringLiteral("Arquivo de configurações %1: a chave database/tls_required não pode ser false "
-                                   "com database/tls_ca: o certificado do servidor só é verificado em conexões TLS.")
-                        .arg(path));
-    if (!db.tlsCert.isEmpty() && !db.tlsRequired)
-        return fail(QStringLiteral("Arquivo de configurações %1: a chave database/tls_cert exige TLS (database/tls_ca "
-                                   "ou database/tls_required).")
-                        .arg(path));
-
-    // The compressed protocol, for a central server reached over a slow or
-    // distant link; off unless asked for.
-    QString compressText;
-    if (!read(QStringLiteral("database/compress"), QString(), &compressText))
-        return false;
-    const QString compress = compressText.trimmed().toLower();
-    if (compress.isEmpty() || compress == QLatin1String("false") || compress == QLatin1String("0") ||
-        compress == QLatin1String("no"))
-        db.compress = false;
-    else if (compress == QLatin1String("true") || compress == QLatin1String("1") || compress == QLatin1String("yes"))
-        db.compress = true;
-    else
-        return fail(
-            QStringLiteral("Arquivo de configurações %1: a chave database/compress não é true nem false.").arg(path));
+    // A replica for the reads, when the file has the section.
+    std::optional<Connection::Settings> replica;
+    if (ini.childGroups().contains(QStringLiteral("replica"))) {
+        replica.emplace();
+        if (!server(QStringLiteral("replica"), *replica, &db))
+            return false;
+    }
 
     QString hashText;
     if (!required(QStringLiteral("access/password_hash"), &hashText))
@@ -184,6 +204,7 @@ bool AppConfig::load(const QString& path, QString* error)
     QString pageText;
     if (!read(QStringLiteral("board/page_seconds"), QString::number(kDefaultPageSeconds), &pageText))
         return false;
+    bool ok = false;
     const int pageSeconds = pageText.trimmed().toInt(&ok);
     if (!ok || pageSeconds < 1 || pageSeconds > 3600)
         return fail(
@@ -192,6 +213,7 @@ bool AppConfig::load(const QString& path, QString* error)
                 .arg(path));
 
     m_database = db;
+    m_replica = replica;
     m_access = hash;
     m_pageSeconds = pageSeconds;
     m_exposure = exposureWarning(path);

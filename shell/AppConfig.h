@@ -4,6 +4,7 @@
 #include "PasswordHash.h"
 
 #include <QString>
+#include <optional>
 
 // The monitor's settings file: the one chosen on the command line, or else the
 // INI file named by MONITOR_CONFIG, or else the per-user location of Qt's
@@ -31,6 +32,9 @@ public:
                       QString* error);
 
     const Connection::Settings& database() const { return m_database; }
+    // [replica]: a replica of the central server for the reads (the keys of
+    // [database]; its account and database name default to those).
+    const std::optional<Connection::Settings>& replica() const { return m_replica; }
     const PasswordHash& accessPassword() const { return m_access; }
     // [board] page_seconds: how long a TV shows each page of a board wider than its screen.
     static constexpr int kDefaultPageSeconds = 15;
@@ -45,6 +49,7 @@ public:
 
 private:
     Connection::Settings m_database;
+    std::optional<Connection::Settings> m_replica;
     PasswordHash m_access;
     QString m_exposure;
     int m_pageSeconds = kDefaultPageSeconds;

@@ -18,6 +18,7 @@ PageServices::PageServices(const AppConfig& config, QObject* parent)
     , m_dates(new ReferenceDates(this))
 {
     m_data->setSettings(config.database());
+    m_data->setReplica(config.replica());
     // Every request of the program's sessions passes the gate first.
     m_data->setGate([this] { m_gate.check(); });
 

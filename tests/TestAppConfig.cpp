@@ -22,6 +22,8 @@ private slots:
     void tlsSettings();
     void compressSetting_data();
     void compressSetting();
+    void replicaSection_data();
+    void replicaSection();
     void hostList_data();
     void hostList();
     void exposedSettingsFile_data();
@@ -81,7 +83,12 @@ QString TestAppConfig::writeSettings(const QMap<QString, QString>& entries)
             all.insert(it.key(), it.value());
     }
     QString text;
-    for (const QString& section : {QStringLiteral("database"), QStringLiteral("access"), QStringLiteral("board")}) {
+    for (const QString& section :
+         {QStringLiteral("database"), QStringLiteral("replica"), QStringLiteral("access"), QStringLiteral("board")}) {
+        const QString prefix = section + QLatin1Char('/');
+        // [replica] only when the case gives it a key.
+        if (std::none_of(all.keyBegin(), all.keyEnd(), [&](const QString& key) { return key.startsWith(prefix); }))
+            continue;
         text += QStringLiteral("[%1]\n").arg(section);
         for (auto it = all.cbegin(); it != all.cend(); ++it) {
             if (it.key().section(QLatin1Char('/'), 0, 0) == section)
@@ -161,6 +168,14 @@ void TestAppConfig::badSettings_data()
     QTest::newRow("compress in words") << compress << QStringLiteral("sim") << compress;
     QTest::newRow("compress as on") << compress << QStringLiteral("on") << compress;
     QTest::newRow("compress as 2") << compress << QStringLiteral("2") << compress;
+    // A replica's section is checked as the central server's is.
+    QTest::newRow("replica with an empty host") << "replica/host" << QString() << QStringLiteral("replica/host");
+    QTest::newRow("replica port in words")
+        << "replica/port" << QStringLiteral("mysql") << QStringLiteral("replica/port");
+    QTest::newRow("replica compress in words")
+        << "replica/compress" << QStringLiteral("sim") << QStringLiteral("replica/compress");
+    QTest::newRow("replica tls_required in words")
+        << "replica/tls_required" << QStringLiteral("talvez") << QStringLiteral("replica/tls_required");
 }
 
 void TestAppConfig::badSettings()
@@ -177,6 +192,8 @@ void TestAppConfig::badSettings()
         entries.insert(QStringLiteral("database/tls_key"), QStringLiteral("desk-key.pem"));
         entries.insert(key, value);
     }
+    if (key.startsWith(QLatin1String("replica/")) && key != QLatin1String("replica/host"))
+        entries.insert(QStringLiteral("replica/host"), QStringLiteral("replica.example.com"));
     const QString path = key.isEmpty() ? m_dir.filePath(QStringLiteral("missing.ini")) : writeSettings(entries);
     AppConfig config;
     QString message;
@@ -321,6 +338,53 @@ void TestAppConfig::compressSetting()
     // The rest of the section reads as it always did.
     QCOMPARE(config.database().host, QStringLiteral("db.example.com"));
     QVERIFY(!config.database().tlsRequired);
+}
+
+void TestAppConfig::replicaSection_data()
+{
+    QTest::addColumn<QStringList>("entries"); // key=value pairs of [replica]
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QString>("expected"); // host:port name user password tls compress
+    QTest::newRow("no section") << QStringList() << false << QString();
+    QTest::newRow("host alone: the central server's account and database")
+        << QStringList{"replica/host=replica.example.com"} << true
+        << "replica.example.com:0 central suporte " + kDatabasePassword + " tls=0 compress=0";
+    QTest::newRow("its own account, port and name")
+        << QStringList{"replica/host=10.0.0.9", "replica/port=3310", "replica/user=leitor",
+                       "replica/password=\"leitura,1\"", "replica/name=copia"}
+        << true << "10.0.0.9:3310 copia leitor leitura,1 tls=0 compress=0";
+    QTest::newRow("TLS and compression of its own")
+        << QStringList{"replica/host=replica.example.com", "replica/tls_required=true", "replica/compress=true"} << true
+        << "replica.example.com:0 central suporte " + kDatabasePassword + " tls=1 compress=1";
+}
+
+void TestAppConfig::replicaSection()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(bool, present);
+    QFETCH(QString, expected);
+    QMap<QString, QString> written;
+    for (const QString& entry : entries)
+        written.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+    const QString path = writeSettings(written);
+    AppConfig config;
+    QString message;
+    QVERIFY2(config.load(path, &message), qPrintable(message));
+    QCOMPARE(config.replica().has_value(), present);
+    // The central server's settings are its own whatever the replica says.
+    QCOMPARE(config.database().host, QStringLiteral("db.example.com"));
+    QCOMPARE(config.database().port, 3307);
+    QVERIFY(!config.database().tlsRequired && !config.database().compress);
+    if (!present)
+        return;
+    const Connection::Settings& replica = *config.replica();
+    QCOMPARE(QStringLiteral("%1:%2 %3 %4 %5 tls=%6 compress=%7")
+                 .arg(replica.host)
+                 .arg(replica.port)
+                 .arg(replica.databaseName, replica.userName, replica.password)
+                 .arg(int(replica.tlsRequired))
+                 .arg(int(replica.compress)),
+             expected);
 }
 
 void TestAppConfig::hostList_data()

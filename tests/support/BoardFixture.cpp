@@ -10,15 +10,27 @@
 
 #include <QDateEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabWidget>
 #include <QtTest>
 
 BoardFixture::BoardFixture(const QString& name)
-    : m_db(name)
+    : BoardFixture(name, TestDatabase::Server::testServer())
+{
+}
+
+BoardFixture::BoardFixture(const QString& name, const TestDatabase::Server& server, const QVariantMap& moreSettings)
+    : m_db(name, server)
 {
     Dialogs::setScripted(true);
+    const QString path = m_db.writeConfig(kPassword);
+    if (!moreSettings.isEmpty()) {
+        QSettings ini(path, QSettings::IniFormat);
+        for (auto it = moreSettings.cbegin(); it != moreSettings.cend(); ++it)
+            ini.setValue(it.key(), it.value());
+    }
     QString error;
-    if (!m_config.load(m_db.writeConfig(kPassword), &error))
+    if (!m_config.load(path, &error))
         qFatal("fixture settings: %s", qPrintable(error));
     m_form = std::make_unique<TForm1>(m_config, &m_audio);
     m_form->monitorPage->DateEditUltMovimento->setDate(kMovementReference);
@@ -120,7 +132,9 @@ void BoardFixture::waitForRefresh()
     // The refresh reads off the window's thread and places its boxes a slice
     // at a time: it is over when the board says so, and the columns it
     // renews are written once the reader's session is idle.
-    QTRY_VERIFY_WITH_TIMEOUT(!m_form->boardPage->isRefreshing() && !m_form->data()->readerSession->isBusy(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->boardPage->isRefreshing() && !m_form->data()->readerSession->isBusy() &&
+                                 !m_form->data()->programSession->isBusy(),
+                             60000);
 }
 
 int BoardFixture::boxOf(const QString& cnpj) const

@@ -21,6 +21,8 @@ public:
     static inline const QDate kToday = QDate(2024, 3, 15);
 
     explicit BoardFixture(const QString& name);
+    // On another server, with more keys for the settings file ("replica/host"...).
+    BoardFixture(const QString& name, const TestDatabase::Server& server, const QVariantMap& moreSettings = {});
     ~BoardFixture();
 
     TestDatabase& db() { return m_db; }

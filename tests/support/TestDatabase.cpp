@@ -83,16 +83,44 @@ QString TestDatabase::adminPassword()
     return environment("MONITOR_TEST_DB_PASSWORD");
 }
 
+TestDatabase::Server TestDatabase::Server::testServer()
+{
+    return {TestDatabase::host(), TestDatabase::port(), TestDatabase::adminUser(), TestDatabase::adminPassword()};
+}
+
+TestDatabase::Server TestDatabase::Server::startedIn(const QString& folder)
+{
+    QFile env(folder + QStringLiteral("/env"));
+    if (!env.open(QIODevice::ReadOnly))
+        qFatal("no env file in %s", qPrintable(folder));
+    QHash<QString, QString> values;
+    for (const QByteArray& line : env.readAll().split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0)
+            values.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(line.mid(equals + 1)));
+    }
+    // A cluster's env names all its nodes, which the client library tries in order.
+    const QString host = values.value(QStringLiteral("DB_HOST"), values.value(QStringLiteral("DB_HOSTS")));
+    return {host, values.value(QStringLiteral("DB_PORT")).toInt(),
+            values.value(QStringLiteral("DB_ADMIN_USER")), values.value(QStringLiteral("DB_ADMIN_PASSWORD"))};
+}
+
 TestDatabase::TestDatabase(const QString& name)
+    : TestDatabase(name, Server::testServer())
+{
+}
+
+TestDatabase::TestDatabase(const QString& name, const Server& server)
     : m_name(QStringLiteral("test_") + name)
     , m_connection(QStringLiteral("admin-") + name)
+    , m_server(server)
 {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_connection);
-        db.setHostName(host());
-        db.setPort(port());
-        db.setUserName(adminUser());
-        db.setPassword(adminPassword());
+        db.setHostName(m_server.host);
+        db.setPort(m_server.port);
+        db.setUserName(m_server.adminUser);
+        db.setPassword(m_server.adminPassword);
         if (!db.open())
             qFatal("cannot reach the test database server: %s", qPrintable(db.lastError().text()));
     }
@@ -138,11 +166,11 @@ bool TestDatabase::serverCommand(const QString& command)
 Connection::Settings TestDatabase::settings() const
 {
     Connection::Settings s;
-    s.host = host();
-    s.port = port();
+    s.host = m_server.host;
+    s.port = m_server.port;
     s.databaseName = m_name;
-    s.userName = adminUser();
-    s.password = adminPassword();
+    s.userName = m_server.adminUser;
+    s.password = m_server.adminPassword;
     return s;
 }
 
@@ -151,11 +179,12 @@ QString TestDatabase::writeConfig(const QString& accessPassword, const QString& 
     const QString path = m_dir.filePath(QStringLiteral("monitor.ini"));
     QFile::remove(path);
     QSettings ini(path, QSettings::IniFormat);
-    ini.setValue(QStringLiteral("database/host"), host());
-    ini.setValue(QStringLiteral("database/port"), port());
+    ini.setValue(QStringLiteral("database/host"), m_server.host);
+    ini.setValue(QStringLiteral("database/port"), m_server.port);
     ini.setValue(QStringLiteral("database/name"), m_name);
-    ini.setValue(QStringLiteral("database/user"), adminUser());
-    ini.setValue(QStringLiteral("database/password"), databasePassword.isEmpty() ? adminPassword() : databasePassword);
+    ini.setValue(QStringLiteral("database/user"), m_server.adminUser);
+    ini.setValue(QStringLiteral("database/password"),
+                 databasePassword.isEmpty() ? m_server.adminPassword : databasePassword);
     // Few iterations keep the tests quick; the format is the one the program reads.
     ini.setValue(QStringLiteral("access/password_hash"), PasswordHash::create(accessPassword, 1000));
     ini.sync();

@@ -14,8 +14,23 @@ class SessionWorker;
 // it from outside the monitor.
 class TestDatabase {
 public:
-    // Creates (anew) the database "test_<name>" and loads the schema.
+    // A server and its administrator.
+    struct Server {
+        QString host;
+        int port = 0;
+        QString adminUser;
+        QString adminPassword;
+        // The test server that scripts/test started.
+        static Server testServer();
+        // One that scripts/dbserver started in `folder`, from its env file; for
+        // a cluster that scripts/dbcluster started, its nodes as a host list.
+        static Server startedIn(const QString& folder);
+    };
+
+    // Creates (anew) the database "test_<name>" and loads the schema, on the
+    // test server or on another one.
     explicit TestDatabase(const QString& name);
+    TestDatabase(const QString& name, const Server& server);
     ~TestDatabase();
 
     QString name() const { return m_name; }
@@ -60,5 +75,6 @@ public:
 private:
     QString m_name;
     QString m_connection;
+    Server m_server;
     QTemporaryDir m_dir;
 };
