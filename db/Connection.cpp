@@ -299,6 +299,8 @@ QString Connection::learnSession(const Settings& server)
     m_session.autocommit = (mysql->server_status & SERVER_STATUS_AUTOCOMMIT) != 0;
     // The library compresses only when the server agreed to it at the handshake.
     m_session.compressed = mysql->net.compress != 0;
+    m_session.serverHost = QString::fromUtf8(mysql->host);
+    m_session.serverPort = static_cast<int>(mysql->port);
     m_session.onFallback = false;
     m_session.fallbackReason.clear();
     m_session.reachedServer = server.host.contains(QLatin1Char(','))

@@ -88,6 +88,9 @@ public:
         // With a list of hosts (a cluster's nodes, tried in order): the one
         // the session reached, "host:port"; empty with one host.
         QString reachedServer;
+        // The server the session is open on, as the client library reached it.
+        QString serverHost;
+        int serverPort = 0;
         // Opened on the fallback server, and why the settings' own could not be.
         bool onFallback = false;
         QString fallbackReason;

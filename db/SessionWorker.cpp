@@ -151,8 +151,18 @@ private:
             return 0;
         const qint64 sessionId = ResultReader::sessionId(handle);
         setLiveSocket(int(mysql_get_socket(handle)));
+        // Where a cancel must send its kill: the server this very session is
+        // on (a replica, its fallback, one node of a list), whose session ids
+        // are its own.
+        Connection::Settings server = m_connection->settings();
+        if (m_connection->session().onFallback && server.fallback)
+            server = Connection::Settings(*server.fallback);
+        server.fallback.reset();
+        server.host = QString::fromUtf8(handle->host);
+        server.port = static_cast<int>(handle->port);
         QMetaObject::invokeMethod(
-            m_session, [session = m_session, id, sessionId] { session->started(id, sessionId); }, Qt::QueuedConnection);
+            m_session, [session = m_session, id, sessionId, server] { session->started(id, sessionId, server); },
+            Qt::QueuedConnection);
         return sessionId;
     }
 
@@ -372,9 +382,10 @@ void SessionWorker::takeFinished()
     finished(packet);
 }
 
-void SessionWorker::started(RequestId id, qint64 sessionId)
+void SessionWorker::started(RequestId id, qint64 sessionId, const Connection::Settings& server)
 {
     m_sessionId = sessionId;
+    m_sessionServer = server;
     if (!m_current || m_current->id != id)
         return;
     m_runningStarted = true;
@@ -465,8 +476,18 @@ void SessionWorker::stopRunning()
     ++m_killsInFlight;
     m_canceller->run(
         this, Renew::Keep,
-        [target](Connection& connection, std::atomic<qint64>&) {
-            connection.exec(QStringLiteral("KILL QUERY %1").arg(target));
+        [target, server = m_sessionServer](Connection& connection, std::atomic<qint64>&) {
+            const QString kill = QStringLiteral("KILL QUERY %1").arg(target);
+            // A session id names a session of one server only: sent anywhere
+            // else, it would stop whatever runs there under that number.
+            const Connection::SessionState& here = connection.session();
+            if (here.serverHost == server.host && here.serverPort == server.port) {
+                connection.exec(kill);
+            } else {
+                Connection there;
+                there.setSettings(server);
+                there.exec(kill);
+            }
             return std::any();
         },
         [this, id](const Outcome& outcome) {

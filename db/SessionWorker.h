@@ -130,7 +130,7 @@ private:
     class Owner;
 
     void dispatch(const std::shared_ptr<Pending>& pending);
-    void started(RequestId id, qint64 sessionId);
+    void started(RequestId id, qint64 sessionId, const Connection::Settings& server);
     void finished(const std::shared_ptr<Packet>& packet);
     // The outcome the session's thread has put into the outbox.
     void takeFinished();
@@ -160,6 +160,8 @@ private:
     std::shared_ptr<Pending> m_current;
     RequestId m_lastId = 0;
     qint64 m_sessionId = 0;
+    // The server the session of m_sessionId is on, where its kill goes.
+    Connection::Settings m_sessionServer;
     bool m_open = false;
     bool m_runningStarted = false;
     bool m_cancelRequested = false;

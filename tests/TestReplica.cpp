@@ -6,6 +6,7 @@
 #include "BoardPage.h"
 #include "CentralData.h"
 #include "SessionWorker.h"
+#include "Settle.h"
 #include "TForm1.h"
 #include "TestDatabase.h"
 
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 class TestReplica : public QObject {
     Q_OBJECT
@@ -29,6 +32,7 @@ private slots:
     void replicaStateBesideUpdateTime_data();
     void replicaStateBesideUpdateTime();
     void staleReplicaDoesNotOverwrite();
+    void cancelStopsTheReplicasReadAlone();
 
 private:
     static bool dbserver(const QStringList& arguments);
@@ -53,6 +57,28 @@ private:
 };
 
 namespace {
+// The session number a new connection to a server gets (each call takes one).
+qint64 nextSessionId(const TestDatabase::Server& server)
+{
+    const QString name = QStringLiteral("id-probe");
+    qint64 id = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+        db.setHostName(server.host);
+        db.setPort(server.port);
+        db.setUserName(server.adminUser);
+        db.setPassword(server.adminPassword);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral("select connection_id()")) && query.next())
+                id = query.value(0).toLongLong();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return id;
+}
+
 const QString kReplicaAdmin = QStringLiteral("replica-admin");
 // An account that may read and see the replica's state, and one that may only read.
 const QString kReader = QStringLiteral("monitor_reader");
@@ -330,6 +356,83 @@ void TestReplica::staleReplicaDoesNotOverwrite()
     QVERIFY2(accessOf(QStringLiteral("77777777000107")).contains(QStringLiteral("11:45")),
              qPrintable(accessOf(QStringLiteral("77777777000107"))));
     syncReplica(f.db());
+}
+
+void TestReplica::cancelStopsTheReplicasReadAlone()
+{
+    // A reading on the replica and a statement on the central server under
+    // the same session number, each server numbering its own sessions: the
+    // reading's cancel stops the reading, not what runs on the central server.
+    TestDatabase db(QStringLiteral("replica_cancel"), m_primary);
+    syncReplica(db);
+    const Connection::Settings central = db.settings();
+    Connection::Settings replica = central;
+    replica.host = m_replica.host;
+    replica.port = m_replica.port;
+    replica.userName = kReader;
+    replica.password = m_readerPassword;
+    replica.fallback = std::make_shared<const Connection::Settings>(central);
+    SessionWorker canceller(QStringLiteral("canceller"));
+    canceller.setSettings(central);
+    QVERIFY(askSession(&canceller, QStringLiteral("select 1")).isValid());
+    SessionWorker reader(QStringLiteral("reader"));
+    reader.setSettings(replica);
+    reader.setCanceller(&canceller);
+
+    // Both servers' next numbers made equal; then the reader opens on the
+    // replica and the other session on the central server.
+    qint64 onPrimary = nextSessionId(m_primary);
+    qint64 onReplicaServer = nextSessionId(m_replica);
+    while (onPrimary != onReplicaServer && onPrimary > 0 && onReplicaServer > 0) {
+        if (onPrimary < onReplicaServer)
+            onPrimary = nextSessionId(m_primary);
+        else
+            onReplicaServer = nextSessionId(m_replica);
+    }
+    QVERIFY(onPrimary > 0);
+    QVERIFY(askSession(&reader, QStringLiteral("select 1")).isValid());
+    QCOMPARE(reader.sessionId(), onReplicaServer + 1);
+
+    std::atomic<qint64> otherId{0};
+    std::atomic<int> otherSlept{-1}; // sleep() gives 1 when a kill cut it short
+    std::thread other([&] {
+        const QString name = QStringLiteral("central-other");
+        {
+            QSqlDatabase session = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+            session.setHostName(m_primary.host);
+            session.setPort(m_primary.port);
+            session.setUserName(m_primary.adminUser);
+            session.setPassword(m_primary.adminPassword);
+            if (session.open()) {
+                QSqlQuery query(session);
+                if (query.exec(QStringLiteral("select connection_id()")) && query.next())
+                    otherId = query.value(0).toLongLong();
+                if (query.exec(QStringLiteral("select sleep(6)")) && query.next())
+                    otherSlept = query.value(0).toInt();
+            }
+            session.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+    QTRY_VERIFY(otherId.load() != 0);
+    QCOMPARE(otherId.load(), reader.sessionId());
+
+    std::optional<SessionWorker::Outcome> outcome;
+    QObject context;
+    const SessionWorker::RequestId id = reader.run(
+        &context, SessionWorker::Renew::Keep,
+        [](Connection& connection, std::atomic<qint64>&) {
+            return std::any(connection.exec(QStringLiteral("select sleep(30)")).next());
+        },
+        [&outcome](const SessionWorker::Outcome& o) { outcome = o; });
+    QTRY_VERIFY(replicaScalar(QStringLiteral("select count(*) from information_schema.processlist "
+                                             "where info = 'select sleep(30)'"))
+                    .toInt() == 1);
+    reader.cancel(id);
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 10000);
+    QVERIFY(outcome->cancelled);
+    other.join();
+    QCOMPARE(otherSlept.load(), 0);
 }
 
 QTEST_MAIN(TestReplica)
