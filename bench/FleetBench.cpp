@@ -12,6 +12,10 @@
 // on an I ms cycle, starting no refresh after S seconds. It prints one line:
 //   fleet monitors=N indexes=… spread=… refreshes=… p50_ms=… p95_ms=… max_connections=… server_cpu_s=… writer_p95_ms=…
 //   writes=… monitors_cpu_s=… warm=…
+// or, when the settings name a replica for the monitors' reads (the
+// installations write to the central server, whose figures these are):
+//   fleet monitors=N indexes=… replica=yes spread=… refreshes=… p50_ms=… p95_ms=… max_connections=… server_cpu_s=…
+//   primary_writer_p95_ms=… writes=… monitors_cpu_s=… warm=…
 // indexes says whether acessos and tickets have any index besides their
 // primary keys; refreshes counts the monitors' refreshes and p50_ms and p95_ms
 // are over all of them; max_connections is the server's Max_used_connections
@@ -334,16 +338,19 @@ int main(int argc, char* argv[])
         qFatal("the installations wrote nothing");
     QTextStream out(stdout);
     const QString none = QStringLiteral("-");
+    const bool replica = config.replica().has_value();
     out << QStringLiteral("fleet monitors=%1 indexes=%2 spread=%3 refreshes=%4 p50_ms=%5 p95_ms=%6 "
-                          "max_connections=%7 server_cpu_s=%8 writer_p95_ms=%9 writes=%10 monitors_cpu_s=%11 warm=%12")
+                          "max_connections=%7 server_cpu_s=%8 %9=%10 writes=%11 monitors_cpu_s=%12 warm=%13")
                .arg(monitors)
-               .arg(indexed ? QStringLiteral("yes") : QStringLiteral("no"))
+               .arg(QString(indexed ? QStringLiteral("yes") : QStringLiteral("no")) +
+                    (replica ? QStringLiteral(" replica=yes") : QString()))
                .arg(monitors > 0 ? spread : none)
                .arg(refreshes.size())
                .arg(monitors > 0 ? figure(percentile(refreshes, 0.5)) : none)
                .arg(monitors > 0 ? figure(percentile(refreshes, 0.95)) : none)
                .arg(maxConnections)
                .arg(figure(cpu))
+               .arg(replica ? QStringLiteral("primary_writer_p95_ms") : QStringLiteral("writer_p95_ms"))
                .arg(figure(percentile(writes, 0.95)))
                .arg(writes.size())
                .arg(figure(monitorsCpu))

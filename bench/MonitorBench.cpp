@@ -96,6 +96,7 @@ int main(int argc, char* argv[])
     // The program's sessions: its own and the reader's; no access gate here.
     CentralData data;
     data.setSettings(config.database());
+    data.setReplica(config.replica());
     BoardRefresh refresh(&data);
 
     const QDate today = QDate::currentDate();
