@@ -9,6 +9,7 @@
 namespace {
 // The server's number for a statement the account has no privilege for.
 constexpr int kNoPrivilege = 1227;
+constexpr int kSyntaxError = 1064;
 
 int column(const ResultSet& result, std::initializer_list<const char*> names)
 {
@@ -40,8 +41,16 @@ ReplicaStatus ReplicaStatus::of(Connection& connection)
     }
     status.source = Source::Replica;
     ResultSet state;
+    const RawSession server = RawSession::of(&connection);
     try {
-        state = RawSession::of(&connection).read(QStringLiteral("SHOW REPLICA STATUS"));
+        try {
+            state = server.read(QStringLiteral("SHOW REPLICA STATUS"));
+        } catch (const DbError& error) {
+            // Servers older than the statement's new name know it by the old one.
+            if (error.code() != kSyntaxError)
+                throw;
+            state = server.read(QStringLiteral("SHOW SLAVE STATUS"));
+        }
     } catch (const DbError& error) {
         // Without the privilege the delay stays unsaid; anything else is the
         // session's own failure.

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -413,6 +414,11 @@ void TestReplica::cancelStopsTheReplicasReadAlone()
             session.close();
         }
         QSqlDatabase::removeDatabase(name);
+    });
+    // Joined however the test ends.
+    const auto joinOther = qScopeGuard([&] {
+        if (other.joinable())
+            other.join();
     });
     QTRY_VERIFY(otherId.load() != 0);
     QCOMPARE(otherId.load(), reader.sessionId());
