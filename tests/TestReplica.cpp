@@ -58,18 +58,26 @@ private:
 };
 
 namespace {
+// An administrator's connection of this thread's to a server, opened.
+QSqlDatabase openAsAdmin(const TestDatabase::Server& server, const QString& name)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+    db.setHostName(server.host);
+    db.setPort(server.port);
+    db.setUserName(server.adminUser);
+    db.setPassword(server.adminPassword);
+    db.open();
+    return db;
+}
+
 // The session number a new connection to a server gets (each call takes one).
 qint64 nextSessionId(const TestDatabase::Server& server)
 {
     const QString name = QStringLiteral("id-probe");
     qint64 id = -1;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
-        db.setHostName(server.host);
-        db.setPort(server.port);
-        db.setUserName(server.adminUser);
-        db.setPassword(server.adminPassword);
-        if (db.open()) {
+        QSqlDatabase db = openAsAdmin(server, name);
+        if (db.isOpen()) {
             QSqlQuery query(db);
             if (query.exec(QStringLiteral("select connection_id()")) && query.next())
                 id = query.value(0).toLongLong();
@@ -113,12 +121,8 @@ void TestReplica::initTestCase()
     m_primary = TestDatabase::Server::startedIn(m_primaryDir);
     m_replica = TestDatabase::Server::startedIn(m_replicaDir);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), kReplicaAdmin);
-        db.setHostName(m_replica.host);
-        db.setPort(m_replica.port);
-        db.setUserName(m_replica.adminUser);
-        db.setPassword(m_replica.adminPassword);
-        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        const QSqlDatabase db = openAsAdmin(m_replica, kReplicaAdmin);
+        QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
     }
     // The replica's own accounts: a replica has no writes of its own to pass on.
     m_readerPassword = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -399,12 +403,8 @@ void TestReplica::cancelStopsTheReplicasReadAlone()
     std::thread other([&] {
         const QString name = QStringLiteral("central-other");
         {
-            QSqlDatabase session = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
-            session.setHostName(m_primary.host);
-            session.setPort(m_primary.port);
-            session.setUserName(m_primary.adminUser);
-            session.setPassword(m_primary.adminPassword);
-            if (session.open()) {
+            QSqlDatabase session = openAsAdmin(m_primary, name);
+            if (session.isOpen()) {
                 QSqlQuery query(session);
                 if (query.exec(QStringLiteral("select connection_id()")) && query.next())
                     otherId = query.value(0).toLongLong();
