@@ -7,6 +7,7 @@
 #include "SqlQuote.h"
 
 #include <QSqlQuery>
+#include <mysqld_error.h>
 
 namespace {
 bool sameValue(const QVariant& a, const QVariant& b)
@@ -316,5 +317,16 @@ DatasetWriter::Plan DatasetWriter::planDelete(const Target& target, int row) con
 
 DatasetWriter::Result DatasetWriter::execute(Connection& connection, const Plan& plan)
 {
+    try {
+        return Statements(connection, plan).run();
+    } catch (const DbError& error) {
+        // A store is one statement that commits on its own. A cluster refuses it as a deadlock when another
+        // node committed a change of the same row first (Galera aborts the statement that waited for the row,
+        // or fails its certification), and nothing was written. Run once more, it finds the row as the other
+        // station left it: stored where the columns it writes still hold what was read, else a RowConflict
+        // with their values, as on one server.
+        if (error.code() != ER_LOCK_DEADLOCK)
+            throw;
+    }
     return Statements(connection, plan).run();
 }

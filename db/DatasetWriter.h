@@ -71,7 +71,7 @@ public:
     Plan planDelete(const Target& target, int row) const;
 
     // Carries the plan out on the connection, on its thread. A delete of a row no longer there, and any
-    // statement the server refuses, throw DbError.
+    // statement the server refuses, throw DbError; one refused as a deadlock is run once more first.
     static Result execute(Connection& connection, const Plan& plan);
 
 private:

@@ -1,6 +1,7 @@
 #include "SessionWorker.h"
 
 #include "DbError.h"
+#include "ErrorExplanation.h"
 #include "LinkProbe.h"
 #include "ReplicaSync.h"
 #include "ResultReader.h"
@@ -118,10 +119,14 @@ private:
             outcome.error = QString::fromUtf8(error.what());
         }
         setLiveSocket(-1);
-        noteWrites(*packet);
+        const bool lost = linkLost(outcome);
+        if (!lost)
+            noteWrites(*packet);
         if (m_connection) {
             packet->state = m_connection->session();
-            dropLostLink();
+            // A session whose link broke is closed, so the next request opens a new one.
+            if (lost)
+                m_connection->close();
             packet->open = m_connection->isOpen();
         }
         // What the job captured goes on this thread, where it was used.
@@ -135,7 +140,7 @@ private:
         if (!packet.notesWritesIn || !m_connection)
             return;
         auto* handle = static_cast<st_mysql*>(m_connection->nativeHandle());
-        if (!handle || mysql_errno(handle) == CR_SERVER_GONE_ERROR || mysql_errno(handle) == CR_SERVER_LOST)
+        if (!handle)
             return;
         try {
             packet.notesWritesIn->noteWrites(handle);
@@ -172,15 +177,18 @@ private:
         m_session->m_liveSocket = socket;
     }
 
-    // A session whose link broke is closed, so the next request opens a new one.
-    void dropLostLink()
+    // Whether the request ended on a broken link: by its own error's number
+    // (a prepared statement's error never reaches the session's handle, and
+    // the cleanup of a result clears the handle's), or by the handle's.
+    bool linkLost(const Outcome& outcome) const
     {
-        auto* handle = static_cast<MYSQL*>(m_connection->nativeHandle());
+        if (ErrorExplanation::of(outcome.errorCode, QString()).kind == ErrorExplanation::Kind::LostLink)
+            return true;
+        auto* handle = m_connection ? static_cast<MYSQL*>(m_connection->nativeHandle()) : nullptr;
         if (!handle)
-            return;
+            return false;
         const unsigned error = mysql_errno(handle);
-        if (error == CR_SERVER_GONE_ERROR || error == CR_SERVER_LOST)
-            m_connection->close();
+        return error == CR_SERVER_GONE_ERROR || error == CR_SERVER_LOST;
     }
 
     Connection& renewed(const Packet& packet)

@@ -101,8 +101,8 @@ TestDatabase::Server TestDatabase::Server::startedIn(const QString& folder)
     }
     // A cluster's env names all its nodes, which the client library tries in order.
     const QString host = values.value(QStringLiteral("DB_HOST"), values.value(QStringLiteral("DB_HOSTS")));
-    return {host, values.value(QStringLiteral("DB_PORT")).toInt(),
-            values.value(QStringLiteral("DB_ADMIN_USER")), values.value(QStringLiteral("DB_ADMIN_PASSWORD"))};
+    return {host, values.value(QStringLiteral("DB_PORT")).toInt(), values.value(QStringLiteral("DB_ADMIN_USER")),
+            values.value(QStringLiteral("DB_ADMIN_PASSWORD"))};
 }
 
 TestDatabase::TestDatabase(const QString& name)
