@@ -5,6 +5,9 @@
 #include "KeystrokeSender.h"
 #include "SilentCancel.h"
 
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTimer>
 #include <exception>
 
@@ -21,8 +24,20 @@ void ErrorRecovery::ApplicationProperties1Exception(QObject* sender, const QStri
         line->showError(ErrorExplanation::of(code, message));
     if (m_timer && !m_timer->isActive())
         m_timer->start();
-    KeystrokeSender::sendKey(Qt::Key_Return);
+    // The Enter that confirms whatever waits for it; never typed into a text
+    // being written, where it would become part of what is stored or run.
+    if (!writingText())
+        KeystrokeSender::sendKey(Qt::Key_Return);
     emit handled(message);
+}
+
+bool ErrorRecovery::writingText()
+{
+    for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
+        if (qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QTextEdit*>(widget))
+            return !widget->property("readOnly").toBool();
+    }
+    return false;
 }
 
 void ErrorRecovery::guard(QObject* sender, const std::function<void()>& action) noexcept

@@ -40,5 +40,7 @@ signals:
     void handled(const QString& message);
 
 private:
+    // Whether the keyboard focus is in a multi-line text the user may be writing.
+    static bool writingText();
     QPointer<QTimer> m_timer;
 };

@@ -333,8 +333,14 @@ void TestErrorMessages::consoleSaysItsOwnError()
     QVERIFY(!line->isVisible());
 
     console->Memo1->setPlainText(QStringLiteral("selec x"));
+    console->Memo1->setFocus();
+    QTRY_VERIFY(console->Memo1->hasFocus());
     console->BitBtn8->click();
     QVERIFY(settle(f.form().data()));
+    // The statement being written stays as it was typed: the recovery's Enter
+    // is not typed into it.
+    QCoreApplication::processEvents();
+    QCOMPARE(console->Memo1->toPlainText(), QStringLiteral("selec x"));
     // Said on the console, under the statement box, in Portuguese with the next step.
     QVERIFY(line->isVisible());
     QVERIFY2(line->summary().startsWith(QStringLiteral("Erro de sintaxe no comando SQL perto de \"selec x\"")),

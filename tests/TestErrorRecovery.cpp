@@ -59,11 +59,13 @@ protected:
     void mousePressEvent(QMouseEvent*) override { throw DbError(message); }
 };
 
-// Something on screen in place of the board: a status panel, a focused text box
-// and a refresh timer of its own.
+// Something on screen in place of the board: a status panel, a one-line field
+// and a text being written, one of them focused, and a refresh timer of its own.
 struct Screen {
     QWidget window;
     QLabel* panel = new QLabel(&window);
+    QLineEdit* field = new QLineEdit(&window);
+    int entered = 0; // Enter presses the field took
     QPlainTextEdit* notes = new QPlainTextEdit(&window);
     FailingButton* failing = new FailingButton(&window);
     QPushButton* button = new QPushButton(QStringLiteral("Executar"), &window);
@@ -73,12 +75,14 @@ struct Screen {
     {
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(panel);
+        layout->addWidget(field);
         layout->addWidget(notes);
         layout->addWidget(failing);
         layout->addWidget(button);
         failing->setMinimumSize(40, 20);
-        // Clicking must leave the focus in the text box.
+        // Clicking must leave the focus where it was.
         button->setFocusPolicy(Qt::NoFocus);
+        QObject::connect(field, &QLineEdit::returnPressed, &window, [this] { ++entered; });
         refresh.setInterval(120000);
         QObject::connect(ErrorRecovery::instance(), &ErrorRecovery::reported, panel, &QLabel::setText);
         ErrorRecovery::instance()->setRefreshTimer(&refresh);
@@ -106,12 +110,14 @@ private slots:
     void errorIsReported();
     void silentCancelReachesNobody_data();
     void silentCancelReachesNobody();
+    void enterNotTypedIntoText();
     void enterPressesDialogDefaultButton();
     void refusedCredentials_data();
     void refusedCredentials();
 
 private:
-    bool showScreen(Screen& screen);
+    // Shows the screen with the focus in its field, or in its text being written.
+    bool showScreen(Screen& screen, bool inText = false);
 
     std::unique_ptr<TestDatabase> m_db;
     AudioLibrary m_audio;
@@ -132,15 +138,16 @@ void TestErrorRecovery::cleanup()
     Dialogs::setScripted(false);
 }
 
-bool TestErrorRecovery::showScreen(Screen& screen)
+bool TestErrorRecovery::showScreen(Screen& screen, bool inText)
 {
     screen.window.show();
     if (!QTest::qWaitForWindowActive(&screen.window))
         return false;
     screen.notes->setPlainText(QStringLiteral("linha"));
     screen.notes->moveCursor(QTextCursor::End);
-    screen.notes->setFocus();
-    return QTest::qWaitFor([&] { return QApplication::focusWidget() == screen.notes; });
+    QWidget* focus = inText ? static_cast<QWidget*>(screen.notes) : screen.field;
+    focus->setFocus();
+    return QTest::qWaitFor([&] { return QApplication::focusWidget() == focus; });
 }
 
 void TestErrorRecovery::errorIsReported_data()
@@ -198,10 +205,11 @@ void TestErrorRecovery::errorIsReported()
     QTRY_COMPARE(recovered.count(), 1);
     QCOMPARE(screen.panel->text(), expectedPanel);
     QVERIFY(screen.refresh.isActive());
-    // One Enter, delivered to the focused text box.
-    QTRY_COMPARE(screen.notes->toPlainText(), QStringLiteral("linha\n"));
+    // One Enter, delivered to the focused field.
+    QTRY_COMPARE(screen.entered, 1);
     QCoreApplication::processEvents();
-    QCOMPARE(screen.notes->toPlainText(), QStringLiteral("linha\n"));
+    QCOMPARE(screen.entered, 1);
+    QCOMPARE(screen.notes->toPlainText(), QStringLiteral("linha"));
     QVERIFY(!anyMessageBoxShown());
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(Dialogs::takeShown().size(), 0);
@@ -233,7 +241,22 @@ void TestErrorRecovery::silentCancelReachesNobody()
     QCOMPARE(recovered.count(), 0);
     QCOMPARE(screen.panel->text(), QStringLiteral("Erro: anterior"));
     QCOMPARE(screen.refresh.isActive(), timerWasActive);
+    QCOMPARE(screen.entered, 0);
+}
+
+void TestErrorRecovery::enterNotTypedIntoText()
+{
+    // An error while a text is being written (a statement, a ticket's
+    // opinion): reported as ever, and the text stays as it was typed.
+    Screen screen;
+    QVERIFY(showScreen(screen, true));
+    QSignalSpy recovered(ErrorRecovery::instance(), &ErrorRecovery::handled);
+    ErrorRecovery::guard(&screen.window, [] { fail(Failure::Database, QStringLiteral("Lost connection")); });
+    QCOMPARE(recovered.count(), 1);
+    QCOMPARE(screen.panel->text(), QStringLiteral("Erro: Lost connection"));
+    QTest::qWait(50);
     QCOMPARE(screen.notes->toPlainText(), QStringLiteral("linha"));
+    QCOMPARE(QApplication::focusWidget(), screen.notes);
 }
 
 void TestErrorRecovery::enterPressesDialogDefaultButton()
@@ -276,11 +299,12 @@ void TestErrorRecovery::refusedCredentials()
     QCoreApplication::processEvents();
     Dialogs::takeShown();
 
-    auto* notes = new QPlainTextEdit(&form);
-    notes->setGeometry(0, 0, 200, 60);
+    auto* notes = new QLineEdit(&form);
+    notes->setGeometry(0, 0, 200, 30);
     notes->show();
     notes->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), notes);
+    QSignalSpy entered(notes, &QLineEdit::returnPressed);
     form.Timer1->stop();
     QLabel* panel = form.boardPage->statusPanel(1);
 
@@ -294,7 +318,7 @@ void TestErrorRecovery::refusedCredentials()
                  qPrintable(panel->text()));
     QVERIFY(!form.data()->programSession->isOpen());
     QVERIFY(form.Timer1->isActive());
-    QTRY_COMPARE(notes->toPlainText(), QStringLiteral("\n"));
+    QTRY_COMPARE(entered.count(), 1);
     QCOMPARE(Dialogs::takeShown().size(), 0);
     QVERIFY(!anyMessageBoxShown());
 
