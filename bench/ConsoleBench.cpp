@@ -12,24 +12,20 @@
 // rss_mb: the resident memory the open result adds; result_mb: the bytes the
 // server sent for it, from its own counters; stall_ms: the longest the
 // window's thread went without handling events during the opening.
-#include "AccessGate.h"
-#include "AppConfig.h"
-#include "AudioLibrary.h"
+#include "BenchProgram.h"
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "CentralData.h"
 #include "CommandPath.h"
 #include "Connection.h"
 #include "Dataset.h"
 #include "DbGrid.h"
-#include "Dialogs.h"
-#include "MonitorApplication.h"
 #include "PageServices.h"
 #include "SessionWorker.h"
 #include "SqlConsolePage.h"
 #include "StallProbe.h"
 #include "TForm1.h"
 
-#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QSqlDriver>
@@ -84,44 +80,26 @@ qint64 bytesSent(const QSqlDatabase& db)
         qFatal("cannot read the server's counters");
     return q.value(1).toLongLong();
 }
-} // namespace
 
-int main(int argc, char* argv[])
+// The console page opened, the password typed, and the program's session
+// opened before the measuring starts, on its worker.
+void openConsole(BenchWindow& window, const QString& password)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    MonitorApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("config"), QStringLiteral("Settings file."), QStringLiteral("file")});
-    parser.addOption({QStringLiteral("rows"), QStringLiteral("Access rows seeded."), QStringLiteral("n")});
-    parser.addOption({QStringLiteral("password"), QStringLiteral("Access password."), QStringLiteral("text")});
-    parser.process(app);
-
-    const AppConfig config = loadConfig(parser.value(QStringLiteral("config")));
-    const qint64 seeded = parser.value(QStringLiteral("rows")).toLongLong();
-
-    QSqlDatabase direct = openDirect(config.database());
-    qint64 fetched = 0;
-    const double fetch = medianOfThree([&] { return fetchMs(direct, &fetched); });
-    if (fetched != seeded)
-        qFatal("fetched %lld rows, %lld seeded", fetched, seeded);
-
-    Dialogs::setScripted(true);
-    AudioLibrary audio;
-    TForm1 form(config, &audio);
-    form.resize(1600, 900);
-    form.show();
-    form.PageControl1->setCurrentWidget(form.consolePage);
-    Dialogs::queueAnswer(true, parser.value(QStringLiteral("password")));
-    form.FormActivate();
-    form.gate().check();
-    // The program's session opened before the measuring starts, on its worker.
+    TForm1& form = window.form();
+    window.open(form.consolePage, password);
+    window.unlock();
     bool sessionOpen = false;
     form.data()->programSession->run(
         &form, SessionWorker::Renew::Keep, [](Connection&, std::atomic<qint64>&) { return std::any(); },
         [&sessionOpen](const SessionWorker::Outcome&) { sessionOpen = true; });
     while (!sessionOpen)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+}
 
+// "Abrir" of the statement until the grid has painted its first rows with
+// the whole result held; the console line.
+QString openingLine(TForm1& form, QSqlDatabase& direct, qint64 seeded, double fetch)
+{
     SqlConsolePage* page = form.consolePage;
     page->Memo1->setPlainText(kStatement);
     malloc_trim(0);
@@ -147,18 +125,22 @@ int main(int argc, char* argv[])
     if (page->DBGrid2->rowAt(0) != 0)
         qFatal("the grid shows no first row");
 
-    QTextStream out(stdout);
-    out << QStringLiteral("console rows=%1 fetch_ms=%2 open_ms=%3 ratio=%4 rss_mb=%5 result_mb=%6 stall_ms=%7")
-               .arg(seeded)
-               .arg(fetch, 0, 'f', 0)
-               .arg(open, 0, 'f', 0)
-               .arg(open / fetch, 0, 'f', 2)
-               .arg(resident, 0, 'f', 0)
-               .arg(sent / (1024.0 * 1024.0), 0, 'f', 0)
-               .arg(opened.stallMs, 0, 'f', 0)
-        << Qt::endl;
+    return QStringLiteral("console rows=%1 fetch_ms=%2 open_ms=%3 ratio=%4 rss_mb=%5 result_mb=%6 stall_ms=%7")
+        .arg(seeded)
+        .arg(fetch, 0, 'f', 0)
+        .arg(open, 0, 'f', 0)
+        .arg(open / fetch, 0, 'f', 2)
+        .arg(resident, 0, 'f', 0)
+        .arg(sent / (1024.0 * 1024.0), 0, 'f', 0)
+        .arg(opened.stallMs, 0, 'f', 0);
+}
 
-    // A statement typed by mistake, stopped with "Cancelar" once the server runs it.
+// A statement typed by mistake, stopped with "Cancelar" once the server runs
+// it; the cancel line.
+QString cancelLine(TForm1& form, QSqlDatabase& direct)
+{
+    SqlConsolePage* page = form.consolePage;
+    CommandPath* commands = form.services()->commands();
     const QString sleeping = QStringLiteral("select sleep(30)");
     const QString runningNow =
         QStringLiteral("select count(*) from information_schema.processlist where info = '%1'").arg(sleeping);
@@ -171,10 +153,30 @@ int main(int argc, char* argv[])
     const Waited cancelled =
         runAndWait([&] { page->btnCancelarClick(); }, [&] { return !commands->isRunning(); }, {}, 60000);
     const int leftRunning = scalar(direct, runningNow).toInt();
-    out << QStringLiteral("cancel statement=sleep(30) cancel_ms=%1 left_running=%2 stall_ms=%3")
-               .arg(cancelled.ms, 0, 'f', 0)
-               .arg(leftRunning)
-               .arg(cancelled.stallMs, 0, 'f', 0)
-        << Qt::endl;
+    return QStringLiteral("cancel statement=sleep(30) cancel_ms=%1 left_running=%2 stall_ms=%3")
+        .arg(cancelled.ms, 0, 'f', 0)
+        .arg(leftRunning)
+        .arg(cancelled.stallMs, 0, 'f', 0);
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const BenchProgram program(argc, argv, BenchWindow::application,
+                               {{QStringLiteral("rows"), QStringLiteral("Access rows seeded."), QStringLiteral("n")},
+                                BenchProgram::passwordOption()});
+    const qint64 seeded = program.value(QStringLiteral("rows")).toLongLong();
+
+    QSqlDatabase direct = openDirect(program.config().database());
+    qint64 fetched = 0;
+    const double fetch = medianOfThree([&] { return fetchMs(direct, &fetched); });
+    if (fetched != seeded)
+        qFatal("fetched %lld rows, %lld seeded", fetched, seeded);
+
+    BenchWindow window(program.config());
+    openConsole(window, program.password());
+    QTextStream out(stdout);
+    out << openingLine(window.form(), direct, seeded, fetch) << Qt::endl;
+    out << cancelLine(window.form(), direct) << Qt::endl;
     return 0;
 }

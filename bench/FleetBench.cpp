@@ -29,9 +29,9 @@
 // measured from the start (warm says which). With --monitors 0 the
 // installations write alone for S seconds, and spread, warm and the refresh
 // figures are "-".
+#include "BenchProgram.h"
 #include "BenchSupport.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -197,45 +197,48 @@ private:
     std::mutex m_mutex;
     QList<double> m_latencies;
 };
-} // namespace
 
-int main(int argc, char* argv[])
+// What the command line asks of the run.
+struct FleetRun {
+    int monitors = 0;
+    qint64 seconds = 60;
+    qint64 interval = 120000;
+    int rate = 200;
+    qint64 serverPid = 0;
+    QString spread;
+    bool warm = false;
+};
+
+FleetRun readRun(const BenchProgram& program)
 {
-    QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("config"), QStringLiteral("Settings file."), QStringLiteral("file")});
-    parser.addOption({QStringLiteral("monitors"), QStringLiteral("Monitors to run."), QStringLiteral("n")});
-    parser.addOption({QStringLiteral("seconds"), QStringLiteral("Length of the run."), QStringLiteral("s")});
-    parser.addOption(
-        {QStringLiteral("interval-ms"), QStringLiteral("The monitors' refresh interval."), QStringLiteral("ms")});
-    parser.addOption({QStringLiteral("spread"), QStringLiteral("The monitors spread their first tick (yes, no)."),
-                      QStringLiteral("yes|no")});
-    parser.addOption(
-        {QStringLiteral("writes-per-second"), QStringLiteral("The installations' rate (200)."), QStringLiteral("n")});
-    parser.addOption({QStringLiteral("server-pid"), QStringLiteral("The server's process."), QStringLiteral("pid")});
-    parser.addOption({QStringLiteral("warm-up"),
-                      QStringLiteral("Each monitor refreshes once before the start, untimed and unmeasured.")});
-    parser.process(app);
-    const bool warm = parser.isSet(QStringLiteral("warm-up"));
-
-    const QString configPath = parser.value(QStringLiteral("config"));
-    const AppConfig config = loadConfig(configPath);
-    const int monitors = static_cast<int>(wholeNumberOption(parser, QStringLiteral("monitors"), 0));
-    const qint64 seconds = wholeNumberOption(parser, QStringLiteral("seconds"), 60);
-    const qint64 interval = wholeNumberOption(parser, QStringLiteral("interval-ms"), 120000);
-    const int rate = static_cast<int>(wholeNumberOption(parser, QStringLiteral("writes-per-second"), 200));
-    const qint64 serverPid = wholeNumberOption(parser, QStringLiteral("server-pid"), 0);
-    const QString spread = parser.value(QStringLiteral("spread")).isEmpty() ? QStringLiteral("yes")
-                                                                            : parser.value(QStringLiteral("spread"));
-    if (serverPid <= 0 || rate <= 0 || (spread != QLatin1String("yes") && spread != QLatin1String("no")))
+    FleetRun run;
+    run.warm = program.isSet(QStringLiteral("warm-up"));
+    run.monitors = static_cast<int>(program.wholeNumber(QStringLiteral("monitors"), 0));
+    run.seconds = program.wholeNumber(QStringLiteral("seconds"), 60);
+    run.interval = program.wholeNumber(QStringLiteral("interval-ms"), 120000);
+    run.rate = static_cast<int>(program.wholeNumber(QStringLiteral("writes-per-second"), 200));
+    run.serverPid = program.wholeNumber(QStringLiteral("server-pid"), 0);
+    run.spread = program.value(QStringLiteral("spread")).isEmpty() ? QStringLiteral("yes")
+                                                                   : program.value(QStringLiteral("spread"));
+    if (run.serverPid <= 0 || run.rate <= 0 ||
+        (run.spread != QLatin1String("yes") && run.spread != QLatin1String("no")))
         qFatal("give --server-pid, a positive --writes-per-second and --spread yes or no");
+    return run;
+}
 
-    QSqlDatabase direct = openDirect(config.database(), QStringLiteral("fleet"));
-    const bool indexed = scalar(direct, QStringLiteral("select count(*) from information_schema.statistics\n"
-                                                       "where table_schema = database()\n"
-                                                       "and table_name in ('acessos', 'tickets')\n"
-                                                       "and index_name <> 'PRIMARY'"))
-                             .toInt() > 0;
+// Whether acessos and tickets have any index besides their primary keys.
+bool hasSecondaryIndexes(QSqlDatabase& direct)
+{
+    return scalar(direct, QStringLiteral("select count(*) from information_schema.statistics\n"
+                                         "where table_schema = database()\n"
+                                         "and table_name in ('acessos', 'tickets')\n"
+                                         "and index_name <> 'PRIMARY'"))
+               .toInt() > 0;
+}
+
+// The clients the installations write for.
+QStringList clientCnpjs(QSqlDatabase& direct)
+{
     QStringList clients;
     {
         QSqlQuery q(direct);
@@ -247,114 +250,190 @@ int main(int argc, char* argv[])
     }
     if (clients.isEmpty())
         qFatal("no clients to write for");
-    const int firstTicket = scalar(direct, QStringLiteral("select ifnull(max(codigo), 0) + 1 from tickets")).toInt();
+    return clients;
+}
 
-    Installations installations(config.database(), clients, firstTicket, rate);
-    const qint64 startAt = QDateTime::currentMSecsSinceEpoch() + kLaunchMs +
-                           (kLaunchMsPerMonitor + (warm ? kWarmUpMsPerMonitor : 0)) * monitors;
-    const qint64 until = startAt + seconds * 1000;
-    installations.start(startAt);
-    // Measured from the start: the warm-ups before it are not the run's.
-    double cpuBefore = 0;
-    auto measureFromHere = [&] {
-        QSqlQuery(direct).exec(QStringLiteral("flush status"));
-        cpuBefore = cpuSeconds(serverPid);
+// Measured from the start: the server's status flushed and its CPU time read
+// then (now, or at the start instant after the monitors' warm-ups, which are
+// not the run's).
+void measureFromStart(QSqlDatabase& direct, const FleetRun& run, qint64 startAt, double* cpuBefore)
+{
+    auto measureFromHere = [db = &direct, cpuBefore, pid = run.serverPid] {
+        QSqlQuery(*db).exec(QStringLiteral("flush status"));
+        *cpuBefore = cpuSeconds(pid);
     };
-    if (warm && monitors > 0)
+    if (run.warm && run.monitors > 0)
         QTimer::singleShot(
             std::chrono::milliseconds(std::max<qint64>(0, startAt - QDateTime::currentMSecsSinceEpoch())),
-            Qt::PreciseTimer, &app, measureFromHere);
+            Qt::PreciseTimer, QCoreApplication::instance(), measureFromHere);
     else
         measureFromHere();
+}
 
-    // The monitors, each a program of its own with its own two sessions.
-    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/monitor-bench-monitor");
-    std::vector<std::unique_ptr<QProcess>> processes;
-    int running = 0;
-    for (int m = 0; m < monitors; ++m) {
-        auto process = std::make_unique<QProcess>();
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // Desks and wall screens work out their boards on machines of their
-        // own; here they share the server's, and yield it to the server and
-        // the installations.
-        process->setChildProcessModifier([] { setpriority(PRIO_PROCESS, 0, 19); });
-        QObject::connect(process.get(), &QProcess::finished, &app, [&running] {
-            if (--running == 0)
-                QCoreApplication::quit();
-        });
-        QStringList arguments{QStringLiteral("--config"),      configPath,
-                              QStringLiteral("--start-at"),    QString::number(startAt),
-                              QStringLiteral("--until"),       QString::number(until),
-                              QStringLiteral("--interval-ms"), QString::number(interval),
-                              QStringLiteral("--spread"),      spread,
-                              QStringLiteral("--seed"),        QString::number(m + 1)};
-        if (warm)
-            arguments << QStringLiteral("--warm-up");
-        process->start(program, arguments);
-        if (!process->waitForStarted())
-            qFatal("cannot start %s", qPrintable(program));
-        ++running;
-        processes.push_back(std::move(process));
+// The monitors, each a program of its own with its own two sessions; the
+// application's event loop ends when the last one has.
+class Monitors {
+public:
+    void start(const QString& configPath, const FleetRun& run, qint64 startAt, qint64 until)
+    {
+        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/monitor-bench-monitor");
+        for (int m = 0; m < run.monitors; ++m) {
+            auto process = std::make_unique<QProcess>();
+            process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            // Desks and wall screens work out their boards on machines of their
+            // own; here they share the server's, and yield it to the server and
+            // the installations.
+            process->setChildProcessModifier([] { setpriority(PRIO_PROCESS, 0, 19); });
+            QObject::connect(process.get(), &QProcess::finished, QCoreApplication::instance(), [this] {
+                if (--m_running == 0)
+                    QCoreApplication::quit();
+            });
+            QStringList arguments{QStringLiteral("--config"),      configPath,
+                                  QStringLiteral("--start-at"),    QString::number(startAt),
+                                  QStringLiteral("--until"),       QString::number(until),
+                                  QStringLiteral("--interval-ms"), QString::number(run.interval),
+                                  QStringLiteral("--spread"),      run.spread,
+                                  QStringLiteral("--seed"),        QString::number(m + 1)};
+            if (run.warm)
+                arguments << QStringLiteral("--warm-up");
+            process->start(program, arguments);
+            if (!process->waitForStarted())
+                qFatal("cannot start %s", qPrintable(program));
+            ++m_running;
+            m_processes.push_back(std::move(process));
+        }
     }
-    if (monitors > 0) {
-        QTimer::singleShot(std::chrono::milliseconds(until - QDateTime::currentMSecsSinceEpoch() + kGraceMs), &app,
+
+    // Every refresh of every monitor, in milliseconds; any failure fails the run.
+    QList<double> refreshes() const
+    {
+        QList<double> refreshes;
+        static const QRegularExpression refreshLine(QStringLiteral("^refresh at_ms=\\S+ ms=(\\d+) "));
+        for (const auto& process : m_processes) {
+            const QString output = QString::fromUtf8(process->readAllStandardOutput());
+            for (const QString& line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                if (line.startsWith(QLatin1String("start ")))
+                    continue;
+                const QRegularExpressionMatch match = refreshLine.match(line);
+                if (!match.hasMatch())
+                    qFatal("a monitor failed: %s", qPrintable(line));
+                refreshes << match.captured(1).toDouble();
+            }
+            if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0)
+                qFatal("a monitor ended with status %d", process->exitCode());
+        }
+        return refreshes;
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+    int m_running = 0;
+};
+
+// The run's figures, as the fleet line prints them.
+struct FleetFigures {
+    bool indexed = false;
+    bool replica = false;
+    QList<double> refreshes;
+    qint64 maxConnections = 0;
+    double serverCpu = 0;
+    QList<double> writes;
+    double monitorsCpu = 0;
+};
+
+// The monitors' own CPU time, user and system, in seconds.
+double childrenCpuSeconds()
+{
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    return children.ru_utime.tv_sec + children.ru_stime.tv_sec +
+           (children.ru_utime.tv_usec + children.ru_stime.tv_usec) / 1e6;
+}
+
+QString fleetLine(const FleetRun& run, const FleetFigures& f)
+{
+    const QString none = QStringLiteral("-");
+    const bool monitors = run.monitors > 0;
+    return QStringLiteral("fleet monitors=%1 indexes=%2 spread=%3 refreshes=%4 p50_ms=%5 p95_ms=%6 "
+                          "max_connections=%7 server_cpu_s=%8 %9=%10 writes=%11 monitors_cpu_s=%12 warm=%13")
+        .arg(run.monitors)
+        .arg(QString(f.indexed ? QStringLiteral("yes") : QStringLiteral("no")) +
+             (f.replica ? QStringLiteral(" replica=yes") : QString()))
+        .arg(monitors ? run.spread : none)
+        .arg(f.refreshes.size())
+        .arg(monitors ? figure(percentile(f.refreshes, 0.5)) : none)
+        .arg(monitors ? figure(percentile(f.refreshes, 0.95)) : none)
+        .arg(f.maxConnections)
+        .arg(figure(f.serverCpu))
+        .arg(f.replica ? QStringLiteral("primary_writer_p95_ms") : QStringLiteral("writer_p95_ms"))
+        .arg(figure(percentile(f.writes, 0.95)))
+        .arg(f.writes.size())
+        .arg(figure(f.monitorsCpu))
+        .arg(monitors ? (run.warm ? QStringLiteral("yes") : QStringLiteral("no")) : none);
+}
+
+// Until the run's end: the monitors' event loop, with a limit, or a plain wait
+// when the installations write alone.
+void waitForTheRun(const FleetRun& run, qint64 until)
+{
+    if (run.monitors > 0) {
+        QTimer::singleShot(std::chrono::milliseconds(until - QDateTime::currentMSecsSinceEpoch() + kGraceMs),
+                           QCoreApplication::instance(),
                            [] { qFatal("the monitors did not end within %d s of the run's end", kGraceMs / 1000); });
-        app.exec();
+        QCoreApplication::exec();
     } else {
         QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, until - QDateTime::currentMSecsSinceEpoch())));
     }
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const BenchProgram program(
+        argc, argv, BenchProgram::coreApplication,
+        {{QStringLiteral("monitors"), QStringLiteral("Monitors to run."), QStringLiteral("n")},
+         {QStringLiteral("seconds"), QStringLiteral("Length of the run."), QStringLiteral("s")},
+         {QStringLiteral("interval-ms"), QStringLiteral("The monitors' refresh interval."), QStringLiteral("ms")},
+         {QStringLiteral("spread"), QStringLiteral("The monitors spread their first tick (yes, no)."),
+          QStringLiteral("yes|no")},
+         {QStringLiteral("writes-per-second"), QStringLiteral("The installations' rate (200)."), QStringLiteral("n")},
+         {QStringLiteral("server-pid"), QStringLiteral("The server's process."), QStringLiteral("pid")},
+         {QStringLiteral("warm-up"), QStringLiteral("Each monitor refreshes once before the start, untimed and "
+                                                    "unmeasured.")}});
+    const FleetRun run = readRun(program);
+    const AppConfig& config = program.config();
+
+    QSqlDatabase direct = openDirect(config.database(), QStringLiteral("fleet"));
+    FleetFigures figures;
+    figures.indexed = hasSecondaryIndexes(direct);
+    const QStringList clients = clientCnpjs(direct);
+    const int firstTicket = scalar(direct, QStringLiteral("select ifnull(max(codigo), 0) + 1 from tickets")).toInt();
+
+    Installations installations(config.database(), clients, firstTicket, run.rate);
+    const qint64 startAt = QDateTime::currentMSecsSinceEpoch() + kLaunchMs +
+                           (kLaunchMsPerMonitor + (run.warm ? kWarmUpMsPerMonitor : 0)) * run.monitors;
+    const qint64 until = startAt + run.seconds * 1000;
+    installations.start(startAt);
+    double cpuBefore = 0;
+    measureFromStart(direct, run, startAt, &cpuBefore);
+
+    Monitors monitors;
+    monitors.start(program.configPath(), run, startAt, until);
+    waitForTheRun(run, until);
     installations.stop();
-    const double cpu = cpuSeconds(serverPid) - cpuBefore;
-    rusage children{};
-    getrusage(RUSAGE_CHILDREN, &children);
-    const double monitorsCpu = children.ru_utime.tv_sec + children.ru_stime.tv_sec +
-                               (children.ru_utime.tv_usec + children.ru_stime.tv_usec) / 1e6;
-    const qint64 maxConnections =
+    figures.serverCpu = cpuSeconds(run.serverPid) - cpuBefore;
+    figures.monitorsCpu = childrenCpuSeconds();
+    figures.maxConnections =
         scalar(direct, QStringLiteral("select variable_value from information_schema.global_status\n"
                                       "where variable_name = 'Max_used_connections'"))
             .toLongLong();
-
-    // Every refresh of every monitor; any failure fails the run.
-    QList<double> refreshes;
-    static const QRegularExpression refreshLine(QStringLiteral("^refresh at_ms=\\S+ ms=(\\d+) "));
-    for (const auto& process : processes) {
-        const QString output = QString::fromUtf8(process->readAllStandardOutput());
-        for (const QString& line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            if (line.startsWith(QLatin1String("start ")))
-                continue;
-            const QRegularExpressionMatch match = refreshLine.match(line);
-            if (!match.hasMatch())
-                qFatal("a monitor failed: %s", qPrintable(line));
-            refreshes << match.captured(1).toDouble();
-        }
-        if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0)
-            qFatal("a monitor ended with status %d", process->exitCode());
-    }
-    if (monitors > 0 && refreshes.isEmpty())
+    figures.refreshes = monitors.refreshes();
+    if (run.monitors > 0 && figures.refreshes.isEmpty())
         qFatal("the monitors made no refresh");
-
-    const QList<double> writes = installations.latencies();
-    if (writes.isEmpty())
+    figures.writes = installations.latencies();
+    if (figures.writes.isEmpty())
         qFatal("the installations wrote nothing");
-    QTextStream out(stdout);
-    const QString none = QStringLiteral("-");
-    const bool replica = config.replica().has_value();
-    out << QStringLiteral("fleet monitors=%1 indexes=%2 spread=%3 refreshes=%4 p50_ms=%5 p95_ms=%6 "
-                          "max_connections=%7 server_cpu_s=%8 %9=%10 writes=%11 monitors_cpu_s=%12 warm=%13")
-               .arg(monitors)
-               .arg(QString(indexed ? QStringLiteral("yes") : QStringLiteral("no")) +
-                    (replica ? QStringLiteral(" replica=yes") : QString()))
-               .arg(monitors > 0 ? spread : none)
-               .arg(refreshes.size())
-               .arg(monitors > 0 ? figure(percentile(refreshes, 0.5)) : none)
-               .arg(monitors > 0 ? figure(percentile(refreshes, 0.95)) : none)
-               .arg(maxConnections)
-               .arg(figure(cpu))
-               .arg(replica ? QStringLiteral("primary_writer_p95_ms") : QStringLiteral("writer_p95_ms"))
-               .arg(figure(percentile(writes, 0.95)))
-               .arg(writes.size())
-               .arg(figure(monitorsCpu))
-               .arg(monitors > 0 ? (warm ? QStringLiteral("yes") : QStringLiteral("no")) : none)
-        << Qt::endl;
+    figures.replica = config.replica().has_value();
+    QTextStream(stdout) << fleetLine(run, figures) << Qt::endl;
     return 0;
 }

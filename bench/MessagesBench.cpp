@@ -13,23 +13,19 @@
 // "Listar" until the window is painted, fetch_ms the bare fetch of its
 // statement. Every figure is the median of three; stall_ms is the longest the
 // window's thread went without handling events during a press.
-#include "AccessGate.h"
-#include "AppConfig.h"
-#include "AudioLibrary.h"
+#include "BenchProgram.h"
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "CentralData.h"
 #include "Dataset.h"
 #include "DbGrid.h"
-#include "Dialogs.h"
 #include "FirstPage.h"
 #include "MessageList.h"
-#include "MonitorApplication.h"
 #include "SqlQuote.h"
 #include "StallProbe.h"
 #include "TForm1.h"
 #include "TFrmAcessos.h"
 
-#include <QCommandLineParser>
 #include <QDate>
 #include <QDateEdit>
 #include <QElapsedTimer>
@@ -144,129 +140,136 @@ Listing listMessages(TForm1& form, GridWatch& watch)
         [&] { return watch.listed() && watch.sized(); }, {}, 10 * 60 * 1000);
     return {watch.listMs(), watch.sizesMs(), waited.stallMs};
 }
+
+// The messages, each with its attachment made by the server, one row per statement.
+void seedMessages(QSqlDatabase& direct, int messages, int attachmentMb)
+{
+    for (int i = 1; i <= messages; ++i)
+        run(direct, QStringLiteral("insert into mensagem values (%1, '12.345.678/0001-90', 'Segue o instalador', "
+                                   "0, 0, 'instalador.exe', repeat(char(%2), %3), curdate(), '10:00:00', "
+                                   "'31.742.865/0001-09')")
+                        .arg(i)
+                        .arg(i % 256)
+                        .arg(qint64(attachmentMb) * 1024 * 1024));
+}
+
+// 2,000 clients and the accesses, some of them of clients the table does not hold.
+void seedAccesses(QSqlDatabase& direct, int accesses)
+{
+    run(direct, QStringLiteral("insert into clientes (cnpj, razaosocial, nomefantasia, cidade, estado, telefone) "
+                               "select concat('CNPJ', seq), concat('Mercado ', seq), concat('Fantasia ', seq), "
+                               "'Curitiba', 'PR', '(41) 3333-0000' from seq_1_to_2000"));
+    run(direct, QStringLiteral("insert into acessos (cnpj, data, hora, nome_pc, versao) "
+                               "select concat('CNPJ', 1 + seq % 2100), curdate() - interval (seq % 1500) day, "
+                               "sec_to_time(seq % 86400), concat('CAIXA-', seq % 7), '2024.01.10.1' "
+                               "from seq_1_to_%1")
+                    .arg(accesses));
+}
+
+// Three presses of "Mostrar Mensagens" against the bare fetch of the statement
+// they ran, less its attachment column; the messages line.
+QString messagesLine(TForm1& form, QSqlDatabase& direct, int messages, int attachmentMb)
+{
+    form.PageControl1->setCurrentWidget(form.firstPage);
+    QCoreApplication::processEvents();
+    GridWatch watch(form.firstPage->DBGrid1, messages);
+    QList<double> lists;
+    QList<double> sizes;
+    QList<double> stalls;
+    for (int i = 0; i < 3; ++i) {
+        const Listing listing = listMessages(form, watch);
+        lists << listing.list;
+        sizes << listing.sizes;
+        stalls << listing.stall;
+    }
+    const Dataset* shared = form.data()->ZQuery1;
+    if (shared->recordCount() != messages)
+        qFatal("the list shows %d messages of %d", shared->recordCount(), messages);
+    // The statement the press ran, less the attachment's size.
+    QString sql = shared->sql();
+    const QString attachment = QStringLiteral(", ") + MessageList::sizeColumn(QStringLiteral("anexo"));
+    if (!sql.contains(attachment))
+        qFatal("the listing's statement has no attachment size: %s", qPrintable(sql));
+    sql.remove(attachment);
+    qint64 fetched = 0;
+    const double fetch = medianOfThree([&] { return readAllMs(direct, sql, true, &fetched); });
+    if (fetched != messages)
+        qFatal("the bare fetch read %lld messages of %d", fetched, messages);
+    return QStringLiteral("messages rows=%1 attachment_mb=%2 fetch_ms=%3 list_ms=%4 sizes_ms=%5 stall_ms=%6 "
+                          "rss_mb=%7")
+        .arg(messages)
+        .arg(attachmentMb)
+        .arg(fetch, 0, 'f', 0)
+        .arg(median(lists), 0, 'f', 0)
+        .arg(median(sizes), 0, 'f', 0)
+        .arg(median(stalls), 0, 'f', 0)
+        .arg(peakRssMb(), 0, 'f', 0);
+}
+
+// Three presses of "Listar" in the access-log window over every access
+// against the bare fetch of its statement; the access-log line.
+QString accessLogLine(TForm1& form, QSqlDatabase& direct, int accesses)
+{
+    TFrmAcessos* window = form.FrmAcessos;
+    window->radiocliTodos->setChecked(true);
+    window->DateEdit1->setDate(QDate(2000, 1, 1));
+    window->show();
+    const QString sql = TFrmAcessos::statementLines(QString(), window->radiocliEspecifico->isChecked(),
+                                                    window->DateEdit1->date(), window->DateEdit2->date(),
+                                                    [](const QString& text) { return SqlQuote::literal(text, false); })
+                            .join(QLatin1Char('\n'));
+    const double fetch = medianOfThree([&] { return readAllMs(direct, sql); });
+    QList<double> stalls;
+    const double open = medianOfThree([&] {
+        // The listing is read off the window's thread: it is over when
+        // the window no longer waits for it.
+        const Waited waited = runAndWait([&] { window->BitBtn1->click(); }, [&] { return !window->isLoading(); },
+                                         [&] {
+                                             window->repaint();
+                                             QCoreApplication::processEvents();
+                                         });
+        stalls << waited.stallMs;
+        return waited.ms;
+    });
+    if (window->query()->recordCount() != accesses)
+        qFatal("the log lists %d accesses of %d", window->query()->recordCount(), accesses);
+    return QStringLiteral("accesslog rows=%1 fetch_ms=%2 open_ms=%3 ratio=%4 rss_mb=%5 stall_ms=%6")
+        .arg(accesses)
+        .arg(fetch, 0, 'f', 0)
+        .arg(open, 0, 'f', 0)
+        .arg(open / fetch, 0, 'f', 2)
+        .arg(peakRssMb(), 0, 'f', 0)
+        .arg(median(stalls), 0, 'f', 0);
+}
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    MonitorApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("config"), QStringLiteral("Settings file."), QStringLiteral("file")});
-    parser.addOption({QStringLiteral("password"), QStringLiteral("Access password."), QStringLiteral("text")});
-    parser.addOption({QStringLiteral("messages"), QStringLiteral("Messages to seed."), QStringLiteral("n")});
-    parser.addOption({QStringLiteral("attachment-mb"), QStringLiteral("Attachment size."), QStringLiteral("mb")});
-    parser.addOption({QStringLiteral("accesses"), QStringLiteral("Accesses to seed."), QStringLiteral("n")});
-    parser.process(app);
-
-    const AppConfig config = loadConfig(parser.value(QStringLiteral("config")));
+    const BenchProgram program(
+        argc, argv, BenchWindow::application,
+        {BenchProgram::passwordOption(),
+         {QStringLiteral("messages"), QStringLiteral("Messages to seed."), QStringLiteral("n")},
+         {QStringLiteral("attachment-mb"), QStringLiteral("Attachment size."), QStringLiteral("mb")},
+         {QStringLiteral("accesses"), QStringLiteral("Accesses to seed."), QStringLiteral("n")}});
     QTextStream out(stdout);
-    QSqlDatabase direct = openDirect(config.database());
+    QSqlDatabase direct = openDirect(program.config().database());
 
-    const int messages = parser.value(QStringLiteral("messages")).toInt();
-    const int attachmentMb = parser.value(QStringLiteral("attachment-mb")).toInt();
-    const int accesses = parser.value(QStringLiteral("accesses")).toInt();
-    if (messages > 0) {
-        // The attachments are made by the server, one row per statement.
-        for (int i = 1; i <= messages; ++i)
-            run(direct, QStringLiteral("insert into mensagem values (%1, '12.345.678/0001-90', 'Segue o instalador', "
-                                       "0, 0, 'instalador.exe', repeat(char(%2), %3), curdate(), '10:00:00', "
-                                       "'31.742.865/0001-09')")
-                            .arg(i)
-                            .arg(i % 256)
-                            .arg(qint64(attachmentMb) * 1024 * 1024));
-    }
-    if (accesses > 0) {
-        run(direct, QStringLiteral("insert into clientes (cnpj, razaosocial, nomefantasia, cidade, estado, telefone) "
-                                   "select concat('CNPJ', seq), concat('Mercado ', seq), concat('Fantasia ', seq), "
-                                   "'Curitiba', 'PR', '(41) 3333-0000' from seq_1_to_2000"));
-        run(direct, QStringLiteral("insert into acessos (cnpj, data, hora, nome_pc, versao) "
-                                   "select concat('CNPJ', 1 + seq % 2100), curdate() - interval (seq % 1500) day, "
-                                   "sec_to_time(seq % 86400), concat('CAIXA-', seq % 7), '2024.01.10.1' "
-                                   "from seq_1_to_%1")
-                        .arg(accesses));
-    }
+    const int messages = program.value(QStringLiteral("messages")).toInt();
+    const int attachmentMb = program.value(QStringLiteral("attachment-mb")).toInt();
+    const int accesses = program.value(QStringLiteral("accesses")).toInt();
+    if (messages > 0)
+        seedMessages(direct, messages, attachmentMb);
+    if (accesses > 0)
+        seedAccesses(direct, accesses);
 
-    Dialogs::setScripted(true);
-    AudioLibrary audio;
-    TForm1 form(config, &audio);
-    form.resize(1600, 900);
-    form.show();
-    Dialogs::queueAnswer(true, parser.value(QStringLiteral("password")));
-    form.FormActivate();
-    form.gate().check();
+    BenchWindow window(program.config());
+    window.open(nullptr, program.password());
+    window.unlock();
     QCoreApplication::processEvents();
 
-    if (messages > 0) {
-        form.PageControl1->setCurrentWidget(form.firstPage);
-        QCoreApplication::processEvents();
-        GridWatch watch(form.firstPage->DBGrid1, messages);
-        QList<double> lists;
-        QList<double> sizes;
-        QList<double> stalls;
-        for (int i = 0; i < 3; ++i) {
-            const Listing listing = listMessages(form, watch);
-            lists << listing.list;
-            sizes << listing.sizes;
-            stalls << listing.stall;
-        }
-        const Dataset* shared = form.data()->ZQuery1;
-        if (shared->recordCount() != messages)
-            qFatal("the list shows %d messages of %d", shared->recordCount(), messages);
-        // The statement the press ran, less the attachment's size.
-        QString sql = shared->sql();
-        const QString attachment = QStringLiteral(", ") + MessageList::sizeColumn(QStringLiteral("anexo"));
-        if (!sql.contains(attachment))
-            qFatal("the listing's statement has no attachment size: %s", qPrintable(sql));
-        sql.remove(attachment);
-        qint64 fetched = 0;
-        const double fetch = medianOfThree([&] { return readAllMs(direct, sql, true, &fetched); });
-        if (fetched != messages)
-            qFatal("the bare fetch read %lld messages of %d", fetched, messages);
-        out << QStringLiteral("messages rows=%1 attachment_mb=%2 fetch_ms=%3 list_ms=%4 sizes_ms=%5 stall_ms=%6 "
-                              "rss_mb=%7")
-                   .arg(messages)
-                   .arg(attachmentMb)
-                   .arg(fetch, 0, 'f', 0)
-                   .arg(median(lists), 0, 'f', 0)
-                   .arg(median(sizes), 0, 'f', 0)
-                   .arg(median(stalls), 0, 'f', 0)
-                   .arg(peakRssMb(), 0, 'f', 0)
-            << Qt::endl;
-    }
-
-    if (accesses > 0) {
-        TFrmAcessos* window = form.FrmAcessos;
-        window->radiocliTodos->setChecked(true);
-        window->DateEdit1->setDate(QDate(2000, 1, 1));
-        window->show();
-        const QString sql =
-            TFrmAcessos::statementLines(QString(), window->radiocliEspecifico->isChecked(), window->DateEdit1->date(),
-                                        window->DateEdit2->date(),
-                                        [](const QString& text) { return SqlQuote::literal(text, false); })
-                .join(QLatin1Char('\n'));
-        const double fetch = medianOfThree([&] { return readAllMs(direct, sql); });
-        QList<double> stalls;
-        const double open = medianOfThree([&] {
-            // The listing is read off the window's thread: it is over when
-            // the window no longer waits for it.
-            const Waited waited = runAndWait([&] { window->BitBtn1->click(); }, [&] { return !window->isLoading(); },
-                                             [&] {
-                                                 window->repaint();
-                                                 QCoreApplication::processEvents();
-                                             });
-            stalls << waited.stallMs;
-            return waited.ms;
-        });
-        if (window->query()->recordCount() != accesses)
-            qFatal("the log lists %d accesses of %d", window->query()->recordCount(), accesses);
-        out << QStringLiteral("accesslog rows=%1 fetch_ms=%2 open_ms=%3 ratio=%4 rss_mb=%5 stall_ms=%6")
-                   .arg(accesses)
-                   .arg(fetch, 0, 'f', 0)
-                   .arg(open, 0, 'f', 0)
-                   .arg(open / fetch, 0, 'f', 2)
-                   .arg(peakRssMb(), 0, 'f', 0)
-                   .arg(median(stalls), 0, 'f', 0)
-            << Qt::endl;
-    }
+    if (messages > 0)
+        out << messagesLine(window.form(), direct, messages, attachmentMb) << Qt::endl;
+    if (accesses > 0)
+        out << accessLogLine(window.form(), direct, accesses) << Qt::endl;
     return 0;
 }

@@ -42,10 +42,10 @@
 // Each action's effect is checked as well (the row written, the rows
 // listed); one that did not happen ends the program with a message and a
 // non-zero status.
-#include "AccessGate.h"
 #include "AppConfig.h"
-#include "AudioLibrary.h"
+#include "BenchProgram.h"
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "BoardPage.h"
 #include "BoardView.h"
 #include "ClientActions.h"
@@ -54,7 +54,6 @@
 #include "DetailView.h"
 #include "Dialogs.h"
 #include "ErrorRecovery.h"
-#include "MonitorApplication.h"
 #include "MonitorPage.h"
 #include "SqlConsolePage.h"
 #include "StallProbe.h"
@@ -64,7 +63,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCommandLineParser>
 #include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDateTime>
@@ -438,6 +436,30 @@ struct Bench {
     }
 };
 
+// Once the other session holds its lock, "Atualizar", until the board's
+// look-up is held up: a session of the program waits on the lock with a
+// statement over the access log.
+void holdUpLookup(Bench& b, const QString& action, const TableLock& lock)
+{
+    waitUntil(action, QStringLiteral("the other session did not get its lock"),
+              [&] { return lock.state() != TableLock::Waiting; });
+    if (lock.state() == TableLock::Failed)
+        fail(action, QStringLiteral("LOCK TABLES acessos WRITE failed: %1").arg(lock.error()));
+    b.pressRefresh();
+    if (!b.board()->isRefreshing())
+        fail(action, QStringLiteral("\"Atualizar\" started no refresh"));
+    waitUntil(action, QStringLiteral("the board's look-up never waited on the lock"), [&] {
+        if (lock.state() != TableLock::Held)
+            fail(action, QStringLiteral("the lock ended before the board's look-up waited on it"));
+        return valueOf(b.direct,
+                       QStringLiteral("select count(*) from information_schema.processlist\n"
+                                      "where id not in (connection_id(), ?) and info like '%acessos%'\n"
+                                      "and state like '%lock%'"),
+                       {lock.connectionId()})
+                   .toInt() > 0;
+    });
+}
+
 // 1. A record action while the board's look-up waits on another session's
 // lock of the access log.
 void recordActionLocked(Bench& b)
@@ -459,25 +481,7 @@ void recordActionLocked(Bench& b)
     const int expected = exempt ? 0 : 1;
 
     TableLock lock(b.settings, QStringLiteral("acessos"), kLockMs);
-    waitUntil(action, QStringLiteral("the other session did not get its lock"),
-              [&] { return lock.state() != TableLock::Waiting; });
-    if (lock.state() == TableLock::Failed)
-        fail(action, QStringLiteral("LOCK TABLES acessos WRITE failed: %1").arg(lock.error()));
-    b.pressRefresh();
-    if (!b.board()->isRefreshing())
-        fail(action, QStringLiteral("\"Atualizar\" started no refresh"));
-    // The look-up is held up once a session of the program waits on the
-    // lock with a statement over the access log.
-    waitUntil(action, QStringLiteral("the board's look-up never waited on the lock"), [&] {
-        if (lock.state() != TableLock::Held)
-            fail(action, QStringLiteral("the lock ended before the board's look-up waited on it"));
-        return valueOf(b.direct,
-                       QStringLiteral("select count(*) from information_schema.processlist\n"
-                                      "where id not in (connection_id(), ?) and info like '%acessos%'\n"
-                                      "and state like '%lock%'"),
-                       {lock.connectionId()})
-                   .toInt() > 0;
-    });
+    holdUpLookup(b, action, lock);
 
     const int mark = dialogsSoFar();
     bool lockedAtStart = false;
@@ -733,32 +737,22 @@ void accessLogRefreshQueued(Bench& b)
 
 int main(int argc, char* argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    MonitorApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("config"), QStringLiteral("Settings file."), QStringLiteral("file")});
-    parser.addOption({QStringLiteral("clients"), QStringLiteral("Clients seeded."), QStringLiteral("n")});
-    parser.addOption({QStringLiteral("password"), QStringLiteral("Access password."), QStringLiteral("text")});
-    parser.process(app);
-
-    const AppConfig config = loadConfig(parser.value(QStringLiteral("config")));
-    const int clients = int(wholeNumberOption(parser, QStringLiteral("clients"), 0));
+    const BenchProgram program(argc, argv, BenchWindow::application,
+                               {{QStringLiteral("clients"), QStringLiteral("Clients seeded."), QStringLiteral("n")},
+                                BenchProgram::passwordOption()});
+    const AppConfig& config = program.config();
+    const int clients = int(program.wholeNumber(QStringLiteral("clients"), 0));
     QSqlDatabase direct = openDirect(config.database(), QStringLiteral("stall"));
     if (scalar(direct, QStringLiteral("select count(*) from clientes")).toInt() != clients)
         qFatal("the database does not hold %d clients", clients);
     QTextStream out(stdout);
 
-    Dialogs::setScripted(true);
     QObject::connect(ErrorRecovery::instance(), &ErrorRecovery::reported,
                      [](const QString& text) { reportedErrors() << text; });
-    AudioLibrary audio;
-    TForm1 form(config, &audio);
-    form.resize(1600, 900);
-    form.show();
-    form.PageControl1->setCurrentWidget(form.boardPage);
-    Dialogs::queueAnswer(true, parser.value(QStringLiteral("password")));
-    form.FormActivate();
-    form.gate().check();
+    BenchWindow window(config);
+    TForm1& form = window.form();
+    window.open(form.boardPage, program.password());
+    window.unlock();
     // No refresh of the timer's own in the middle of an action; the version
     // check on, so that the look-up reads the access log.
     form.boardPage->CheckAuto->setChecked(false);

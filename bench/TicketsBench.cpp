@@ -9,21 +9,17 @@
 // Both times are the median of three runs; open_ms runs from the refresh
 // action to the list painted with its first ticket in the editor. stall_ms is
 // the median of the same three openings' longest stall of the window's thread.
-#include "AccessGate.h"
-#include "AppConfig.h"
-#include "AudioLibrary.h"
+#include "BenchProgram.h"
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "CentralData.h"
 #include "Dataset.h"
 #include "DbGrid.h"
-#include "Dialogs.h"
-#include "MonitorApplication.h"
 #include "StallProbe.h"
 #include "TForm1.h"
 #include "TicketsPage.h"
 
 #include <QAction>
-#include <QCommandLineParser>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -65,32 +61,21 @@ Waited openList(TForm1& form, int expectedRows)
 
 int main(int argc, char* argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    MonitorApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("config"), QStringLiteral("Settings file."), QStringLiteral("file")});
-    parser.addOption({QStringLiteral("rows"), QStringLiteral("Tickets seeded."), QStringLiteral("n")});
-    parser.addOption({QStringLiteral("password"), QStringLiteral("Access password."), QStringLiteral("text")});
-    parser.process(app);
-
-    const AppConfig config = loadConfig(parser.value(QStringLiteral("config")));
-    const int rows = parser.value(QStringLiteral("rows")).toInt();
+    const BenchProgram program(argc, argv, BenchWindow::application,
+                               {{QStringLiteral("rows"), QStringLiteral("Tickets seeded."), QStringLiteral("n")},
+                                BenchProgram::passwordOption()});
+    const int rows = program.value(QStringLiteral("rows")).toInt();
 
     double fetch = 0;
     {
-        QSqlDatabase db = openDirect(config.database());
+        QSqlDatabase db = openDirect(program.config().database());
         fetch = medianOfThree([&] { return std::min(fetchMs(db, rows, true), fetchMs(db, rows, false)); });
     }
 
-    Dialogs::setScripted(true);
-    AudioLibrary audio;
-    TForm1 form(config, &audio);
-    form.resize(1600, 900);
-    form.show();
-    form.PageControl1->setCurrentWidget(form.ticketsPage);
-    Dialogs::queueAnswer(true, parser.value(QStringLiteral("password")));
-    form.FormActivate();
-    form.gate().check();
+    BenchWindow window(program.config());
+    TForm1& form = window.form();
+    window.open(form.ticketsPage, program.password());
+    window.unlock();
     form.ticketsPage->setFilterPosition(8);
     form.ticketsPage->editcnpjfiltro->clear();
     QCoreApplication::processEvents();

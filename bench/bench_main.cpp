@@ -24,23 +24,21 @@
 //   sessions clients=N refreshes=R connections_first=… connections_last=… rss_first_mb=… rss_last_mb=…
 // A board that runs for a week neither opens sessions nor grows: the two
 // connection counts are equal and the two resident sizes at most 2 MB apart.
-#include "AccessGate.h"
 #include "AppConfig.h"
-#include "AudioLibrary.h"
+#include "BenchProgram.h"
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "BoardPage.h"
 #include "BoardView.h"
 #include "CentralData.h"
 #include "ClientEvaluator.h"
 #include "Connection.h"
 #include "Dialogs.h"
-#include "MonitorApplication.h"
 #include "SessionWorker.h"
 #include "StallProbe.h"
 #include "TForm1.h"
 
 #include <QCheckBox>
-#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QSqlError>
@@ -91,17 +89,13 @@ Waited refresh(TForm1& form)
 
 // The monitor opened on the board with "Verificação de Versao e Ult. Acesso"
 // ticked, the access password typed.
-void openBoard(TForm1& form, const QString& password)
+void openBoard(BenchWindow& window, const QString& password)
 {
-    form.resize(1600, 900);
-    form.show();
-    form.PageControl1->setCurrentWidget(form.boardPage);
-    Dialogs::queueAnswer(true, password);
-    form.FormActivate();
+    TForm1& form = window.form();
+    window.open(form.boardPage, password);
     form.boardPage->CheckUltAcesso->setChecked(true);
-    // The key is derived from the typed password once per run, at its first
-    // opening; that is start-up work, not the refresh's.
-    form.gate().check();
+    // The key derived from the typed password is start-up work, not the refresh's.
+    window.unlock();
     QCoreApplication::processEvents();
 }
 
@@ -125,10 +119,9 @@ struct BoardTimes {
 BoardTimes timeBoard(const AppConfig& config, const QString& password, int clients, QSqlDatabase& direct,
                      bool steady = false)
 {
-    Dialogs::setScripted(true);
-    AudioLibrary audio;
-    TForm1 form(config, &audio);
-    openBoard(form, password);
+    BenchWindow window(config);
+    TForm1& form = window.form();
+    openBoard(window, password);
 
     // The first refresh over freshly seeded data renews the access and
     // release columns of nearly every row; later ones find little to write.
@@ -165,10 +158,9 @@ qint64 threadsConnected(QSqlDatabase& db)
 QString sessions(const AppConfig& config, const QString& password, int clients, int refreshes, QSqlDatabase& direct)
 {
     constexpr int kSettled = 10;
-    Dialogs::setScripted(true);
-    AudioLibrary audio;
-    TForm1 form(config, &audio);
-    openBoard(form, password);
+    BenchWindow window(config);
+    TForm1& form = window.form();
+    openBoard(window, password);
     refresh(form);
     requireBoxes(form, clients);
     const qint64 first = threadsConnected(direct);
@@ -224,13 +216,12 @@ bool travelsCompressed(SessionWorker* session)
 // itself are taken off.
 QString wire(const AppConfig& config, const QString& password, int clients, bool compress, QSqlDatabase& direct)
 {
-    Dialogs::setScripted(true);
-    AudioLibrary audio;
-    TForm1 form(config, &audio);
+    BenchWindow window(config);
+    TForm1& form = window.form();
     Connection::Settings settings = config.database();
     settings.compress = compress;
     form.data()->setSettings(settings);
-    openBoard(form, password);
+    openBoard(window, password);
     // The first refresh over freshly seeded data renews nearly every row, and
     // the next one's reading waits for that writing to end: the board is in
     // use, finding little to write, from the third on.
@@ -329,86 +320,90 @@ QString baseline(const Connection::Settings& settings, int clients)
         .arg(all.ms, 0, 'f', 0)
         .arg(all.stallMs, 0, 'f', 0);
 }
+
+// With --noindex: the refresh beside the server's own scan of the access log.
+QString noindexLine(const AppConfig& config, const QString& password, int clients, QSqlDatabase& direct)
+{
+    const int indexes = secondaryIndexes(direct);
+    const qint64 accesses = scalar(direct, QStringLiteral("select count(*) from acessos")).toLongLong();
+    const double fetch = fetchMs(direct);
+    const double scan = medianOfThree([&] { return readAllMs(direct, kLatestAccessScanSql); });
+    const BoardTimes board = timeBoard(config, password, clients, direct, true);
+    return QStringLiteral("clients=%1 accesses=%2 indexes=%3 fetch_ms=%4 scan_ms=%5 refresh_ms=%6 ratio=%7 "
+                          "statements=%8 stall_ms=%9 steady_refresh_ms=%10 steady_ratio=%11")
+        .arg(clients)
+        .arg(accesses)
+        .arg(indexes == 0 ? QStringLiteral("none") : QString::number(indexes))
+        .arg(fetch, 0, 'f', 0)
+        .arg(scan, 0, 'f', 0)
+        .arg(board.refresh, 0, 'f', 0)
+        .arg(board.refresh / (fetch + scan), 0, 'f', 2)
+        .arg(board.statements)
+        .arg(board.stall, 0, 'f', 0)
+        .arg(board.steady, 0, 'f', 0)
+        .arg(board.steady / fetch, 0, 'f', 2);
+}
+
+// The board's own line: the refresh against the bare fetch.
+QString boardLine(const AppConfig& config, const QString& password, int clients, QSqlDatabase& direct)
+{
+    const double fetch = fetchMs(direct);
+    const BoardTimes board = timeBoard(config, password, clients, direct);
+    return QStringLiteral(
+               "clients=%1 fetch_ms=%2 refresh_ms=%3 ratio=%4 statements=%5 rss_mb=%6 first_refresh_ms=%7 stall_ms=%8")
+        .arg(clients)
+        .arg(fetch, 0, 'f', 0)
+        .arg(board.refresh, 0, 'f', 0)
+        .arg(board.refresh / fetch, 0, 'f', 2)
+        .arg(board.statements)
+        .arg(peakRssMb(), 0, 'f', 0)
+        .arg(board.first, 0, 'f', 0)
+        .arg(board.stall, 0, 'f', 0);
+}
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    MonitorApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("config"), QStringLiteral("Settings file."), QStringLiteral("file")});
-    parser.addOption({QStringLiteral("clients"), QStringLiteral("Clients seeded."), QStringLiteral("n")});
-    parser.addOption({QStringLiteral("baseline"), QStringLiteral("Time the per-client statement pattern.")});
-    parser.addOption(
-        {QStringLiteral("noindex"), QStringLiteral("Time the refresh beside the server's scan of the access log.")});
-    parser.addOption({QStringLiteral("sessions"),
-                      QStringLiteral("Count the server's connections over this many refreshes."), QStringLiteral("n")});
-    parser.addOption(
-        {QStringLiteral("wire"), QStringLiteral("Count the bytes one refresh brings, plain and compressed.")});
-    parser.addOption({QStringLiteral("password"), QStringLiteral("Access password."), QStringLiteral("text")});
-    parser.process(app);
-
-    const AppConfig config = loadConfig(parser.value(QStringLiteral("config")));
-    const int clients = parser.value(QStringLiteral("clients")).toInt();
+    const BenchProgram program(
+        argc, argv, BenchWindow::application,
+        {{QStringLiteral("clients"), QStringLiteral("Clients seeded."), QStringLiteral("n")},
+         {QStringLiteral("baseline"), QStringLiteral("Time the per-client statement pattern.")},
+         {QStringLiteral("noindex"), QStringLiteral("Time the refresh beside the server's scan of the access log.")},
+         {QStringLiteral("sessions"), QStringLiteral("Count the server's connections over this many refreshes."),
+          QStringLiteral("n")},
+         {QStringLiteral("wire"), QStringLiteral("Count the bytes one refresh brings, plain and compressed.")},
+         BenchProgram::passwordOption()});
+    const AppConfig& config = program.config();
+    const int clients = program.value(QStringLiteral("clients")).toInt();
     QTextStream out(stdout);
 
-    if (parser.isSet(QStringLiteral("baseline"))) {
+    if (program.isSet(QStringLiteral("baseline"))) {
         out << baseline(config.database(), clients) << Qt::endl;
         return 0;
     }
 
     QSqlDatabase direct = openDirect(config.database(), QStringLiteral("bench"));
-    const QString password = parser.value(QStringLiteral("password"));
+    const QString password = program.password();
 
-    if (parser.isSet(QStringLiteral("wire"))) {
+    if (program.isSet(QStringLiteral("wire"))) {
         for (const bool compress : {false, true})
             out << wire(config, password, clients, compress, direct) << Qt::endl;
         return 0;
     }
 
-    if (parser.isSet(QStringLiteral("sessions"))) {
-        const int refreshes = parser.value(QStringLiteral("sessions")).toInt();
+    if (program.isSet(QStringLiteral("sessions"))) {
+        const int refreshes = program.value(QStringLiteral("sessions")).toInt();
         if (refreshes < 1)
             qFatal("--sessions needs at least one refresh");
         out << sessions(config, password, clients, refreshes, direct) << Qt::endl;
         return 0;
     }
 
-    if (parser.isSet(QStringLiteral("noindex"))) {
-        const int indexes = secondaryIndexes(direct);
-        const qint64 accesses = scalar(direct, QStringLiteral("select count(*) from acessos")).toLongLong();
-        const double fetch = fetchMs(direct);
-        const double scan = medianOfThree([&] { return readAllMs(direct, kLatestAccessScanSql); });
-        const BoardTimes board = timeBoard(config, password, clients, direct, true);
-        out << QStringLiteral("clients=%1 accesses=%2 indexes=%3 fetch_ms=%4 scan_ms=%5 refresh_ms=%6 ratio=%7 "
-                              "statements=%8 stall_ms=%9 steady_refresh_ms=%10 steady_ratio=%11")
-                   .arg(clients)
-                   .arg(accesses)
-                   .arg(indexes == 0 ? QStringLiteral("none") : QString::number(indexes))
-                   .arg(fetch, 0, 'f', 0)
-                   .arg(scan, 0, 'f', 0)
-                   .arg(board.refresh, 0, 'f', 0)
-                   .arg(board.refresh / (fetch + scan), 0, 'f', 2)
-                   .arg(board.statements)
-                   .arg(board.stall, 0, 'f', 0)
-                   .arg(board.steady, 0, 'f', 0)
-                   .arg(board.steady / fetch, 0, 'f', 2)
-            << Qt::endl;
+    if (program.isSet(QStringLiteral("noindex"))) {
+        out << noindexLine(config, password, clients, direct) << Qt::endl;
         return 0;
     }
 
-    const double fetch = fetchMs(direct);
-    const BoardTimes board = timeBoard(config, password, clients, direct);
-    out << QStringLiteral(
-               "clients=%1 fetch_ms=%2 refresh_ms=%3 ratio=%4 statements=%5 rss_mb=%6 first_refresh_ms=%7 stall_ms=%8")
-               .arg(clients)
-               .arg(fetch, 0, 'f', 0)
-               .arg(board.refresh, 0, 'f', 0)
-               .arg(board.refresh / fetch, 0, 'f', 2)
-               .arg(board.statements)
-               .arg(peakRssMb(), 0, 'f', 0)
-               .arg(board.first, 0, 'f', 0)
-               .arg(board.stall, 0, 'f', 0)
-        << Qt::endl;
+    out << boardLine(config, password, clients, direct) << Qt::endl;
     return 0;
 }

@@ -34,6 +34,70 @@ QStringList texts(const QJsonObject& object, const char* key)
     return list;
 }
 
+void readCitiesAndBusinesses(const QJsonObject& words, SeedVocabulary& v)
+{
+    for (const QJsonValue& value : words.value(QLatin1String("cities")).toArray()) {
+        const QJsonObject city = value.toObject();
+        v.cities.append({city.value(QLatin1String("name")).toString(), city.value(QLatin1String("state")).toString(),
+                         city.value(QLatin1String("ddd")).toInt(), city.value(QLatin1String("weight")).toInt()});
+    }
+    for (const QJsonValue& value : words.value(QLatin1String("businesses")).toArray()) {
+        const QJsonObject business = value.toObject();
+        v.businesses.append({business.value(QLatin1String("tradeWord")).toString(),
+                             business.value(QLatin1String("activity")).toString()});
+    }
+}
+
+void readWordLists(const QJsonObject& words, SeedVocabulary& v)
+{
+    v.familyNames = texts(words, "familyNames");
+    v.firstNames = texts(words, "firstNames");
+    v.tradeTags = texts(words, "tradeTags");
+    v.technicians = texts(words, "technicians");
+    v.mailProviders = texts(words, "mailProviders");
+    v.problems = texts(words, "problems");
+    v.waitingTexts = texts(words, "waitingTexts");
+    v.closingNotes = texts(words, "closingNotes");
+    v.pcNames = texts(words, "pcNames");
+    v.oldVersions = texts(words, "oldVersions");
+    v.messages = texts(words, "messages");
+}
+
+// The current versions and the fixed rows of `arquivos` and `brisalto`.
+void readVersionsAndRows(const QJsonObject& words, SeedVocabulary& v)
+{
+    for (const QJsonValue& value : words.value(QLatin1String("currentVersions")).toArray()) {
+        const QJsonObject version = value.toObject();
+        v.currentVersions.append(
+            {version.value(QLatin1String("version")).toString(), version.value(QLatin1String("weight")).toInt()});
+    }
+    for (const QJsonValue& value : words.value(QLatin1String("fileOrders")).toArray()) {
+        const QJsonObject order = value.toObject();
+        v.fileOrders.append(
+            {order.value(QLatin1String("name")).toString(), order.value(QLatin1String("url")).toString(),
+             order.value(QLatin1String("folder")).toString(), order.value(QLatin1String("before")).toString(),
+             order.value(QLatin1String("after")).toString(), order.value(QLatin1String("version")).toString(),
+             order.value(QLatin1String("active")).toInt(), order.value(QLatin1String("daysAgo")).toInt()});
+    }
+    for (const QJsonValue& value : words.value(QLatin1String("products")).toArray()) {
+        const QJsonObject product = value.toObject();
+        v.products.append({product.value(QLatin1String("codigo")).toInt(),
+                           product.value(QLatin1String("produto")).toString(),
+                           product.value(QLatin1String("versaoAtual")).toString(),
+                           QDate::fromString(product.value(QLatin1String("dataVersao")).toString(), Qt::ISODate),
+                           product.value(QLatin1String("observacao")).toString()});
+    }
+}
+
+// Whether every list the generator draws from has something to draw.
+bool hasEveryList(const SeedVocabulary& v)
+{
+    return !(v.cities.isEmpty() || v.businesses.isEmpty() || v.familyNames.size() < 2 || v.firstNames.isEmpty() ||
+             v.tradeTags.isEmpty() || v.technicians.isEmpty() || v.mailProviders.isEmpty() || v.problems.isEmpty() ||
+             v.waitingTexts.isEmpty() || v.closingNotes.isEmpty() || v.pcNames.isEmpty() || v.oldVersions.isEmpty() ||
+             v.currentVersions.isEmpty());
+}
+
 } // namespace
 
 const SeedVocabulary& SeedVocabulary::builtIn()
@@ -59,54 +123,12 @@ SeedVocabulary SeedVocabulary::load(const QString& vocabularyPath, const QString
         return {};
 
     SeedVocabulary v;
-    for (const QJsonValue& value : words.value(QLatin1String("cities")).toArray()) {
-        const QJsonObject city = value.toObject();
-        v.cities.append({city.value(QLatin1String("name")).toString(), city.value(QLatin1String("state")).toString(),
-                         city.value(QLatin1String("ddd")).toInt(), city.value(QLatin1String("weight")).toInt()});
-    }
-    for (const QJsonValue& value : words.value(QLatin1String("businesses")).toArray()) {
-        const QJsonObject business = value.toObject();
-        v.businesses.append({business.value(QLatin1String("tradeWord")).toString(),
-                             business.value(QLatin1String("activity")).toString()});
-    }
-    v.familyNames = texts(words, "familyNames");
-    v.firstNames = texts(words, "firstNames");
-    v.tradeTags = texts(words, "tradeTags");
-    v.technicians = texts(words, "technicians");
-    v.mailProviders = texts(words, "mailProviders");
-    v.problems = texts(words, "problems");
-    v.waitingTexts = texts(words, "waitingTexts");
-    v.closingNotes = texts(words, "closingNotes");
-    v.pcNames = texts(words, "pcNames");
-    v.oldVersions = texts(words, "oldVersions");
-    v.messages = texts(words, "messages");
-    for (const QJsonValue& value : words.value(QLatin1String("currentVersions")).toArray()) {
-        const QJsonObject version = value.toObject();
-        v.currentVersions.append(
-            {version.value(QLatin1String("version")).toString(), version.value(QLatin1String("weight")).toInt()});
-    }
-    for (const QJsonValue& value : words.value(QLatin1String("fileOrders")).toArray()) {
-        const QJsonObject order = value.toObject();
-        v.fileOrders.append(
-            {order.value(QLatin1String("name")).toString(), order.value(QLatin1String("url")).toString(),
-             order.value(QLatin1String("folder")).toString(), order.value(QLatin1String("before")).toString(),
-             order.value(QLatin1String("after")).toString(), order.value(QLatin1String("version")).toString(),
-             order.value(QLatin1String("active")).toInt(), order.value(QLatin1String("daysAgo")).toInt()});
-    }
-    for (const QJsonValue& value : words.value(QLatin1String("products")).toArray()) {
-        const QJsonObject product = value.toObject();
-        v.products.append({product.value(QLatin1String("codigo")).toInt(),
-                           product.value(QLatin1String("produto")).toString(),
-                           product.value(QLatin1String("versaoAtual")).toString(),
-                           QDate::fromString(product.value(QLatin1String("dataVersao")).toString(), Qt::ISODate),
-                           product.value(QLatin1String("observacao")).toString()});
-    }
+    readCitiesAndBusinesses(words, v);
+    readWordLists(words, v);
+    readVersionsAndRows(words, v);
     v.showcaseClients = showcase.value(QLatin1String("clients")).toArray();
 
-    if (v.cities.isEmpty() || v.businesses.isEmpty() || v.familyNames.size() < 2 || v.firstNames.isEmpty() ||
-        v.tradeTags.isEmpty() || v.technicians.isEmpty() || v.mailProviders.isEmpty() || v.problems.isEmpty() ||
-        v.waitingTexts.isEmpty() || v.closingNotes.isEmpty() || v.pcNames.isEmpty() || v.oldVersions.isEmpty() ||
-        v.currentVersions.isEmpty()) {
+    if (!hasEveryList(v)) {
         *error = QStringLiteral("%1: a list of words is missing or empty").arg(vocabularyPath);
         return {};
     }

@@ -20,6 +20,69 @@ int fail(const QString& message)
     return 2;
 }
 
+// The program's options, and what they mean for the data set.
+class SeedCommandLine {
+public:
+    SeedCommandLine()
+    {
+        m_parser.setApplicationDescription(
+            QStringLiteral("Prints INSERT statements with demo data for the support monitor database.\n"
+                           "Load the schema first, then pipe the output into: mariadb DBNAME"));
+        m_parser.addHelpOption();
+        m_parser.addOptions({m_clientsOption, m_seedOption, m_todayOption, m_accessesOption, m_ticketsOption});
+    }
+
+    // Reads the processed command line into `options`; the message for the first value that does not fit, or an
+    // empty text.
+    QString read(SeedOptions& options) const
+    {
+        if (!m_parser.positionalArguments().isEmpty())
+            return QStringLiteral("unexpected argument '%1'").arg(m_parser.positionalArguments().constFirst());
+        bool ok = false;
+        options.clients = m_parser.value(m_clientsOption).toInt(&ok);
+        if (!ok || options.clients < 0)
+            return QStringLiteral("--clients expects a non-negative whole number");
+        options.seed = m_parser.value(m_seedOption).toUInt(&ok);
+        if (!ok)
+            return QStringLiteral("--seed expects a whole number between 0 and 4294967295");
+        options.accessesPerClient = m_parser.value(m_accessesOption).toDouble(&ok);
+        if (!ok || options.accessesPerClient < 0 || options.accessesPerClient > 1000)
+            return QStringLiteral("--accesses expects a number between 0 and 1000");
+        options.ticketsShare = m_parser.value(m_ticketsOption).toDouble(&ok);
+        if (!ok || options.ticketsShare < 0 || options.ticketsShare > 1)
+            return QStringLiteral("--tickets-share expects a number between 0 and 1");
+        if (!m_parser.isSet(m_todayOption)) {
+            options.today = QDate::currentDate();
+            return QString();
+        }
+        options.today = QDate::fromString(m_parser.value(m_todayOption), Qt::ISODate);
+        if (!options.today.isValid())
+            return QStringLiteral("--today expects a date as YYYY-MM-DD");
+        return QString();
+    }
+
+    void process(const QCoreApplication& app) { m_parser.process(app); }
+
+private:
+    QCommandLineParser m_parser;
+    const QCommandLineOption m_clientsOption{QStringLiteral("clients"),
+                                             QStringLiteral("Number of clients (default 300)."), QStringLiteral("N"),
+                                             QStringLiteral("300")};
+    const QCommandLineOption m_seedOption{QStringLiteral("seed"),
+                                          QStringLiteral("Random seed; the same seed gives the same data (default 1)."),
+                                          QStringLiteral("S"), QStringLiteral("1")};
+    const QCommandLineOption m_todayOption{QStringLiteral("today"),
+                                           QStringLiteral("Reference date YYYY-MM-DD (default: the current date)."),
+                                           QStringLiteral("date")};
+    const QCommandLineOption m_accessesOption{QStringLiteral("accesses"),
+                                              QStringLiteral("Average accesses per client (default 5)."),
+                                              QStringLiteral("N"), QStringLiteral("5")};
+    const QCommandLineOption m_ticketsOption{QStringLiteral("tickets-share"),
+                                             QStringLiteral("Share of clients with at least one ticket, 0..1 "
+                                                            "(default 0.3)."),
+                                             QStringLiteral("P"), QStringLiteral("0.3")};
+};
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -27,54 +90,12 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("monitor-seed"));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Prints INSERT statements with demo data for the support monitor database.\n"
-                       "Load the schema first, then pipe the output into: mariadb DBNAME"));
-    parser.addHelpOption();
-    const QCommandLineOption clientsOption(QStringLiteral("clients"),
-                                           QStringLiteral("Number of clients (default 300)."), QStringLiteral("N"),
-                                           QStringLiteral("300"));
-    const QCommandLineOption seedOption(QStringLiteral("seed"),
-                                        QStringLiteral("Random seed; the same seed gives the same data (default 1)."),
-                                        QStringLiteral("S"), QStringLiteral("1"));
-    const QCommandLineOption todayOption(QStringLiteral("today"),
-                                         QStringLiteral("Reference date YYYY-MM-DD (default: the current date)."),
-                                         QStringLiteral("date"));
-    const QCommandLineOption accessesOption(QStringLiteral("accesses"),
-                                            QStringLiteral("Average accesses per client (default 5)."),
-                                            QStringLiteral("N"), QStringLiteral("5"));
-    const QCommandLineOption ticketsOption(QStringLiteral("tickets-share"),
-                                           QStringLiteral("Share of clients with at least one ticket, 0..1 "
-                                                          "(default 0.3)."),
-                                           QStringLiteral("P"), QStringLiteral("0.3"));
-    parser.addOptions({clientsOption, seedOption, todayOption, accessesOption, ticketsOption});
-    parser.process(app);
-
-    if (!parser.positionalArguments().isEmpty())
-        return fail(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().constFirst()));
-
+    SeedCommandLine commandLine;
+    commandLine.process(app);
     SeedOptions options;
-    bool ok = false;
-    options.clients = parser.value(clientsOption).toInt(&ok);
-    if (!ok || options.clients < 0)
-        return fail(QStringLiteral("--clients expects a non-negative whole number"));
-    options.seed = parser.value(seedOption).toUInt(&ok);
-    if (!ok)
-        return fail(QStringLiteral("--seed expects a whole number between 0 and 4294967295"));
-    options.accessesPerClient = parser.value(accessesOption).toDouble(&ok);
-    if (!ok || options.accessesPerClient < 0 || options.accessesPerClient > 1000)
-        return fail(QStringLiteral("--accesses expects a number between 0 and 1000"));
-    options.ticketsShare = parser.value(ticketsOption).toDouble(&ok);
-    if (!ok || options.ticketsShare < 0 || options.ticketsShare > 1)
-        return fail(QStringLiteral("--tickets-share expects a number between 0 and 1"));
-    if (parser.isSet(todayOption)) {
-        options.today = QDate::fromString(parser.value(todayOption), Qt::ISODate);
-        if (!options.today.isValid())
-            return fail(QStringLiteral("--today expects a date as YYYY-MM-DD"));
-    } else {
-        options.today = QDate::currentDate();
-    }
+    const QString error = commandLine.read(options);
+    if (!error.isEmpty())
+        return fail(error);
 
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly))
