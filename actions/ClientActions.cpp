@@ -56,54 +56,52 @@ ClientActions::ClientActions(PageServices* services, QMenu* menu, QObject* paren
     });
     setMenuClient(QString(), QString());
 
-    addItem("MostrarAcessos1", tr("1 - Mostrar Acessos"), &ClientActions::MostrarAcessos1Click);
-    addItem("MostrarNFEs1", tr("2 - Livre"), &ClientActions::MostrarNFEs1Click);
+    addItem("MostrarAcessos1", tr("1 - Mostrar Acessos"), &ClientActions::showClientAccesses);
+    addItem("MostrarNFEs1", tr("2 - Livre"), &ClientActions::showNfes);
     m_menu->addSeparator();
     addItem("MarcarclientecomoNOEMITENTEDESPED1", tr("3 - Marcar cliente como NÃO EMITENTE DE SPED"),
-            &ClientActions::MarcarclientecomoNOEMITENTEDESPED1Click);
+            &ClientActions::markNotSpedFiler);
     addItem("MarcarclientecomoEMITENDEDESPED1", tr("4 - Marcar cliente como EMITENDE DE SPED"),
-            &ClientActions::MarcarclientecomoEMITENDEDESPED1Click);
+            &ClientActions::markSpedFiler);
     m_menu->addSeparator();
     addItem("MarcarclientecomoNOEMISSORDENFE1", tr("5 - Marcar cliente como NÃO EMISSOR DE NFE"),
-            &ClientActions::MarcarclientecomoNOEMISSORDENFE1Click);
+            &ClientActions::markNotNfeIssuer);
     addItem("MarcarclientecomoEMISSORDENFE1", tr("6 - Marcar cliente como EMISSOR DE NFE"),
-            &ClientActions::MarcarclientecomoEMISSORDENFE1Click);
+            &ClientActions::markNfeIssuer);
     m_menu->addSeparator();
     addItem("MarcarclientecomoNOEMISSORDENFCE1", tr("7 - Marcar cliente como NÃO EMISSOR DE NFCE"),
-            &ClientActions::MarcarclientecomoNOEMISSORDENFCE1Click);
+            &ClientActions::markNotNfceIssuer);
     addItem("MarcarclientecomoEMISSORDENFCE1", tr("8 - Marcar cliente como EMISSOR DE NFCE"),
-            &ClientActions::MarcarclientecomoEMISSORDENFCE1Click);
+            &ClientActions::markNfceIssuer);
     m_menu->addSeparator();
     addItem("MarcarclientecomoENVIADOSPEDMANUALMENTE1", tr("9 - Marcar cliente como ENVIADO SPED MANUALMENTE"),
-            &ClientActions::MarcarclientecomoENVIADOSPEDMANUALMENTE1Click);
+            &ClientActions::markSpedSentManually);
     addItem("MarcarclientecomoENVIADOXMLNFEMANUALMENTE1", tr("10 - Marcar cliente como ENVIADO XML NFE MANUALMENTE"),
-            &ClientActions::MarcarclientecomoENVIADOXMLNFEMANUALMENTE1Click);
+            &ClientActions::markNfeXmlSentManually);
     addItem("MarcarclientecomoENVIADOXMLNFCEMANUALMENTE1", tr("11 - Marcar cliente como ENVIADO XML NFCE MANUALMENTE"),
-            &ClientActions::MarcarclientecomoENVIADOXMLNFCEMANUALMENTE1Click);
+            &ClientActions::markNfceXmlSentManually);
     m_menu->addSeparator();
     addItem("MarcarclientecomoENVIADOGERENCIALNFEMANUALMENTE1",
             tr("12 - Marcar cliente como ENVIADO GERENCIAL NFE MANUALMENTE"),
-            &ClientActions::MarcarclientecomoENVIADOGERENCIALNFEMANUALMENTE1Click);
+            &ClientActions::markNfeReportSentManually);
     addItem("MarcarclientecomoENVIADOGERENCIALNFCEMANUALMENTE1",
             tr("13 - Marcar cliente como ENVIADO GERENCIAL NFCE MANUALMENTE"),
-            &ClientActions::MarcarclientecomoENVIADOGERENCIALNFCEMANUALMENTE1Click);
+            &ClientActions::markNfceReportSentManually);
     m_menu->addSeparator();
     addItem("N14MarcartudocomosemmovimentoNFENFCESPEDGerenciais1",
-            tr("14 - Marcar tudo como ENVIADO (NFE+NFCE+SPED+Gerenciais)"),
-            &ClientActions::N14MarcartudocomosemmovimentoNFENFCESPEDGerenciais1Click);
+            tr("14 - Marcar tudo como ENVIADO (NFE+NFCE+SPED+Gerenciais)"), &ClientActions::markAllWithoutMovement);
     addItem("N14MarcarclientecomoNOEMISSORDEBALANOFISCAL1",
-            tr("15 - Marcar cliente como NÃO EMISSOR DE BALANÇO FISCAL"),
-            &ClientActions::N14MarcarclientecomoNOEMISSORDEBALANOFISCAL1Click);
+            tr("15 - Marcar cliente como NÃO EMISSOR DE BALANÇO FISCAL"), &ClientActions::markNotBalanceIssuer);
     addItem("N15MarcarclientecomoEMISSORDEBALANOFISCAL1", tr("16 -Marcar cliente como EMISSOR DE BALANÇO FISCAL"),
-            &ClientActions::N15MarcarclientecomoEMISSORDEBALANOFISCAL1Click);
+            &ClientActions::markBalanceIssuer);
     addItem("N14MarcarclientecomoENVIADOBALANOMANUALMENTE1", tr("17 - Marcar cliente como ENVIADO BALANÇO MANUALMENTE"),
-            &ClientActions::N14MarcarclientecomoENVIADOBALANOMANUALMENTE1Click);
+            &ClientActions::markBalanceSentManually);
     m_menu->addSeparator();
     addItem("N18Marcarclientecomo1", tr("18 - Marcar cliente como \"DESCARREGADO BALANÇO\""),
-            &ClientActions::N18Marcarclientecomo1Click);
-    addItem("N19Marcarclientecomo1", tr("19 - Livre"), &ClientActions::N19Marcarclientecomo1Click);
+            &ClientActions::markBalanceUnloaded);
+    addItem("N19Marcarclientecomo1", tr("19 - Livre"), &ClientActions::doNothing);
     m_menu->addSeparator();
-    addItem("MenuItem3", tr("23 - Excluir Cliente da Lista"), &ClientActions::MenuItem3Click);
+    addItem("MenuItem3", tr("23 - Excluir Cliente da Lista"), &ClientActions::removeClient);
 }
 
 QAction* ClientActions::addItem(const char* objectName, const QString& caption, void (ClientActions::*handler)())
@@ -222,53 +220,53 @@ void ClientActions::singleStatement(const QString& assignmentLine, const QString
                  confirmation);
 }
 
-void ClientActions::MostrarAcessos1Click()
+void ClientActions::showClientAccesses()
 {
     const QString cnpj = clientInHand();
     if (!cnpj.isEmpty())
         emit showAccessesRequested(cnpj);
 }
 
-void ClientActions::MostrarNFEs1Click() {}
+void ClientActions::showNfes() {}
 
-void ClientActions::N19Marcarclientecomo1Click() {}
+void ClientActions::doNothing() {}
 
-void ClientActions::MarcarclientecomoNOEMITENTEDESPED1Click()
+void ClientActions::markNotSpedFiler()
 {
     singleStatement(QStringLiteral("update clientes set desobrigado_sped = 1"));
 }
 
-void ClientActions::MarcarclientecomoEMITENDEDESPED1Click()
+void ClientActions::markSpedFiler()
 {
     singleStatement(QStringLiteral("update clientes set desobrigado_sped = 0"));
 }
 
-void ClientActions::MarcarclientecomoNOEMISSORDENFE1Click()
+void ClientActions::markNotNfeIssuer()
 {
     singleStatement(QStringLiteral("update clientes set desobrigado_nfe = 1"));
 }
 
-void ClientActions::MarcarclientecomoEMISSORDENFE1Click()
+void ClientActions::markNfeIssuer()
 {
     singleStatement(QStringLiteral("update clientes set desobrigado_nfe = 0"));
 }
 
-void ClientActions::MarcarclientecomoNOEMISSORDENFCE1Click()
+void ClientActions::markNotNfceIssuer()
 {
     singleStatement(QStringLiteral("update clientes set desobrigado_nfce = 1"));
 }
 
-void ClientActions::MarcarclientecomoEMISSORDENFCE1Click()
+void ClientActions::markNfceIssuer()
 {
     singleStatement(QStringLiteral("update clientes set desobrigado_nfce = 0"));
 }
 
-void ClientActions::N14MarcarclientecomoNOEMISSORDEBALANOFISCAL1Click()
+void ClientActions::markNotBalanceIssuer()
 {
     singleStatement(QStringLiteral("update clientes set desobrigado_balanco = 1"));
 }
 
-void ClientActions::N15MarcarclientecomoEMISSORDEBALANOFISCAL1Click()
+void ClientActions::markBalanceIssuer()
 {
     singleStatement(QStringLiteral("update clientes set desobrigado_balanco = 0"));
 }
@@ -307,32 +305,32 @@ void ClientActions::delivery(const QString& prompt, const QStringList& columns, 
     runForClient(cnpj, assignments, confirmation, texts);
 }
 
-void ClientActions::MarcarclientecomoENVIADOSPEDMANUALMENTE1Click()
+void ClientActions::markSpedSentManually()
 {
     delivery(tr("data da entrega SPED"), {QStringLiteral("ult_sped")}, kDone);
 }
 
-void ClientActions::MarcarclientecomoENVIADOXMLNFEMANUALMENTE1Click()
+void ClientActions::markNfeXmlSentManually()
 {
     delivery(tr("data da entrega XML NFE"), {QStringLiteral("ult_xml_nfe")}, kDone);
 }
 
-void ClientActions::MarcarclientecomoENVIADOXMLNFCEMANUALMENTE1Click()
+void ClientActions::markNfceXmlSentManually()
 {
     delivery(tr("data da entrega XML NFCE"), {QStringLiteral("ult_xml_nfce")}, kDone);
 }
 
-void ClientActions::MarcarclientecomoENVIADOGERENCIALNFEMANUALMENTE1Click()
+void ClientActions::markNfeReportSentManually()
 {
     delivery(tr("data da entrega GERENCIAL NFE"), {QStringLiteral("ult_gerencial_nfe")}, kDone);
 }
 
-void ClientActions::MarcarclientecomoENVIADOGERENCIALNFCEMANUALMENTE1Click()
+void ClientActions::markNfceReportSentManually()
 {
     delivery(tr("data da entrega GERENCIAL NFCE"), {QStringLiteral("ult_gerencial_nfce")}, kDone);
 }
 
-void ClientActions::N14MarcartudocomosemmovimentoNFENFCESPEDGerenciais1Click()
+void ClientActions::markAllWithoutMovement()
 {
     delivery(tr("data da entrega"),
              {QStringLiteral("ult_sped"), QStringLiteral("ult_xml_nfe"), QStringLiteral("ult_xml_nfce"),
@@ -359,22 +357,22 @@ void ClientActions::balanceSheet(const QString& column)
                  kDone);
 }
 
-void ClientActions::N14MarcarclientecomoENVIADOBALANOMANUALMENTE1Click()
+void ClientActions::markBalanceSentManually()
 {
     balanceSheet(QStringLiteral("ultimo_balanco"));
 }
 
-void ClientActions::N18Marcarclientecomo1Click()
+void ClientActions::markBalanceUnloaded()
 {
     balanceSheet(QStringLiteral("ultimo_balanco_ok"));
 }
 
-void ClientActions::BtnGravarEmailContadorClick()
+void ClientActions::saveAccountantEmail()
 {
     saveContact(QStringLiteral("email_contador"), m_email ? m_email->text() : QString());
 }
 
-void ClientActions::BtnGravarTelefoneClienteClick()
+void ClientActions::saveClientPhone()
 {
     saveContact(QStringLiteral("telefone"), m_phone ? m_phone->text() : QString());
 }
@@ -444,7 +442,7 @@ void ClientActions::contactStored(const QString& cnpj, const QString& column, co
         m_shown.insert(column, value);
 }
 
-void ClientActions::MenuItem3Click()
+void ClientActions::removeClient()
 {
     const QString cnpj = clientInHand();
     if (cnpj.isEmpty())

@@ -44,28 +44,28 @@ public:
     QString technician() const { return m_technician; }
 
 public slots:
-    void MostrarAcessos1Click();
-    void MostrarNFEs1Click();
-    void MarcarclientecomoNOEMITENTEDESPED1Click();
-    void MarcarclientecomoEMITENDEDESPED1Click();
-    void MarcarclientecomoNOEMISSORDENFE1Click();
-    void MarcarclientecomoEMISSORDENFE1Click();
-    void MarcarclientecomoNOEMISSORDENFCE1Click();
-    void MarcarclientecomoEMISSORDENFCE1Click();
-    void MarcarclientecomoENVIADOSPEDMANUALMENTE1Click();
-    void MarcarclientecomoENVIADOXMLNFEMANUALMENTE1Click();
-    void MarcarclientecomoENVIADOXMLNFCEMANUALMENTE1Click();
-    void MarcarclientecomoENVIADOGERENCIALNFEMANUALMENTE1Click();
-    void MarcarclientecomoENVIADOGERENCIALNFCEMANUALMENTE1Click();
-    void N14MarcartudocomosemmovimentoNFENFCESPEDGerenciais1Click();
-    void N14MarcarclientecomoNOEMISSORDEBALANOFISCAL1Click();
-    void N15MarcarclientecomoEMISSORDEBALANOFISCAL1Click();
-    void N14MarcarclientecomoENVIADOBALANOMANUALMENTE1Click();
-    void N18Marcarclientecomo1Click();
-    void N19Marcarclientecomo1Click();
-    void MenuItem3Click();
-    void BtnGravarEmailContadorClick();
-    void BtnGravarTelefoneClienteClick();
+    void showClientAccesses();
+    void showNfes();
+    void markNotSpedFiler();
+    void markSpedFiler();
+    void markNotNfeIssuer();
+    void markNfeIssuer();
+    void markNotNfceIssuer();
+    void markNfceIssuer();
+    void markSpedSentManually();
+    void markNfeXmlSentManually();
+    void markNfceXmlSentManually();
+    void markNfeReportSentManually();
+    void markNfceReportSentManually();
+    void markAllWithoutMovement();
+    void markNotBalanceIssuer();
+    void markBalanceIssuer();
+    void markBalanceSentManually();
+    void markBalanceUnloaded();
+    void doNothing();
+    void removeClient();
+    void saveAccountantEmail();
+    void saveClientPhone();
 
 signals:
     // "1 - Mostrar Acessos": the access-log window lists this client's accesses and shows itself.

@@ -2,9 +2,9 @@
 #include "AppConfig.h"
 #include "AudioLibrary.h"
 #include "CommandLine.h"
+#include "MainWindow.h"
 #include "MonitorApplication.h"
 #include "SettingsStart.h"
-#include "TForm1.h"
 
 #include <QTextStream>
 #include <cstdio>
@@ -27,7 +27,7 @@ int main(int argc, char* argv[])
         return 1;
 
     AudioLibrary audio;
-    TForm1 form(config, &audio);
+    MainWindow form(config, &audio);
     form.showAtStart(commandLine.boardFullScreen());
     return app.exec();
 }

@@ -27,9 +27,9 @@ void BenchWindow::open(QWidget* page, const QString& password)
     m_form.resize(1600, 900);
     m_form.show();
     if (page)
-        m_form.PageControl1->setCurrentWidget(page);
+        m_form.pageTabs->setCurrentWidget(page);
     Dialogs::queueAnswer(true, password);
-    m_form.FormActivate();
+    m_form.askAccessOnActivation();
 }
 
 void BenchWindow::unlock()

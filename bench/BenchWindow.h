@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AudioLibrary.h"
-#include "TForm1.h"
+#include "MainWindow.h"
 
 #include <QCoreApplication>
 #include <memory>
@@ -22,7 +22,7 @@ public:
     // program that opens the window (a BenchProgram::ApplicationMaker).
     static std::unique_ptr<QCoreApplication> application(int& argc, char** argv);
 
-    TForm1& form() { return m_form; }
+    MainWindow& form() { return m_form; }
 
     // Shows the window, on `page` when one is given, and activates it with
     // the password typed into the prompt that the activation brings.
@@ -40,5 +40,5 @@ private:
 
     ScriptedDialogs m_scripted;
     AudioLibrary m_audio;
-    TForm1 m_form;
+    MainWindow m_form;
 };

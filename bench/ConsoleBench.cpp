@@ -20,11 +20,11 @@
 #include "Connection.h"
 #include "Dataset.h"
 #include "DbGrid.h"
+#include "MainWindow.h"
 #include "PageServices.h"
 #include "SessionWorker.h"
 #include "SqlConsolePage.h"
 #include "StallProbe.h"
-#include "TForm1.h"
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -85,7 +85,7 @@ qint64 bytesSent(const QSqlDatabase& db)
 // opened before the measuring starts, on its worker.
 void openConsole(BenchWindow& window, const QString& password)
 {
-    TForm1& form = window.form();
+    MainWindow& form = window.form();
     window.open(form.consolePage, password);
     window.unlock();
     bool sessionOpen = false;
@@ -98,19 +98,19 @@ void openConsole(BenchWindow& window, const QString& password)
 
 // "Abrir" of the statement until the grid has painted its first rows with
 // the whole result held; the console line.
-QString openingLine(TForm1& form, QSqlDatabase& direct, qint64 seeded, double fetch)
+QString openingLine(MainWindow& form, QSqlDatabase& direct, qint64 seeded, double fetch)
 {
     SqlConsolePage* page = form.consolePage;
-    page->Memo1->setPlainText(kStatement);
+    page->statementBox->setPlainText(kStatement);
     malloc_trim(0);
     const double residentBefore = residentMb();
     const qint64 sentBefore = bytesSent(direct);
     // The console reads off the window's thread: the opening is over when
     // its statement no longer runs.
     CommandPath* commands = form.services()->commands();
-    const Waited opened = runAndWait([&] { page->BitBtn8Click(); }, [&] { return !commands->isRunning(); },
+    const Waited opened = runAndWait([&] { page->openStatement(); }, [&] { return !commands->isRunning(); },
                                      [&] {
-                                         page->DBGrid2->viewport()->repaint();
+                                         page->resultGrid->viewport()->repaint();
                                          QCoreApplication::processEvents();
                                      });
     const double open = opened.ms;
@@ -119,10 +119,10 @@ QString openingLine(TForm1& form, QSqlDatabase& direct, qint64 seeded, double fe
     const qint64 sent = bytesSent(direct) - sentBefore;
     const double resident = residentMb() - residentBefore;
 
-    const Dataset* shared = form.data()->ZQuery1;
-    if (shared->recordCount() != seeded || page->DBGrid2->model()->rowCount() != seeded)
+    const Dataset* shared = form.data()->sharedQuery;
+    if (shared->recordCount() != seeded || page->resultGrid->model()->rowCount() != seeded)
         qFatal("the grid holds %d rows for %lld", shared->recordCount(), seeded);
-    if (page->DBGrid2->rowAt(0) != 0)
+    if (page->resultGrid->rowAt(0) != 0)
         qFatal("the grid shows no first row");
 
     return QStringLiteral("console rows=%1 fetch_ms=%2 open_ms=%3 ratio=%4 rss_mb=%5 result_mb=%6 stall_ms=%7")
@@ -137,21 +137,21 @@ QString openingLine(TForm1& form, QSqlDatabase& direct, qint64 seeded, double fe
 
 // A statement typed by mistake, stopped with "Cancelar" once the server runs
 // it; the cancel line.
-QString cancelLine(TForm1& form, QSqlDatabase& direct)
+QString cancelLine(MainWindow& form, QSqlDatabase& direct)
 {
     SqlConsolePage* page = form.consolePage;
     CommandPath* commands = form.services()->commands();
     const QString sleeping = QStringLiteral("select sleep(30)");
     const QString runningNow =
         QStringLiteral("select count(*) from information_schema.processlist where info = '%1'").arg(sleeping);
-    page->Memo1->setPlainText(sleeping);
-    page->BitBtn8Click();
+    page->statementBox->setPlainText(sleeping);
+    page->openStatement();
     QElapsedTimer started;
     started.start();
     while (scalar(direct, runningNow).toInt() == 0 && started.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const Waited cancelled =
-        runAndWait([&] { page->btnCancelarClick(); }, [&] { return !commands->isRunning(); }, {}, 60000);
+        runAndWait([&] { page->cancelStatement(); }, [&] { return !commands->isRunning(); }, {}, 60000);
     const int leftRunning = scalar(direct, runningNow).toInt();
     return QStringLiteral("cancel statement=sleep(30) cancel_ms=%1 left_running=%2 stall_ms=%3")
         .arg(cancelled.ms, 0, 'f', 0)

@@ -13,6 +13,7 @@
 // "Listar" until the window is painted, fetch_ms the bare fetch of its
 // statement. Every figure is the median of three; stall_ms is the longest the
 // window's thread went without handling events during a press.
+#include "AccessLogPage.h"
 #include "BenchProgram.h"
 #include "BenchSupport.h"
 #include "BenchWindow.h"
@@ -20,11 +21,10 @@
 #include "Dataset.h"
 #include "DbGrid.h"
 #include "FirstPage.h"
+#include "MainWindow.h"
 #include "MessageList.h"
 #include "SqlQuote.h"
 #include "StallProbe.h"
-#include "TForm1.h"
-#include "TFrmAcessos.h"
 
 #include <QDate>
 #include <QDateEdit>
@@ -127,15 +127,15 @@ struct Listing {
 
 // One press of "Mostrar Mensagens" on an empty grid, until the grid has
 // painted the rows and their attachment sizes.
-Listing listMessages(TForm1& form, GridWatch& watch)
+Listing listMessages(MainWindow& form, GridWatch& watch)
 {
-    form.data()->ZQuery1->close();
+    form.data()->sharedQuery->close();
     QCoreApplication::processEvents();
     // Done when the grid has painted both, whichever way the listing gets them there.
     const Waited waited = runAndWait(
         [&] {
             watch.begin();
-            form.firstPage->BitBtn6->click();
+            form.firstPage->showMessagesButton->click();
         },
         [&] { return watch.listed() && watch.sized(); }, {}, 10 * 60 * 1000);
     return {watch.listMs(), watch.sizesMs(), waited.stallMs};
@@ -168,11 +168,11 @@ void seedAccesses(QSqlDatabase& direct, int accesses)
 
 // Three presses of "Mostrar Mensagens" against the bare fetch of the statement
 // they ran, less its attachment column; the messages line.
-QString messagesLine(TForm1& form, QSqlDatabase& direct, int messages, int attachmentMb)
+QString messagesLine(MainWindow& form, QSqlDatabase& direct, int messages, int attachmentMb)
 {
-    form.PageControl1->setCurrentWidget(form.firstPage);
+    form.pageTabs->setCurrentWidget(form.firstPage);
     QCoreApplication::processEvents();
-    GridWatch watch(form.firstPage->DBGrid1, messages);
+    GridWatch watch(form.firstPage->queryGrid, messages);
     QList<double> lists;
     QList<double> sizes;
     QList<double> stalls;
@@ -182,7 +182,7 @@ QString messagesLine(TForm1& form, QSqlDatabase& direct, int messages, int attac
         sizes << listing.sizes;
         stalls << listing.stall;
     }
-    const Dataset* shared = form.data()->ZQuery1;
+    const Dataset* shared = form.data()->sharedQuery;
     if (shared->recordCount() != messages)
         qFatal("the list shows %d messages of %d", shared->recordCount(), messages);
     // The statement the press ran, less the attachment's size.
@@ -208,22 +208,23 @@ QString messagesLine(TForm1& form, QSqlDatabase& direct, int messages, int attac
 
 // Three presses of "Listar" in the access-log window over every access
 // against the bare fetch of its statement; the access-log line.
-QString accessLogLine(TForm1& form, QSqlDatabase& direct, int accesses)
+QString accessLogLine(MainWindow& form, QSqlDatabase& direct, int accesses)
 {
-    TFrmAcessos* window = form.FrmAcessos;
+    AccessLogPage* window = form.accessLogPage;
     window->radiocliTodos->setChecked(true);
-    window->DateEdit1->setDate(QDate(2000, 1, 1));
+    window->fromDateEdit->setDate(QDate(2000, 1, 1));
     window->show();
-    const QString sql = TFrmAcessos::statementLines(QString(), window->radiocliEspecifico->isChecked(),
-                                                    window->DateEdit1->date(), window->DateEdit2->date(),
-                                                    [](const QString& text) { return SqlQuote::literal(text, false); })
-                            .join(QLatin1Char('\n'));
+    const QString sql =
+        AccessLogPage::statementLines(QString(), window->radiocliEspecifico->isChecked(), window->fromDateEdit->date(),
+                                      window->untilDateEdit->date(),
+                                      [](const QString& text) { return SqlQuote::literal(text, false); })
+            .join(QLatin1Char('\n'));
     const double fetch = medianOfThree([&] { return readAllMs(direct, sql); });
     QList<double> stalls;
     const double open = medianOfThree([&] {
         // The listing is read off the window's thread: it is over when
         // the window no longer waits for it.
-        const Waited waited = runAndWait([&] { window->BitBtn1->click(); }, [&] { return !window->isLoading(); },
+        const Waited waited = runAndWait([&] { window->listButton->click(); }, [&] { return !window->isLoading(); },
                                          [&] {
                                              window->repaint();
                                              QCoreApplication::processEvents();

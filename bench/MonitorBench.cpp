@@ -98,7 +98,7 @@ BoardRefresh::Options refreshOptions(const BenchProgram& program)
     return options;
 }
 
-// The program's automatic refresh: its Timer1 and what each tick prints.
+// The program's automatic refresh: its refreshTimer and what each tick prints.
 class RefreshCycle {
 public:
     RefreshCycle(QCoreApplication& app, BoardRefresh& refresh, const BoardRefresh::Options& options,

@@ -42,6 +42,7 @@
 // Each action's effect is checked as well (the row written, the rows
 // listed); one that did not happen ends the program with a message and a
 // non-zero status.
+#include "AccessLogPage.h"
 #include "AppConfig.h"
 #include "BenchProgram.h"
 #include "BenchSupport.h"
@@ -54,11 +55,10 @@
 #include "DetailView.h"
 #include "Dialogs.h"
 #include "ErrorRecovery.h"
+#include "MainWindow.h"
 #include "MonitorPage.h"
 #include "SqlConsolePage.h"
 #include "StallProbe.h"
-#include "TForm1.h"
-#include "TFrmAcessos.h"
 #include "TicketsPage.h"
 
 #include <QAction>
@@ -344,7 +344,7 @@ int gridColumn(const QAbstractItemModel* model, const QString& name)
 }
 
 struct Bench {
-    TForm1& form;
+    MainWindow& form;
     QSqlDatabase& direct;
     Connection::Settings settings;
     int clients;
@@ -366,7 +366,7 @@ struct Bench {
     qsizetype errorsShown = 0;
 
     // A function key pressed in the window.
-    void functionKey(int code) { key(form.PageControl1->currentWidget(), code); }
+    void functionKey(int code) { key(form.pageTabs->currentWidget(), code); }
 
     // The board's boxes (not its city headers), in the board's order.
     QVector<int> boxes() const
@@ -465,7 +465,7 @@ void holdUpLookup(Bench& b, const QString& action, const TableLock& lock)
 void recordActionLocked(Bench& b)
 {
     const QString action = QStringLiteral("record_action_locked");
-    b.form.PageControl1->setCurrentWidget(b.board());
+    b.form.pageTabs->setCurrentWidget(b.board());
     const QVector<int> boxes = b.boxes();
     if (boxes.isEmpty())
         fail(action, QStringLiteral("the board shows no box"));
@@ -526,22 +526,22 @@ void closeTicket(Bench& b)
 
     TicketsPage* tickets = b.form.ticketsPage;
     b.functionKey(Qt::Key_F7);
-    if (b.form.PageControl1->currentWidget() != tickets)
+    if (b.form.pageTabs->currentWidget() != tickets)
         fail(action, QStringLiteral("F7 did not bring the ticket page"));
     tickets->setFilterPosition(0);
     tickets->editcnpjfiltro->clear();
     type(tickets->editcnpjfiltro, cnpj);
     b.functionKey(Qt::Key_F8);
-    const QAbstractItemModel* list = tickets->DBGrid4->model();
+    const QAbstractItemModel* list = tickets->ticketGrid->model();
     waitUntil(action, QStringLiteral("F8 did not list the client's waiting ticket"),
               [&] { return !tickets->isLoading() && list->rowCount() == 1; });
-    if (tickets->DBEdit2->text() != cnpj)
-        fail(action, QStringLiteral("the editor shows client '%1', not %2").arg(tickets->DBEdit2->text(), cnpj));
+    if (tickets->cnpjEdit->text() != cnpj)
+        fail(action, QStringLiteral("the editor shows client '%1', not %2").arg(tickets->cnpjEdit->text(), cnpj));
     // What F10 asks to be filled in first.
-    if (tickets->DBEdit9->text().isEmpty())
-        type(tickets->DBEdit9, QStringLiteral("7"));
-    if (tickets->DBMemo2->toPlainText().isEmpty())
-        type(tickets->DBMemo2, QStringLiteral("Emissor atualizado e nota reenviada."));
+    if (tickets->attendantEdit->text().isEmpty())
+        type(tickets->attendantEdit, QStringLiteral("7"));
+    if (tickets->opinionText->toPlainText().isEmpty())
+        type(tickets->opinionText, QStringLiteral("Emissor atualizado e nota reenviada."));
 
     const double stall = measure(
         action, [&] { b.functionKey(Qt::Key_F10); }, [&] { return !tickets->isLoading() && list->rowCount() == 0; });
@@ -557,20 +557,20 @@ void consoleReopen(Bench& b)
     const QString action = QStringLiteral("console_reopen");
     SqlConsolePage* console = b.form.consolePage;
     b.functionKey(Qt::Key_F2);
-    if (b.form.PageControl1->currentWidget() != console)
+    if (b.form.pageTabs->currentWidget() != console)
         fail(action, QStringLiteral("F2 did not bring the console"));
-    console->Memo1->setPlainText(kSleep);
+    console->statementBox->setPlainText(kSleep);
     StatementWatch watch(b.settings, kSleep);
     waitUntil(action, QStringLiteral("the process list was never read"), [&] { return watch.readings() > 0; });
-    const QAbstractItemModel* grid = console->DBGrid2->model();
+    const QAbstractItemModel* grid = console->resultGrid->model();
     bool pressedAgain = false;
     const double stall = measure(
-        action, [&] { console->BitBtn8->click(); },
+        action, [&] { console->openButton->click(); },
         [&] {
             if (!pressedAgain) {
                 // The second press comes once the server runs the first.
                 if (watch.running()) {
-                    console->BitBtn8->click();
+                    console->openButton->click();
                     pressedAgain = true;
                 }
                 return false;
@@ -587,7 +587,7 @@ void consoleExecute(Bench& b)
     const QString action = QStringLiteral("console_execute_board_open");
     SqlConsolePage* console = b.form.consolePage;
     // The board's rows as the activity monitor's grid shows them.
-    const QAbstractItemModel* rows = b.form.monitorPage->DBGrid3->model();
+    const QAbstractItemModel* rows = b.form.monitorPage->clientGrid->model();
     const int cnpjColumn = gridColumn(rows, QStringLiteral("cnpj"));
     const int phoneColumn = gridColumn(rows, QStringLiteral("telefone"));
     if (cnpjColumn < 0 || phoneColumn < 0)
@@ -599,7 +599,7 @@ void consoleExecute(Bench& b)
     // A phone no client has yet, so the rows read again show it.
     const QString phone =
         QStringLiteral("(41) 3%1").arg(QDateTime::currentMSecsSinceEpoch() % 10000000, 7, 10, QLatin1Char('0'));
-    console->Memo1->setPlainText(
+    console->statementBox->setPlainText(
         QStringLiteral("update clientes set telefone = '%1'\nwhere cnpj = '%2'").arg(phone, cnpj));
     const double stall = measure(
         action, [&] { console->btnexecutarsql->click(); },
@@ -620,7 +620,7 @@ void nfeFilter(Bench& b)
 {
     const QString action = QStringLiteral("nfe_filter");
     b.functionKey(Qt::Key_F4);
-    if (b.form.PageControl1->currentWidget() != b.board())
+    if (b.form.pageTabs->currentWidget() != b.board())
         fail(action, QStringLiteral("F4 did not bring the board"));
     if (b.board()->Checknfenfce->isChecked())
         fail(action, QStringLiteral("\"Somente NFE/NFCE\" is ticked already"));
@@ -692,7 +692,7 @@ void detailAfterLostConnection(Bench& b)
 void accessLogRefreshQueued(Bench& b)
 {
     const QString action = QStringLiteral("access_log_refresh_queued");
-    TFrmAcessos* log = b.form.FrmAcessos;
+    AccessLogPage* log = b.form.accessLogPage;
     log->radiocliEspecifico->setChecked(true);
     // A client on the board with accesses in the window's range of dates.
     const QVector<int> boxes = b.boxes();
@@ -704,7 +704,7 @@ void accessLogRefreshQueued(Bench& b)
         cnpj = b.clientOf(box);
         expected =
             valueOf(b.direct, QStringLiteral("select count(*) from acessos where cnpj = ? and data between ? and ?"),
-                    {cnpj, log->DateEdit1->date(), log->DateEdit2->date()})
+                    {cnpj, log->fromDateEdit->date(), log->untilDateEdit->date()})
                 .toInt();
     }
     if (expected == 0)
@@ -715,14 +715,14 @@ void accessLogRefreshQueued(Bench& b)
         fail(action, QStringLiteral("\"Atualizar\" started no refresh"));
     const int mark = dialogsSoFar();
     bool queuedAtStart = false;
-    const QAbstractItemModel* listed = log->DBGrid3->model();
+    const QAbstractItemModel* listed = log->accessGrid->model();
     const double stall = measure(
         action,
         [&] {
             queuedAtStart = b.board()->isRefreshing();
             b.menuEntry(action, box, QStringLiteral("MostrarAcessos1"));
         },
-        [&] { return shownSince(mark, Dialogs::Kind::Window, TFrmAcessos::kCaption) && !log->isLoading(); });
+        [&] { return shownSince(mark, Dialogs::Kind::Window, AccessLogPage::kCaption) && !log->isLoading(); });
     if (!queuedAtStart)
         fail(action, QStringLiteral("the board's refresh was over before the access log was asked for"));
     if (listed->rowCount() != expected)
@@ -750,7 +750,7 @@ int main(int argc, char* argv[])
     QObject::connect(ErrorRecovery::instance(), &ErrorRecovery::reported,
                      [](const QString& text) { reportedErrors() << text; });
     BenchWindow window(config);
-    TForm1& form = window.form();
+    MainWindow& form = window.form();
     window.open(form.boardPage, program.password());
     window.unlock();
     // No refresh of the timer's own in the middle of an action; the version

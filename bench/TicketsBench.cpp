@@ -15,8 +15,8 @@
 #include "CentralData.h"
 #include "Dataset.h"
 #include "DbGrid.h"
+#include "MainWindow.h"
 #include "StallProbe.h"
-#include "TForm1.h"
 #include "TicketsPage.h"
 
 #include <QAction>
@@ -41,19 +41,19 @@ double fetchMs(QSqlDatabase& db, int expectedRows, bool forwardOnly)
     return ms;
 }
 
-Waited openList(TForm1& form, int expectedRows)
+Waited openList(MainWindow& form, int expectedRows)
 {
     // The list is read off the window's thread: it is over when the page no
     // longer waits for it.
     const Waited waited =
         runAndWait([&] { form.ticketsPage->refreshAction->trigger(); }, [&] { return !form.ticketsPage->isLoading(); },
                    [&] {
-                       form.ticketsPage->DBGrid4->repaint();
+                       form.ticketsPage->ticketGrid->repaint();
                        QCoreApplication::processEvents();
                    });
-    if (form.data()->zquerytickets->recordCount() != expectedRows)
-        qFatal("the list holds %d rows, expected %d", form.data()->zquerytickets->recordCount(), expectedRows);
-    if (form.ticketsPage->DBEdit2->text().isEmpty())
+    if (form.data()->ticketsQuery->recordCount() != expectedRows)
+        qFatal("the list holds %d rows, expected %d", form.data()->ticketsQuery->recordCount(), expectedRows);
+    if (form.ticketsPage->cnpjEdit->text().isEmpty())
         qFatal("the editor shows no ticket");
     return waited;
 }
@@ -73,7 +73,7 @@ int main(int argc, char* argv[])
     }
 
     BenchWindow window(program.config());
-    TForm1& form = window.form();
+    MainWindow& form = window.form();
     window.open(form.ticketsPage, program.password());
     window.unlock();
     form.ticketsPage->setFilterPosition(8);

@@ -34,9 +34,9 @@
 #include "ClientEvaluator.h"
 #include "Connection.h"
 #include "Dialogs.h"
+#include "MainWindow.h"
 #include "SessionWorker.h"
 #include "StallProbe.h"
-#include "TForm1.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -75,7 +75,7 @@ double fetchMs(QSqlDatabase& db)
 
 // One board refresh with the version check on, until every box is laid out
 // and painted, with the window's event loop running meanwhile.
-Waited refresh(TForm1& form)
+Waited refresh(MainWindow& form)
 {
     Dialogs::queueAnswer(true, QString::number(ClientEvaluator::kDefaultMinimumVersion));
     // The refresh reads off the window's thread and places its boxes a slice
@@ -91,7 +91,7 @@ Waited refresh(TForm1& form)
 // ticked, the access password typed.
 void openBoard(BenchWindow& window, const QString& password)
 {
-    TForm1& form = window.form();
+    MainWindow& form = window.form();
     window.open(form.boardPage, password);
     form.boardPage->CheckUltAcesso->setChecked(true);
     // The key derived from the typed password is start-up work, not the refresh's.
@@ -99,7 +99,7 @@ void openBoard(BenchWindow& window, const QString& password)
     QCoreApplication::processEvents();
 }
 
-void requireBoxes(TForm1& form, int clients)
+void requireBoxes(MainWindow& form, int clients)
 {
     if (form.boardPage->boardView()->boxCount() != clients)
         qFatal("the board shows %d boxes for %d clients", form.boardPage->boardView()->boxCount(), clients);
@@ -120,7 +120,7 @@ BoardTimes timeBoard(const AppConfig& config, const QString& password, int clien
                      bool steady = false)
 {
     BenchWindow window(config);
-    TForm1& form = window.form();
+    MainWindow& form = window.form();
     openBoard(window, password);
 
     // The first refresh over freshly seeded data renews the access and
@@ -159,7 +159,7 @@ QString sessions(const AppConfig& config, const QString& password, int clients, 
 {
     constexpr int kSettled = 10;
     BenchWindow window(config);
-    TForm1& form = window.form();
+    MainWindow& form = window.form();
     openBoard(window, password);
     refresh(form);
     requireBoxes(form, clients);
@@ -217,7 +217,7 @@ bool travelsCompressed(SessionWorker* session)
 QString wire(const AppConfig& config, const QString& password, int clients, bool compress, QSqlDatabase& direct)
 {
     BenchWindow window(config);
-    TForm1& form = window.form();
+    MainWindow& form = window.form();
     Connection::Settings settings = config.database();
     settings.compress = compress;
     form.data()->setSettings(settings);

@@ -90,12 +90,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override
     {
         if (event->button() == Qt::LeftButton)
-            ErrorRecovery::guard(this, [this] { m_page->Panel1Click(); });
+            ErrorRecovery::guard(this, [this] { m_page->acknowledgeAlert(); });
     }
     void resizeEvent(QResizeEvent* event) override
     {
         QFrame::resizeEvent(event);
-        ErrorRecovery::guard(this, [this] { m_page->Panel1Resize(); });
+        ErrorRecovery::guard(this, [this] { m_page->fitToWidth(); });
     }
 
 private:
@@ -109,20 +109,20 @@ BoardPage::BoardPage(PageServices* services, QWidget* parent)
     setObjectName(QStringLiteral("TabPosicao"));
     auto* pageLayout = new QVBoxLayout(this);
     pageLayout->setContentsMargins(0, 0, 0, 0);
-    m_panel1 = new Background(this);
-    pageLayout->addWidget(m_panel1);
+    m_boxArea = new Background(this);
+    pageLayout->addWidget(m_boxArea);
 
-    lbltopo1 = new QLabel(tr("Brisalto Software - Sistema Auxiliar de Suporte"), m_panel1);
-    lbltopo1->setObjectName(QStringLiteral("lbltopo1"));
-    lbltopo1->setAlignment(Qt::AlignCenter);
+    titleBand = new QLabel(tr("Brisalto Software - Sistema Auxiliar de Suporte"), m_boxArea);
+    titleBand->setObjectName(QStringLiteral("lbltopo1"));
+    titleBand->setAlignment(Qt::AlignCenter);
     // A line longer than the band wraps (the band grows): it never shrinks.
-    lbltopo1->setWordWrap(true);
-    lbltopo1->setFont(BoardProfile::forIndex(BoardProfile::Computer).bandFont);
-    QPalette white = lbltopo1->palette();
+    titleBand->setWordWrap(true);
+    titleBand->setFont(BoardProfile::forIndex(BoardProfile::Computer).bandFont);
+    QPalette white = titleBand->palette();
     white.setColor(QPalette::WindowText, Qt::white);
-    lbltopo1->setPalette(white);
+    titleBand->setPalette(white);
 
-    m_scrollBox = new QScrollArea(m_panel1);
+    m_scrollBox = new QScrollArea(m_boxArea);
     m_scrollBox->setObjectName(QStringLiteral("ScrollBox1"));
     m_scrollBox->setWidgetResizable(false);
     // The columns break at the area's height: the board scrolls sideways only.
@@ -130,7 +130,7 @@ BoardPage::BoardPage(PageServices* services, QWidget* parent)
     m_view = new BoardView;
     m_scrollBox->setWidget(m_view);
 
-    m_groupInfo = new QFrame(m_panel1);
+    m_groupInfo = new QFrame(m_boxArea);
     m_groupInfo->setObjectName(QStringLiteral("GroupInfo"));
     m_groupInfo->setAutoFillBackground(true);
     m_groupInfo->setPalette(ordinaryPalette());
@@ -143,7 +143,7 @@ BoardPage::BoardPage(PageServices* services, QWidget* parent)
     infoLayout->addStretch(1);
     buildControls(m_groupInfo);
 
-    m_statusBar = new QFrame(m_panel1);
+    m_statusBar = new QFrame(m_boxArea);
     m_statusBar->setObjectName(QStringLiteral("StatusBar1"));
     m_statusBar->setAutoFillBackground(true);
     m_statusBar->setPalette(ordinaryPalette());
@@ -170,11 +170,11 @@ BoardPage::BoardPage(PageServices* services, QWidget* parent)
 
     // The board's own line for what went wrong: a banner over the status bar,
     // which takes its room from the boxes while it shows and never blocks a refresh.
-    m_errorLine = new ErrorLine(m_panel1);
+    m_errorLine = new ErrorLine(m_boxArea);
     ErrorLine::attach(this, m_errorLine);
     connect(m_errorLine, &ErrorLine::changed, this, &BoardPage::layoutBottom);
 
-    m_legend = new LegendStrip(m_panel1);
+    m_legend = new LegendStrip(m_boxArea);
     // Its rows change with its captions: the page lays itself out again.
     m_legend->installEventFilter(this);
 
@@ -182,16 +182,16 @@ BoardPage::BoardPage(PageServices* services, QWidget* parent)
     m_popup->setObjectName(QStringLiteral("PopupMenu1"));
 
     connect(m_view, &BoardView::boxClicked, this,
-            [this](int i) { ErrorRecovery::guard(m_view, [&] { PanelBrisaltoClick(i); }); });
+            [this](int i) { ErrorRecovery::guard(m_view, [&] { clickBox(i); }); });
     connect(m_view, &BoardView::boxDoubleClicked, this,
-            [this](int i) { ErrorRecovery::guard(m_view, [&] { PanelBrisaltoDblClick(i); }); });
+            [this](int i) { ErrorRecovery::guard(m_view, [&] { openBox(i); }); });
     connect(m_view, &BoardView::boxMouseMove, this,
-            [this](int i) { ErrorRecovery::guard(m_view, [&] { PanelBrisaltoMouseMove(i); }); });
+            [this](int i) { ErrorRecovery::guard(m_view, [&] { hoverBox(i); }); });
     connect(m_view, &BoardView::backgroundClicked, this,
-            [this] { ErrorRecovery::guard(m_view, [&] { Panel1Click(); }); });
+            [this] { ErrorRecovery::guard(m_view, [&] { acknowledgeAlert(); }); });
     connect(m_view, &BoardView::boxContextMenu, this, [this](int i, const QPoint& at) {
         ErrorRecovery::guard(m_view, [&] {
-            PanelBrisaltoClick(i);
+            clickBox(i);
             if (!m_popup->actions().isEmpty())
                 m_popup->popup(at);
         });
@@ -226,7 +226,7 @@ BoardPage::BoardPage(PageServices* services, QWidget* parent)
 
 void BoardPage::buildSearch()
 {
-    m_searchPanel = new QFrame(m_panel1);
+    m_searchPanel = new QFrame(m_boxArea);
     m_searchPanel->setObjectName(QStringLiteral("PanelBusca"));
     m_searchPanel->setFrameShape(QFrame::StyledPanel);
     m_searchPanel->setAutoFillBackground(true);
@@ -331,7 +331,7 @@ void BoardPage::showMatch(bool select)
     m_scrollBox->ensureVisible(box.center().x(), box.center().y(), box.width() / 2 + 20, box.height() / 2 + 20);
     if (select) {
         m_view->setFocusedIndex(index);
-        PanelBrisaltoClick(index);
+        clickBox(index);
     }
 }
 
@@ -430,7 +430,7 @@ void BoardPage::buildControls(QWidget* column)
     soundAndOrder->addWidget(btnpararsom);
     layout->addLayout(soundAndOrder);
     stopSoundAction = PageKit::buttonAction(btnpararsom, "actionPararSom");
-    ErrorRecovery::connectAction(stopSoundAction, &QAction::triggered, this, [this] { btnpararsomClick(); });
+    ErrorRecovery::connectAction(stopSoundAction, &QAction::triggered, this, [this] { stopSound(); });
 
     comboordem = new QComboBox(column);
     comboordem->setObjectName(QStringLiteral("comboordem"));
@@ -464,7 +464,7 @@ void BoardPage::buildControls(QWidget* column)
     BtnAtualizar->setFont(bold);
     layout->addWidget(BtnAtualizar);
     refreshAction = PageKit::buttonAction(BtnAtualizar, "actionAtualizar");
-    ErrorRecovery::connectAction(refreshAction, &QAction::triggered, this, [this] { BtnAtualizarClick(); });
+    ErrorRecovery::connectAction(refreshAction, &QAction::triggered, this, [this] { refreshBoard(); });
     // Shown while a refresh reads: it stops the reading on the server (Esc does too).
     btnCancelarAtualizacao = PageKit::button(column, "btnCancelarAtualizacao", tr("Cancelar"));
     btnCancelarAtualizacao->hide();
@@ -495,9 +495,9 @@ void BoardPage::buildControls(QWidget* column)
     });
 }
 
-QWidget* BoardPage::panel1() const
+QWidget* BoardPage::boxArea() const
 {
-    return m_panel1;
+    return m_boxArea;
 }
 
 QLabel* BoardPage::statusPanel(int index) const
@@ -561,17 +561,17 @@ void BoardPage::applyProfileFonts()
     if (m_fontProfile == profileIndex())
         return;
     m_fontProfile = profileIndex();
-    m_panel1->setFont(profile.pageFont);
-    lbltopo1->setFont(profile.bandFont);
+    m_boxArea->setFont(profile.pageFont);
+    titleBand->setFont(profile.bandFont);
 }
 
 int BoardPage::bannerHeight(int width) const
 {
     // Two lines at least, so that the band holds still while the clock's
     // line changes length; more where the line needs them.
-    const QFontMetrics metrics(lbltopo1->font());
+    const QFontMetrics metrics(titleBand->font());
     const QRect needed = metrics.boundingRect(QRect(0, 0, qMax(1, width - 8), 100000),
-                                              Qt::AlignCenter | Qt::TextWordWrap, lbltopo1->text());
+                                              Qt::AlignCenter | Qt::TextWordWrap, titleBand->text());
     return qMax(2 * metrics.lineSpacing(), needed.height()) + 4;
 }
 
@@ -582,8 +582,8 @@ void BoardPage::layoutBottom()
     m_layingOut = true;
     auto done = qScopeGuard([this] { m_layingOut = false; });
     applyProfileFonts();
-    const int w = m_panel1->width();
-    const int h = m_panel1->height();
+    const int w = m_boxArea->width();
+    const int h = m_boxArea->height();
     m_legend->arrange(w);
     m_legend->setGeometry(0, h - m_legend->height(), w, m_legend->height());
     const int statusHeight = m_statusBar->fontMetrics().height() + 6;
@@ -593,8 +593,8 @@ void BoardPage::layoutBottom()
     // The info column runs down to the status bar, as wide as its lines need.
     const BoardProfile& profile = BoardProfile::forIndex(profileIndex());
     const int infoWidth = qMax(kInfoWidth, m_detail->neededWidth());
-    m_groupInfo->setGeometry(w - profile.infoMargin - infoWidth, m_panel1->y() + 3, infoWidth,
-                             qMax(kInfoHeight / 2, m_statusBar->y() - 3 - (m_panel1->y() + 3)));
+    m_groupInfo->setGeometry(w - profile.infoMargin - infoWidth, m_boxArea->y() + 3, infoWidth,
+                             qMax(kInfoHeight / 2, m_statusBar->y() - 3 - (m_boxArea->y() + 3)));
     // The band runs above the board, up to the info column, in its
     // profile's font: on a TV the time of the last refresh is read from
     // across the room.
@@ -610,7 +610,7 @@ void BoardPage::layoutBottom()
         m_errorLine->raise();
     }
     const int bandHeight = bannerHeight(boardWidth);
-    lbltopo1->setGeometry(0, 0, boardWidth, bandHeight);
+    titleBand->setGeometry(0, 0, boardWidth, bandHeight);
     // A TV shows whole columns only: the board ends after the last one that
     // fits, and a page turns to the next ones, never half a box at the edge.
     int scrollWidth = boardWidth;
@@ -635,20 +635,20 @@ void BoardPage::layoutBottom()
 
 void BoardPage::setBannerText(const QString& text)
 {
-    lbltopo1->setText(text);
+    titleBand->setText(text);
     fitBanner();
 }
 
 void BoardPage::fitBanner()
 {
     // The font stays; a line that needs more lines than the band has makes it taller.
-    if (bannerHeight(lbltopo1->width()) != lbltopo1->height())
+    if (bannerHeight(titleBand->width()) != titleBand->height())
         layoutBottom();
 }
 
-void BoardPage::Panel1Resize()
+void BoardPage::fitToWidth()
 {
-    setProfileIndex(BoardProfile::forWidth(m_panel1->width()));
+    setProfileIndex(BoardProfile::forWidth(m_boxArea->width()));
     // The info column's place and size follow the profile: layoutBottom.
     layoutBottom();
     updatePaging();
@@ -670,7 +670,7 @@ qint64 BoardPage::askMinimumVersion()
     return minimum;
 }
 
-void BoardPage::BtnAtualizarClick()
+void BoardPage::refreshBoard()
 {
     // A refresh asked for while one runs (a timer tick, a key) is skipped, not queued.
     if (m_refreshing || m_refresh->isReading())
@@ -775,10 +775,10 @@ void BoardPage::noteSuccess()
 void BoardPage::showFreshness()
 {
     const bool stale = m_schedule.isStale();
-    lbltopo1->setAutoFillBackground(stale);
-    QPalette band = lbltopo1->palette();
+    titleBand->setAutoFillBackground(stale);
+    QPalette band = titleBand->palette();
     band.setColor(QPalette::Window, LegendStrip::kStaleBackground);
-    lbltopo1->setPalette(band);
+    titleBand->setPalette(band);
     m_legend->setStale(stale ? m_schedule.staleText() : QString());
 }
 
@@ -796,7 +796,7 @@ QString BoardPage::freshnessText() const
 
 void BoardPage::showRefreshed(const std::shared_ptr<const BoardRefresh::Result>& refreshed)
 {
-    Dataset* clients = m_services->data()->zqueryclientes;
+    Dataset* clients = m_services->data()->clientsQuery;
     clients->setSql(refreshed->sql);
     clients->adoptResult(ResultSet(refreshed->clients));
     emit titleChanged(kTitlePrefix + QString::number(clients->recordCount()));
@@ -881,7 +881,7 @@ void BoardPage::placeBoxes()
         disconnect(watch);
     // The result set learns the renewed release only if it still holds the
     // rows the board read; the database has learnt it already.
-    Dataset* clients = m_services->data()->zqueryclientes;
+    Dataset* clients = m_services->data()->clientsQuery;
     if (!m_placing.resultChanged) {
         for (const int r : computed.releasedRows)
             clients->setLocalValueSilently(r, columns.release, computed.release);
@@ -983,18 +983,18 @@ QString BoardPage::selectedNomeFantasia() const
     return m_services->selectedClient()->nomeFantasia();
 }
 
-void BoardPage::PanelBrisaltoClick(int index)
+void BoardPage::clickBox(int index)
 {
     selectClient(index);
 }
 
-void BoardPage::PanelBrisaltoMouseMove(int index)
+void BoardPage::hoverBox(int index)
 {
     if (m_view->hasFocus() && m_view->focusedIndex() == index)
         selectClient(index);
 }
 
-void BoardPage::PanelBrisaltoDblClick(int index)
+void BoardPage::openBox(int index)
 {
     selectClient(index);
     if (const int row = shownRowOf(index); row >= 0)
@@ -1019,7 +1019,7 @@ std::optional<DetailView::Row> BoardPage::rowOf(const QString& cnpj) const
     return std::nullopt;
 }
 
-void BoardPage::Timer1Timer()
+void BoardPage::refreshOnTimer()
 {
     // The timer repeats what it waits for now: after its random first
     // delay or a retry's, that is the interval again unless a retry is due.
@@ -1032,9 +1032,9 @@ void BoardPage::Timer1Timer()
         BtnAtualizar->click();
 }
 
-void BoardPage::TimervalTimer()
+void BoardPage::showCountsAndAlert()
 {
-    Dataset* clients = m_services->data()->zqueryclientes;
+    Dataset* clients = m_services->data()->clientsQuery;
     if (!clients->isOpen())
         return;
     m_legend->showCounts(m_counters, clients->recordCount());
@@ -1042,12 +1042,12 @@ void BoardPage::TimervalTimer()
         m_sound->play();
 }
 
-void BoardPage::btnpararsomClick()
+void BoardPage::stopSound()
 {
     m_counters.acknowledge();
 }
 
-void BoardPage::Panel1Click()
+void BoardPage::acknowledgeAlert()
 {
     m_counters.acknowledge();
 }

@@ -48,15 +48,15 @@ public:
     ~BoardPage() override;
 
     // Handlers.
-    void BtnAtualizarClick();
-    void Panel1Resize();
-    void PanelBrisaltoClick(int index);
-    void PanelBrisaltoDblClick(int index);
-    void PanelBrisaltoMouseMove(int index);
-    void Timer1Timer();
-    void TimervalTimer();
-    void btnpararsomClick();
-    void Panel1Click();
+    void refreshBoard();
+    void fitToWidth();
+    void clickBox(int index);
+    void openBox(int index);
+    void hoverBox(int index);
+    void refreshOnTimer();
+    void showCountsAndAlert();
+    void stopSound();
+    void acknowledgeAlert();
 
     void setSoundPlayer(SoundPlayer* sound) { m_sound = sound; }
     // The clock the fiscal release and the detail view read (tests set their own day).
@@ -100,7 +100,7 @@ public:
     BoardView* boardView() const { return m_view; }
     DetailView* detailView() const { return m_detail; }
     LegendStrip* legend() const { return m_legend; }
-    QWidget* panel1() const;
+    QWidget* boxArea() const;
     QLabel* statusPanel(int index) const;
     QMenu* popupMenu() const { return m_popup; }
 
@@ -114,7 +114,7 @@ public:
     QCheckBox* Checknfenfce = nullptr;
     QCheckBox* CheckUltAcesso = nullptr;
     QComboBox* comboordem = nullptr;
-    QLabel* lbltopo1 = nullptr;
+    QLabel* titleBand = nullptr;
 
     // Whether a refresh reads or places boxes; "Cancelar" and Esc stop its reading.
     bool isRefreshing() const { return m_refreshing; }
@@ -195,7 +195,7 @@ private:
     RefreshSchedule m_schedule;
     // Where the last refresh read its clients: the replica and its delay, or the central server in its place.
     ReplicaStatus m_replica;
-    Background* m_panel1 = nullptr;
+    Background* m_boxArea = nullptr;
     QScrollArea* m_scrollBox = nullptr;
     BoardView* m_view = nullptr;
     QWidget* m_groupInfo = nullptr;

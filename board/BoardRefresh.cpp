@@ -94,7 +94,7 @@ int BoardRefresh::start(const Options& options)
     const QString sql = clientsStatement(options.nfeOnly, options.byCompanyName);
     run->result->sql = sql;
     run->result->inputs = options.inputs;
-    const QString source = d.zqueryclientes->objectName();
+    const QString source = d.clientsQuery->objectName();
     const auto nameColumn =
         options.byCompanyName ? BoardComputation::NameColumn::RazaoSocial : BoardComputation::NameColumn::NomeFantasia;
     const bool nfeOnly = options.nfeOnly;

@@ -14,12 +14,14 @@ LegendStrip::LegendStrip(QWidget* parent)
     setObjectName(QStringLiteral("GroupBox2"));
     setFixedHeight(36);
     // The boxes of the board's colours: its green and red, dark enough for white text.
-    Panel2 = box("Panel2", tr("Clientes OK"), 6, 151, ClientEvaluator::kGreen, Qt::white);
-    Panel3 = box("Panel3", tr("Apresentar Balanço Fiscal"), 158, 204, QColor(0xFF, 0xFF, 0x00), Qt::black);
-    Panel4 = box("Panel4", tr("Descarregar Balanço Fiscal no Cliente"), 363, 229, QColor(0x80, 0x00, 0x80), Qt::white);
-    Panel5 = box("Panel5", tr("Apresentar movimento na contabilidade"), 593, 248, QColor(0x00, 0x00, 0x00), Qt::white);
-    Panel6 = box("Panel6", tr("Cliente Aguardando Atendimento"), 842, 282, ClientEvaluator::kRed, Qt::white);
-    Panel9 = box("Panel9", tr("Problema com Backup"), 1125, 219, QColor(0xFF, 0xFF, 0xFF), QColor(0x00, 0x00, 0xFF));
+    okBox = box("Panel2", tr("Clientes OK"), 6, 151, ClientEvaluator::kGreen, Qt::white);
+    presentBalanceBox = box("Panel3", tr("Apresentar Balanço Fiscal"), 158, 204, QColor(0xFF, 0xFF, 0x00), Qt::black);
+    unloadBalanceBox =
+        box("Panel4", tr("Descarregar Balanço Fiscal no Cliente"), 363, 229, QColor(0x80, 0x00, 0x80), Qt::white);
+    accountingBox =
+        box("Panel5", tr("Apresentar movimento na contabilidade"), 593, 248, QColor(0x00, 0x00, 0x00), Qt::white);
+    waitingBox = box("Panel6", tr("Cliente Aguardando Atendimento"), 842, 282, ClientEvaluator::kRed, Qt::white);
+    backupBox = box("Panel9", tr("Problema com Backup"), 1125, 219, QColor(0xFF, 0xFF, 0xFF), QColor(0x00, 0x00, 0xFF));
 }
 
 QLabel* LegendStrip::box(const char* name, const QString& caption, int x, int width, const QColor& background,
@@ -54,11 +56,11 @@ QString LegendStrip::caption(const QString& prefix, int count, int total)
 
 void LegendStrip::showCounts(const BoardCounters& c, int total)
 {
-    Panel2->setText(caption(QStringLiteral("Clientes OK ("), c.ok, total));
-    Panel3->setText(caption(QStringLiteral("Apresentar Bal. Fiscal ("), c.balanceDue, total));
-    Panel4->setText(caption(QStringLiteral("Descarregar Bal. Fiscal ("), c.toUnload, total));
-    Panel5->setText(caption(QStringLiteral("Apresentar mov. contábil ("), c.movementDue, total));
-    Panel6->setText(caption(QStringLiteral("Aguardando Atendimento ("), c.waiting, total));
+    okBox->setText(caption(QStringLiteral("Clientes OK ("), c.ok, total));
+    presentBalanceBox->setText(caption(QStringLiteral("Apresentar Bal. Fiscal ("), c.balanceDue, total));
+    unloadBalanceBox->setText(caption(QStringLiteral("Descarregar Bal. Fiscal ("), c.toUnload, total));
+    accountingBox->setText(caption(QStringLiteral("Apresentar mov. contábil ("), c.movementDue, total));
+    waitingBox->setText(caption(QStringLiteral("Aguardando Atendimento ("), c.waiting, total));
     arrange();
 }
 

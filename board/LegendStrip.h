@@ -28,14 +28,17 @@ public:
     void setStale(const QString& text);
     bool isStale() const { return !m_staleText.isEmpty(); }
     // The six count boxes, in the order they are laid out.
-    QList<QLabel*> countBoxes() const { return {Panel2, Panel3, Panel4, Panel5, Panel6, Panel9}; }
+    QList<QLabel*> countBoxes() const
+    {
+        return {okBox, presentBalanceBox, unloadBalanceBox, accountingBox, waitingBox, backupBox};
+    }
 
-    QLabel* Panel2;
-    QLabel* Panel3;
-    QLabel* Panel4;
-    QLabel* Panel5;
-    QLabel* Panel6;
-    QLabel* Panel9;
+    QLabel* okBox;
+    QLabel* presentBalanceBox;
+    QLabel* unloadBalanceBox;
+    QLabel* accountingBox;
+    QLabel* waitingBox;
+    QLabel* backupBox;
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -28,28 +28,28 @@ MonitorPage::MonitorPage(PageServices* services, const QDate& today, QWidget* pa
 
     auto* balanceCaption = new QLabel(tr("Último Balanço"), this);
     layout->addWidget(balanceCaption, 0, 2);
-    dataultbalanco1 = new QDateEdit(this);
-    balanceCaption->setBuddy(dataultbalanco1);
-    dataultbalanco1->setObjectName(QStringLiteral("dataultbalanco1"));
-    dataultbalanco1->setCalendarPopup(true);
-    dataultbalanco1->setDate(QDate(2016, 12, 31));
-    layout->addWidget(dataultbalanco1, 0, 3);
+    balanceReferenceEdit = new QDateEdit(this);
+    balanceCaption->setBuddy(balanceReferenceEdit);
+    balanceReferenceEdit->setObjectName(QStringLiteral("dataultbalanco1"));
+    balanceReferenceEdit->setCalendarPopup(true);
+    balanceReferenceEdit->setDate(QDate(2016, 12, 31));
+    layout->addWidget(balanceReferenceEdit, 0, 3);
 
-    BitBtn3 = new QPushButton(tr("Abrir tela de acessos"), this);
-    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
-    layout->addWidget(BitBtn3, 0, 4);
+    accessLogButton = new QPushButton(tr("Abrir tela de acessos"), this);
+    accessLogButton->setObjectName(QStringLiteral("BitBtn3"));
+    layout->addWidget(accessLogButton, 0, 4);
     layout->addWidget(new QLabel(tr("<== On line"), this), 0, 5);
     layout->setColumnStretch(6, 1);
 
-    DBGrid3 = new DbGrid(QStringLiteral("DBGrid3"), services->data()->zqueryclientes, this);
-    layout->addWidget(DBGrid3, 1, 0, 1, 7);
+    clientGrid = new DbGrid(QStringLiteral("DBGrid3"), services->data()->clientsQuery, this);
+    layout->addWidget(clientGrid, 1, 0, 1, 7);
 
     // The boxes are where the reference dates are set; the services hold them for the pages.
     ReferenceDates* dates = services->referenceDates();
     dates->setMovement(DateEditUltMovimento->date());
-    dates->setBalance(dataultbalanco1->date());
+    dates->setBalance(balanceReferenceEdit->date());
     connect(DateEditUltMovimento, &QDateEdit::dateChanged, dates, &ReferenceDates::setMovement);
-    connect(dataultbalanco1, &QDateEdit::dateChanged, dates, &ReferenceDates::setBalance);
+    connect(balanceReferenceEdit, &QDateEdit::dateChanged, dates, &ReferenceDates::setBalance);
 }
 
 QDate MonitorPage::movementReferenceFor(const QDate& today)

@@ -17,8 +17,8 @@ public:
     // The last day of the month before the given day.
     static QDate movementReferenceFor(const QDate& today);
 
-    DbGrid* DBGrid3 = nullptr;
+    DbGrid* clientGrid = nullptr;
     QDateEdit* DateEditUltMovimento = nullptr;
-    QDateEdit* dataultbalanco1 = nullptr;
-    QPushButton* BitBtn3 = nullptr;
+    QDateEdit* balanceReferenceEdit = nullptr;
+    QPushButton* accessLogButton = nullptr;
 };

@@ -15,14 +15,14 @@ CentralData::CentralData(QObject* parent)
     for (SessionWorker* session : {programSession, readerSession, consoleSession})
         session->setCanceller(cancelSession);
 
-    ZQuery1 = new Dataset(programSession, QStringLiteral("ZQuery1"), this);
-    ZQueryEnviaComando = new Dataset(programSession, QStringLiteral("ZQueryEnviaComando"), this);
-    zqueryclientes = new Dataset(programSession, QStringLiteral("zqueryclientes"), this);
-    zqueryclientes->setUpdateTarget(QStringLiteral("clientes"), QStringLiteral("cnpj"), ClientColumns::writeBack());
-    zquerytickets = new Dataset(programSession, QStringLiteral("zquerytickets"), this);
-    zquerytickets->setUpdateTarget(QStringLiteral("tickets"), QStringLiteral("codigo"));
-    zqueryclientes1 = new Dataset(programSession, QStringLiteral("zqueryclientes1"), this);
-    zqueryclientes1->setUpdateTarget(QStringLiteral("clientes"), QStringLiteral("cnpj"), ClientColumns::writeBack());
+    sharedQuery = new Dataset(programSession, QStringLiteral("ZQuery1"), this);
+    commandQuery = new Dataset(programSession, QStringLiteral("ZQueryEnviaComando"), this);
+    clientsQuery = new Dataset(programSession, QStringLiteral("zqueryclientes"), this);
+    clientsQuery->setUpdateTarget(QStringLiteral("clientes"), QStringLiteral("cnpj"), ClientColumns::writeBack());
+    ticketsQuery = new Dataset(programSession, QStringLiteral("zquerytickets"), this);
+    ticketsQuery->setUpdateTarget(QStringLiteral("tickets"), QStringLiteral("codigo"));
+    recipientsQuery = new Dataset(programSession, QStringLiteral("zqueryclientes1"), this);
+    recipientsQuery->setUpdateTarget(QStringLiteral("clientes"), QStringLiteral("cnpj"), ClientColumns::writeBack());
 }
 
 // The sessions were made first, so they go first: each one's thread ends,
@@ -85,7 +85,7 @@ void CentralData::setGate(std::function<void()> gate)
 
 void CentralData::closeProgramQueries()
 {
-    for (Dataset* dataset : {ZQuery1, ZQueryEnviaComando, zqueryclientes, zquerytickets, zqueryclientes1}) {
+    for (Dataset* dataset : {sharedQuery, commandQuery, clientsQuery, ticketsQuery, recipientsQuery}) {
         if (dataset->session() == programSession)
             dataset->close();
     }

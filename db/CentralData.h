@@ -33,11 +33,11 @@ public:
     // Sends KILL QUERY for the other three; opened at the first cancel.
     SessionWorker* cancelSession = nullptr;
 
-    Dataset* ZQuery1 = nullptr;            // the shared query of the first page and the console
-    Dataset* ZQueryEnviaComando = nullptr; // statements whose result is not shown
-    Dataset* zqueryclientes = nullptr;     // the board's clients
-    Dataset* zquerytickets = nullptr;      // the ticket list and editor
-    Dataset* zqueryclientes1 = nullptr;    // the message recipients
+    Dataset* sharedQuery = nullptr;     // the shared query of the first page and the console
+    Dataset* commandQuery = nullptr;    // statements whose result is not shown
+    Dataset* clientsQuery = nullptr;    // the board's clients
+    Dataset* ticketsQuery = nullptr;    // the ticket list and editor
+    Dataset* recipientsQuery = nullptr; // the message recipients
 
     // The server and credentials of every session, from their next request on.
     void setSettings(const Connection::Settings& settings);

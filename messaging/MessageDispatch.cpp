@@ -179,7 +179,7 @@ void MessageDispatch::send(QObject* context, const Message& message, Sent sent, 
             }
             const auto& written = std::any_cast<const Written&>(outcome.value);
             // The shared query shows the row stored: the table's columns, then the row.
-            Dataset* query = data->ZQuery1;
+            Dataset* query = data->sharedQuery;
             query->setSql(kInsertTarget);
             query->adoptResult(std::move(*written.columns));
             const QList<QPair<const char*, QVariant>> row = {

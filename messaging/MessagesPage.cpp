@@ -58,19 +58,19 @@ MessagesPage::MessagesPage(PageServices* services, QWidget* parent)
     , m_dispatch(std::make_unique<MessageDispatch>(services->data()))
 {
     setObjectName(QStringLiteral("TabSheet1"));
-    Dataset* list = services->data()->zqueryclientes1;
+    Dataset* list = services->data()->recipientsQuery;
 
     // The list of every client.
     auto* listGroup = new QGroupBox(tr("Lista com todos os clientes (Dois cliques para selecionar)"), this);
     listGroup->setObjectName(QStringLiteral("GroupBoxLista"));
     auto* listLayout = new QVBoxLayout(listGroup);
     auto* listButtons = new QHBoxLayout;
-    BitBtn11 = PageKit::button(listGroup, "BitBtn11", tr("Carregar Lista de Clientes"));
-    BitBtn12 = PageKit::button(listGroup, "BitBtn12", tr("Marcar &Todos"));
-    BitBtn14 = PageKit::button(listGroup, "BitBtn14", tr("&Desmarcar Todos"));
-    listButtons->addWidget(BitBtn11);
-    listButtons->addWidget(BitBtn12);
-    listButtons->addWidget(BitBtn14);
+    loadClientsButton = PageKit::button(listGroup, "BitBtn11", tr("Carregar Lista de Clientes"));
+    markAllButton = PageKit::button(listGroup, "BitBtn12", tr("Marcar &Todos"));
+    unmarkAllButton = PageKit::button(listGroup, "BitBtn14", tr("&Desmarcar Todos"));
+    listButtons->addWidget(loadClientsButton);
+    listButtons->addWidget(markAllButton);
+    listButtons->addWidget(unmarkAllButton);
     listButtons->addStretch(1);
     // While the list is read: the rows so far and "Cancelar".
     m_wait = new WaitBar(services->data()->readerSession, this);
@@ -86,10 +86,10 @@ MessagesPage::MessagesPage(PageServices* services, QWidget* parent)
                             {QStringLiteral("telefone"), QStringLiteral("telefone")}});
     listLayout->addWidget(recipients, 1);
     auto* searchLabel = new QLabel(tr("Localize o cliente pelo nome fantasia:"), listGroup);
-    LabeledEdit11 = lineEdit(listGroup, "LabeledEdit11");
-    searchLabel->setBuddy(LabeledEdit11);
+    clientSearchEdit = lineEdit(listGroup, "LabeledEdit11");
+    searchLabel->setBuddy(clientSearchEdit);
     listLayout->addWidget(searchLabel);
-    listLayout->addWidget(LabeledEdit11);
+    listLayout->addWidget(clientSearchEdit);
 
     // The message.
     EditMsgIdentificacao = lineEdit(this, "EditMsgIdentificacao");
@@ -108,10 +108,10 @@ MessagesPage::MessagesPage(PageServices* services, QWidget* parent)
     auto* commandLayout = new QHBoxLayout(commandGroup);
     btnenviarmsg = PageKit::button(commandGroup, "btnenviarmsg", tr("&Enviar Mensagem"));
     BtnAtualizarMsg = PageKit::button(commandGroup, "BtnAtualizarMsg", tr("Atualizar Mensagens"));
-    BitBtn15 = PageKit::button(commandGroup, "BitBtn15", tr("Parar Servidor"));
+    stopServerButton = PageKit::button(commandGroup, "BitBtn15", tr("Parar Servidor"));
     commandLayout->addWidget(btnenviarmsg);
     commandLayout->addWidget(BtnAtualizarMsg);
-    commandLayout->addWidget(BitBtn15);
+    commandLayout->addWidget(stopServerButton);
 
     MemoHistoricoMensagens = memo(this, "MemoHistoricoMensagens");
     MemoHistoricoMensagens->setReadOnly(true);
@@ -137,18 +137,18 @@ MessagesPage::MessagesPage(PageServices* services, QWidget* parent)
     layout->addWidget(new ErrorLine(this));
     layout->addLayout(columns, 1);
 
-    ErrorRecovery::connectAction(BitBtn11, &QPushButton::clicked, this, [this] { BitBtn11Click(); });
-    ErrorRecovery::connectAction(BitBtn12, &QPushButton::clicked, this, [this] { BitBtn12Click(); });
-    ErrorRecovery::connectAction(BitBtn14, &QPushButton::clicked, this, [this] { BitBtn14Click(); });
-    ErrorRecovery::connectAction(LabeledEdit11, &QLineEdit::textChanged, this, [this] { LabeledEdit11Change(); });
-    ErrorRecovery::connectAction(list, &Dataset::afterScroll, this, [this] { zqueryclientes1AfterScroll(); });
-    ErrorRecovery::connectAction(BrnProcurarAnexo, &QPushButton::clicked, this, [this] { BrnProcurarAnexoClick(); });
-    ErrorRecovery::connectAction(btnenviarmsg, &QPushButton::clicked, this, [this] { btnenviarmsgClick(); });
+    ErrorRecovery::connectAction(loadClientsButton, &QPushButton::clicked, this, [this] { loadClients(); });
+    ErrorRecovery::connectAction(markAllButton, &QPushButton::clicked, this, [this] { markAllRecipients(); });
+    ErrorRecovery::connectAction(unmarkAllButton, &QPushButton::clicked, this, [this] { unmarkAllRecipients(); });
+    ErrorRecovery::connectAction(clientSearchEdit, &QLineEdit::textChanged, this, [this] { findClient(); });
+    ErrorRecovery::connectAction(list, &Dataset::afterScroll, this, [this] { recipientScrolled(); });
+    ErrorRecovery::connectAction(BrnProcurarAnexo, &QPushButton::clicked, this, [this] { chooseAttachment(); });
+    ErrorRecovery::connectAction(btnenviarmsg, &QPushButton::clicked, this, [this] { sendMessage(); });
 }
 
 MessagesPage::~MessagesPage() = default;
 
-void MessagesPage::BitBtn11Click()
+void MessagesPage::loadClients()
 {
     loadRecipients({});
 }
@@ -173,7 +173,7 @@ void MessagesPage::loadRecipients(const QString& command)
             return std::any(std::make_shared<ResultSet>(ResultReader::read(handle, kListSql, &rows)));
         },
         [this](const SessionWorker::Outcome& outcome) {
-            Dataset* list = m_services->data()->zqueryclientes1;
+            Dataset* list = m_services->data()->recipientsQuery;
             if (!m_wait->finish(outcome, list))
                 return;
             ErrorRecovery::guard(recipients, [&] {
@@ -189,40 +189,40 @@ bool MessagesPage::isLoading() const
     return m_wait->isWaiting();
 }
 
-void MessagesPage::BitBtn12Click()
+void MessagesPage::markAllRecipients()
 {
     markAll(1);
 }
 
-void MessagesPage::BitBtn14Click()
+void MessagesPage::unmarkAllRecipients()
 {
     markAll(0);
 }
 
-void MessagesPage::LabeledEdit11Change()
+void MessagesPage::findClient()
 {
-    Dataset* list = m_services->data()->zqueryclientes1;
+    Dataset* list = m_services->data()->recipientsQuery;
     if (!list->isOpen())
         return;
-    list->locate(QStringLiteral("nomefantasia"), LabeledEdit11->text());
+    list->locate(QStringLiteral("nomefantasia"), clientSearchEdit->text());
 }
 
-void MessagesPage::zqueryclientes1AfterScroll()
+void MessagesPage::recipientScrolled()
 {
-    Dataset* list = m_services->data()->zqueryclientes1;
+    Dataset* list = m_services->data()->recipientsQuery;
     if (!list->isOpen() || list->eof())
         return;
     EditMsgDestino->setText(list->text(QStringLiteral("cnpj")));
 }
 
-void MessagesPage::BrnProcurarAnexoClick()
+void MessagesPage::chooseAttachment()
 {
     QString path = EditEndanexo->text();
     if (Dialogs::openFileName(path))
         EditEndanexo->setText(path);
 }
 
-void MessagesPage::btnenviarmsgClick()
+void MessagesPage::sendMessage()
 {
     MessageDispatch::Message message;
     message.cnpj = EditMsgDestino->text();
@@ -251,6 +251,6 @@ void MessagesPage::btnenviarmsgClick()
         },
         [this](const QString& error, int code) {
             btnenviarmsg->setEnabled(true);
-            ErrorRecovery::instance()->ApplicationProperties1Exception(btnenviarmsg, error, code);
+            ErrorRecovery::instance()->report(btnenviarmsg, error, code);
         });
 }

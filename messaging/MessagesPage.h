@@ -27,10 +27,10 @@ public:
     MessageDispatch& dispatch() { return *m_dispatch; }
 
     DbGrid* recipients = nullptr; // DBGrid5
-    QPushButton* BitBtn11 = nullptr;
-    QPushButton* BitBtn12 = nullptr;
-    QPushButton* BitBtn14 = nullptr;
-    QLineEdit* LabeledEdit11 = nullptr;
+    QPushButton* loadClientsButton = nullptr;
+    QPushButton* markAllButton = nullptr;
+    QPushButton* unmarkAllButton = nullptr;
+    QLineEdit* clientSearchEdit = nullptr;
     QLineEdit* EditMsgDestino = nullptr;
     QLineEdit* EditMsgIdentificacao = nullptr;
     QPlainTextEdit* MemoMensagemEnviar = nullptr;
@@ -38,23 +38,23 @@ public:
     QPushButton* BrnProcurarAnexo = nullptr;
     QPushButton* btnenviarmsg = nullptr;
     QPushButton* BtnAtualizarMsg = nullptr;
-    QPushButton* BitBtn15 = nullptr;
+    QPushButton* stopServerButton = nullptr;
     QPlainTextEdit* MemoHistoricoMensagens = nullptr;
 
 public slots:
     // "Carregar Lista de Clientes": reconnects and loads every client.
-    void BitBtn11Click();
+    void loadClients();
     // "Marcar Todos" / "Desmarcar Todos": every client's mark, then the list again.
-    void BitBtn12Click();
-    void BitBtn14Click();
+    void markAllRecipients();
+    void unmarkAllRecipients();
     // The search: the first client whose trade name is exactly the text.
-    void LabeledEdit11Change();
+    void findClient();
     // The destination follows the list's current row.
-    void zqueryclientes1AfterScroll();
+    void recipientScrolled();
     // "Procurar": the file to attach.
-    void BrnProcurarAnexoClick();
+    void chooseAttachment();
     // "Enviar Mensagem": stores the message and notes it in the history.
-    void btnenviarmsgClick();
+    void sendMessage();
 
 public:
     // Whether the list is being read.

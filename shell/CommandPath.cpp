@@ -27,9 +27,9 @@ CommandPath::CommandPath(CentralData* data, QObject* parent)
         };
     };
     // Opening the ticket list also echoes the shared query's statement.
-    connect(m_data->ZQuery1, &Dataset::beforeOpen, this, echo(m_data->ZQuery1));
-    connect(m_data->zquerytickets, &Dataset::beforeOpen, this, echo(m_data->ZQuery1));
-    connect(m_data->ZQueryEnviaComando, &Dataset::beforeOpen, this, echo(m_data->ZQueryEnviaComando));
+    connect(m_data->sharedQuery, &Dataset::beforeOpen, this, echo(m_data->sharedQuery));
+    connect(m_data->ticketsQuery, &Dataset::beforeOpen, this, echo(m_data->sharedQuery));
+    connect(m_data->commandQuery, &Dataset::beforeOpen, this, echo(m_data->commandQuery));
 }
 
 CommandPath::~CommandPath()
@@ -67,7 +67,7 @@ void CommandPath::open(std::function<void()> afterOpened)
                 ResultReader::read(static_cast<st_mysql*>(session.nativeHandle()), sql, &rows)));
         },
         [this, sql, afterOpened](const SessionWorker::Outcome& outcome) {
-            Dataset* query = m_data->ZQuery1;
+            Dataset* query = m_data->sharedQuery;
             if (outcome.cancelled) {
                 emit statusChanged(tr("Comando cancelado."));
                 return;
@@ -100,8 +100,8 @@ void CommandPath::execute()
             return;
         }
     }
-    const bool boardWasOpen = m_data->zqueryclientes->isOpen();
-    Dataset* query = m_data->ZQuery1;
+    const bool boardWasOpen = m_data->clientsQuery->isOpen();
+    Dataset* query = m_data->sharedQuery;
     query->close();
     query->setSql(sql);
     emit statusChanged(QString());
@@ -132,7 +132,7 @@ void CommandPath::reopenBoard()
 {
     // With the statement it had, so the views bound to it show fresh data:
     // read on the reader's session, the rows shown until then stay.
-    const QString sql = m_data->zqueryclientes->sql();
+    const QString sql = m_data->clientsQuery->sql();
     m_data->readerSession->run(
         this, SessionWorker::Renew::Reconnect,
         [sql](Connection& session, std::atomic<qint64>& rows) {
@@ -146,7 +146,7 @@ void CommandPath::reopenBoard()
             ErrorRecovery::guard(m_box, [&] {
                 if (!outcome.ok)
                     throw DbError(outcome.error, outcome.errorCode);
-                Dataset* clients = m_data->zqueryclientes;
+                Dataset* clients = m_data->clientsQuery;
                 // Given another statement meanwhile (a refresh): its rows stay.
                 if (clients->sql() != sql)
                     return;
@@ -192,10 +192,10 @@ struct Course {
 void CommandPath::run(QObject* context, const QList<Lines>& statements, std::function<void(const Ran&)> done,
                       FollowUp followUp)
 {
-    const bool boardWasOpen = m_data->zqueryclientes->isOpen();
+    const bool boardWasOpen = m_data->clientsQuery->isOpen();
     QPointer<QObject> caller(context);
     // The shared query carries the command: its rows go.
-    m_data->ZQuery1->close();
+    m_data->sharedQuery->close();
     m_data->programSession->run(
         this, SessionWorker::Renew::Reconnect,
         [statements, followUp](Connection& session, std::atomic<qint64>&) {
@@ -228,7 +228,7 @@ void CommandPath::run(QObject* context, const QList<Lines>& statements, std::fun
                 course.errorCode = outcome.errorCode;
             }
             if (!course.lastSql.isEmpty()) {
-                m_data->ZQuery1->setSql(course.lastSql);
+                m_data->sharedQuery->setSql(course.lastSql);
                 if (m_box)
                     m_box->setPlainText(course.lastSql);
             }

@@ -11,7 +11,7 @@
 class CentralData;
 class Connection;
 
-// The statement box `Memo1` and its two operations, "Abrir" and "Executar".
+// The statement box `statementBox` and its two operations, "Abrir" and "Executar".
 // The console shows the box; the record actions and the ticket closing write
 // their statements into it and execute them here, so the box always holds the
 // last command any of them ran. Opening a shared query copies its statement

@@ -17,7 +17,7 @@ ErrorRecovery* ErrorRecovery::instance()
     return recovery;
 }
 
-void ErrorRecovery::ApplicationProperties1Exception(QObject* sender, const QString& message, int code)
+void ErrorRecovery::report(QObject* sender, const QString& message, int code)
 {
     emit reported(QStringLiteral("Erro: ") + message);
     if (ErrorLine* line = ErrorLine::of(sender))
@@ -46,11 +46,11 @@ void ErrorRecovery::guard(QObject* sender, const std::function<void()>& action) 
         action();
     } catch (const SilentCancel&) {
     } catch (const DbError& error) {
-        instance()->ApplicationProperties1Exception(sender, error.message(), error.code());
+        instance()->report(sender, error.message(), error.code());
     } catch (const std::exception& error) {
-        instance()->ApplicationProperties1Exception(sender, QString::fromStdString(error.what()));
+        instance()->report(sender, QString::fromStdString(error.what()));
     } catch (...) {
-        instance()->ApplicationProperties1Exception(sender, QStringLiteral("erro desconhecido"));
+        instance()->report(sender, QStringLiteral("erro desconhecido"));
     }
 }
 

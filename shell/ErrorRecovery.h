@@ -18,7 +18,7 @@ public:
     void setRefreshTimer(QTimer* timer) { m_timer = timer; }
 
     // `code` is the error's number (DbError::code), 0 for the program's own.
-    void ApplicationProperties1Exception(QObject* sender, const QString& message, int code = 0);
+    void report(QObject* sender, const QString& message, int code = 0);
     // What the sender's page did has worked: its line has nothing more to say.
     static void succeeded(QObject* sender);
 

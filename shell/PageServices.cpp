@@ -25,7 +25,7 @@ PageServices::PageServices(const AppConfig& config, QObject* parent)
     // An edit that could not be made is said on the line of the page that
     // shows the dataset, ahead of the cause that the recovery gives it: never
     // in a window of its own, which would hold a wall until someone came by.
-    for (Dataset* dataset : {m_data->ZQuery1, m_data->zquerytickets}) {
+    for (Dataset* dataset : {m_data->sharedQuery, m_data->ticketsQuery}) {
         dataset->setEditErrorHandler([dataset](const DbError&) {
             if (ErrorLine* line = ErrorLine::of(dataset))
                 line->addLead(QStringLiteral("Erro editando Registro."));
@@ -34,7 +34,7 @@ PageServices::PageServices(const AppConfig& config, QObject* parent)
     // A store that failed on its session ends where every error ends.
     for (Dataset* dataset : m_data->findChildren<Dataset*>()) {
         connect(dataset, &Dataset::storeFailed, this, [dataset](const QString& message, int code) {
-            ErrorRecovery::instance()->ApplicationProperties1Exception(dataset, message, code);
+            ErrorRecovery::instance()->report(dataset, message, code);
         });
     }
 }

@@ -9,10 +9,10 @@
 #include "Dialogs.h"
 #include "ErrorRecovery.h"
 #include "FirstPage.h"
+#include "MainWindow.h"
 #include "SessionWorker.h"
 #include "Settle.h"
 #include "SilentCancel.h"
-#include "TForm1.h"
 #include "TestDatabase.h"
 
 #include <QLabel>
@@ -120,7 +120,7 @@ private:
     AppConfig m_config;
     PasswordHash m_hash;
     AudioLibrary m_audio;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
     QList<Dialogs::ShownDialog> m_firstShown;
 };
 
@@ -240,7 +240,7 @@ void TestAccessGate::promptIfEmpty()
 
 void TestAccessGate::showForm(const QList<Dialogs::Answer>& firstAnswers)
 {
-    m_form = std::make_unique<TForm1>(m_config, &m_audio);
+    m_form = std::make_unique<MainWindow>(m_config, &m_audio);
     for (const Dialogs::Answer& answer : firstAnswers)
         Dialogs::queueAnswer(answer.accepted, answer.text);
     m_form->show();
@@ -311,14 +311,14 @@ void TestAccessGate::wrongFirstEntryIsRefusedAtFirstOpening()
     QCOMPARE(m_form->gate().rememberedEntry(), QStringLiteral("errada"));
 
     Dialogs::queueAnswer(true, kPassword);
-    m_form->firstPage->Button2->click();
+    m_form->firstPage->raiseTimeoutButton->click();
     QVERIFY(settle(m_form->data()));
     COMPARE_DIALOGS(Dialogs::takeShown(), invalid(), prompt(QStringLiteral("errada")));
     QVERIFY(m_form->data()->programSession->isOpen());
 
     // Accepted now: the next openings pass without a word.
-    m_form->firstPage->BitBtn7->click();
-    m_form->firstPage->BitBtn7->click();
+    m_form->firstPage->testConnectionButton->click();
+    m_form->firstPage->testConnectionButton->click();
     QVERIFY(settle(m_form->data()));
     COMPARE_DIALOGS(
         Dialogs::takeShown(),
@@ -331,16 +331,16 @@ void TestAccessGate::rightFirstEntryIsNeverAskedAgain()
     showForm({{true, kPassword}});
     COMPARE_DIALOGS(m_firstShown, prompt(QString()));
 
-    m_form->firstPage->Button2->click();
+    m_form->firstPage->raiseTimeoutButton->click();
     QVERIFY(settle(m_form->data()));
     QVERIFY(closeSession(m_form->data()->programSession));
-    m_form->firstPage->Button2->click();
-    m_form->firstPage->BitBtn7->click();
+    m_form->firstPage->raiseTimeoutButton->click();
+    m_form->firstPage->testConnectionButton->click();
     QVERIFY(settle(m_form->data()));
     reactivateForm();
     m_form->boardPage->BtnAtualizar->click();
     QTRY_VERIFY(!m_form->boardPage->isRefreshing());
-    m_form->firstPage->BitBtn7->click();
+    m_form->firstPage->testConnectionButton->click();
     QVERIFY(settle(m_form->data()));
 
     COMPARE_DIALOGS(
@@ -375,7 +375,7 @@ void TestAccessGate::refusalEndsActionSilently()
     notes->show();
     notes->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), notes);
-    m_form->Timer1->stop();
+    m_form->refreshTimer->stop();
     QSignalSpy recovered(ErrorRecovery::instance(), &ErrorRecovery::handled);
 
     auto* button = m_form->findChild<QPushButton*>(action);
@@ -388,7 +388,7 @@ void TestAccessGate::refusalEndsActionSilently()
     QVERIFY(!m_form->data()->programSession->isOpen());
     QCOMPARE(recovered.count(), 0);
     QCOMPARE(m_form->boardPage->statusPanel(1)->text(), QString());
-    QVERIFY(!m_form->Timer1->isActive());
+    QVERIFY(!m_form->refreshTimer->isActive());
     QCOMPARE(notes->toPlainText(), QString());
 }
 

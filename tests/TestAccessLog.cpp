@@ -2,6 +2,7 @@
 // each choice, the order and the left join of its listing, its dates, its grid,
 // its two ways in, the gate and a failing listing.
 #include "AccessGate.h"
+#include "AccessLogPage.h"
 #include "BoardFixture.h"
 #include "BoardPage.h"
 #include "CentralData.h"
@@ -11,14 +12,13 @@
 #include "DbGrid.h"
 #include "Dialogs.h"
 #include "ErrorRecovery.h"
+#include "MainWindow.h"
 #include "MonitorPage.h"
 #include "PageServices.h"
 #include "PasswordHash.h"
 #include "SelectedClient.h"
 #include "SessionWorker.h"
 #include "Settle.h"
-#include "TForm1.h"
-#include "TFrmAcessos.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -31,9 +31,9 @@
 #include <QtTest>
 
 namespace {
-TFrmAcessos& window(BoardFixture& f)
+AccessLogPage& window(BoardFixture& f)
 {
-    return *f.form().FrmAcessos;
+    return *f.form().accessLogPage;
 }
 
 QString statusText(BoardFixture& f)
@@ -52,7 +52,7 @@ void access(BoardFixture& f, const QString& cnpj, const QDate& data, const QStri
 QStringList listing(BoardFixture& f)
 {
     QStringList rows;
-    const QAbstractItemModel* model = window(f).DBGrid3->model();
+    const QAbstractItemModel* model = window(f).accessGrid->model();
     for (int r = 0; r < model->rowCount(); ++r) {
         QStringList cells;
         for (int c = 0; c < 5; ++c)
@@ -67,9 +67,9 @@ void listWith(BoardFixture& f, bool specific, const QString& selected)
     window(f).radiocliEspecifico->setChecked(specific);
     window(f).radiocliTodos->setChecked(!specific);
     f.form().services()->selectedClient()->select(selected, QStringLiteral("Fantasia"));
-    window(f).DateEdit1->setDate(QDate(2024, 3, 1));
-    window(f).DateEdit2->setDate(QDate(2024, 3, 31));
-    window(f).BitBtn1->click();
+    window(f).fromDateEdit->setDate(QDate(2024, 3, 1));
+    window(f).untilDateEdit->setDate(QDate(2024, 3, 31));
+    window(f).listButton->click();
     QTRY_VERIFY(!window(f).isLoading());
 }
 } // namespace
@@ -94,28 +94,28 @@ private slots:
 void TestAccessLog::windowAsCreated()
 {
     BoardFixture f(QStringLiteral("acc_created"));
-    TFrmAcessos& w = window(f);
+    AccessLogPage& w = window(f);
     QCOMPARE(w.objectName(), QStringLiteral("FrmAcessos"));
     QCOMPARE(w.windowTitle(), QStringLiteral("Visualizando Acessos ao Sistema"));
     QVERIFY(!w.isVisible());
     QVERIFY(w.radiocliEspecifico->isChecked());
     QCOMPARE(w.radiocliEspecifico->text(), QStringLiteral("1 - Específico (Selecionado na tela anterior)"));
     QCOMPARE(w.radiocliTodos->text(), QStringLiteral("2 - Todos"));
-    QCOMPARE(w.Label1->text(), QStringLiteral("Versão Mínima:"));
-    QCOMPARE(w.Edit1->text(), QStringLiteral("2015.01.01.1"));
-    QCOMPARE(w.DateEdit1->date(), QDate(2020, 1, 1));
-    QCOMPARE(w.DateEdit2->date(), QDate::currentDate());
+    QCOMPARE(w.minimumVersionLabel->text(), QStringLiteral("Versão Mínima:"));
+    QCOMPARE(w.minimumVersionEdit->text(), QStringLiteral("2015.01.01.1"));
+    QCOMPARE(w.fromDateEdit->date(), QDate(2020, 1, 1));
+    QCOMPARE(w.untilDateEdit->date(), QDate::currentDate());
 
     // Made on another day, the range ends on that day and stays there.
-    TFrmAcessos started(f.form().services(), QDate(2023, 12, 31));
-    QCOMPARE(started.DateEdit2->date(), QDate(2023, 12, 31));
-    QCOMPARE(started.DateEdit1->date(), QDate(2020, 1, 1));
+    AccessLogPage started(f.form().services(), QDate(2023, 12, 31));
+    QCOMPARE(started.untilDateEdit->date(), QDate(2023, 12, 31));
+    QCOMPARE(started.fromDateEdit->date(), QDate(2020, 1, 1));
 
     // The grid's nine columns: titles and order.
     f.form().services()->selectedClient()->select(QString(), QString());
-    w.BitBtn1->click();
+    w.listButton->click();
     QTRY_VERIFY(!w.isLoading());
-    const QAbstractItemModel* model = w.DBGrid3->model();
+    const QAbstractItemModel* model = w.accessGrid->model();
     QStringList titles;
     for (int c = 0; c < model->columnCount(); ++c)
         titles << model->headerData(c, Qt::Horizontal).toString();
@@ -132,16 +132,16 @@ void TestAccessLog::statement_data()
     const QString order = QStringLiteral("order by data desc, acessos.cnpj, nome_pc");
     QTest::newRow("specific, client selected")
         << true << QStringLiteral("111")
-        << QStringList{TFrmAcessos::kSelect, "where", "acessos.cnpj = '111'", "and", range, order};
+        << QStringList{AccessLogPage::kSelect, "where", "acessos.cnpj = '111'", "and", range, order};
     QTest::newRow("specific, nothing selected")
-        << true << QString() << QStringList{TFrmAcessos::kSelect, "where", range, order};
+        << true << QString() << QStringList{AccessLogPage::kSelect, "where", range, order};
     QTest::newRow("all, client selected")
-        << false << QStringLiteral("111") << QStringList{TFrmAcessos::kSelect, "where", range, order};
+        << false << QStringLiteral("111") << QStringList{AccessLogPage::kSelect, "where", range, order};
     QTest::newRow("all, nothing selected")
-        << false << QString() << QStringList{TFrmAcessos::kSelect, "where", range, order};
+        << false << QString() << QStringList{AccessLogPage::kSelect, "where", range, order};
     QTest::newRow("specific, quote in cnpj")
         << true << QStringLiteral("11'1")
-        << QStringList{TFrmAcessos::kSelect, "where", "acessos.cnpj = '11''1'", "and", range, order};
+        << QStringList{AccessLogPage::kSelect, "where", "acessos.cnpj = '11''1'", "and", range, order};
 }
 
 void TestAccessLog::statement()
@@ -182,7 +182,7 @@ void TestAccessLog::listingOrderRangeAndJoin()
                              "Mercado Um|111|01/03/2024|10:00:00|CAIXA-01",
                          }));
     // The unknown client's company, phone, city and state are empty.
-    const QAbstractItemModel* model = window(f).DBGrid3->model();
+    const QAbstractItemModel* model = window(f).accessGrid->model();
     for (int c : {0, 5, 6, 7})
         QCOMPARE(model->index(1, c).data().toString(), QString());
     QCOMPARE(model->index(0, 5).data().toString(), QStringLiteral("(41) 1111-1111"));
@@ -194,9 +194,9 @@ void TestAccessLog::listingOrderRangeAndJoin()
         QVERIFY(row.contains(QStringLiteral("|111|")));
 
     // A first date after the last one lists nothing.
-    window(f).DateEdit1->setDate(QDate(2024, 4, 1));
-    window(f).DateEdit2->setDate(QDate(2024, 3, 1));
-    window(f).BitBtn1->click();
+    window(f).fromDateEdit->setDate(QDate(2024, 4, 1));
+    window(f).untilDateEdit->setDate(QDate(2024, 3, 1));
+    window(f).listButton->click();
     QTRY_VERIFY(!window(f).isLoading());
     QVERIFY(window(f).query()->isOpen());
     QCOMPARE(listing(f), QStringList());
@@ -218,36 +218,36 @@ void TestAccessLog::listingLeavesOtherQueries()
     f.insertClient(QStringLiteral("111"));
     f.refresh();
     CentralData* data = f.form().data();
-    QVERIFY(data->zqueryclientes->isOpen());
-    readInto(data->ZQuery1, f.db().settings(), QStringLiteral("select 1"));
-    QVERIFY(data->ZQuery1->isOpen());
+    QVERIFY(data->clientsQuery->isOpen());
+    readInto(data->sharedQuery, f.db().settings(), QStringLiteral("select 1"));
+    QVERIFY(data->sharedQuery->isOpen());
     listWith(f, false, QString());
     QVERIFY(window(f).query()->isOpen());
     // The listing is read on a session of its own: the board's rows and the
     // shared query stay as they were.
-    QVERIFY(data->zqueryclientes->isOpen());
-    QVERIFY(data->ZQuery1->isOpen());
+    QVERIFY(data->clientsQuery->isOpen());
+    QVERIFY(data->sharedQuery->isOpen());
 }
 
 void TestAccessLog::monitorButtonShowsWithoutListing()
 {
     BoardFixture f(QStringLiteral("acc_button"));
     access(f, QStringLiteral("111"), QDate::currentDate(), QStringLiteral("10:00:00"), QStringLiteral("A"));
-    f.form().monitorPage->BitBtn3->click();
+    f.form().monitorPage->accessLogButton->click();
     QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).kind, Dialogs::Kind::Window);
     QCOMPARE(shown.at(0).caption, QStringLiteral("Visualizando Acessos ao Sistema"));
     QVERIFY(!window(f).query()->isOpen());
-    QCOMPARE(window(f).DBGrid3->model()->rowCount(), 0);
+    QCOMPARE(window(f).accessGrid->model()->rowCount(), 0);
 
     // Once listed, the button shows the last listing and does not list again.
     window(f).radiocliTodos->setChecked(true);
-    window(f).BitBtn1->click();
+    window(f).listButton->click();
     QTRY_VERIFY(!window(f).isLoading());
     QCOMPARE(listing(f).size(), 1);
     access(f, QStringLiteral("222"), QDate::currentDate(), QStringLiteral("11:00:00"), QStringLiteral("B"));
-    f.form().monitorPage->BitBtn3->click();
+    f.form().monitorPage->accessLogButton->click();
     QCOMPARE(Dialogs::takeShown().size(), 1);
     QCOMPARE(listing(f).size(), 1);
 }
@@ -286,7 +286,7 @@ void TestAccessLog::gateRefuses()
     f.form().gate().setAccessPassword(other);
     Dialogs::takeShown();
     Dialogs::queueAnswer(false);
-    ErrorRecovery::guard(&window(f), [&f] { window(f).MostrarAcessos1Click(QString()); });
+    ErrorRecovery::guard(&window(f), [&f] { window(f).showClientAccesses(QString()); });
     QTRY_VERIFY(!window(f).isLoading());
 
     const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
@@ -306,12 +306,12 @@ void TestAccessLog::failingListing()
     listWith(f, false, QString());
     QCOMPARE(listing(f).size(), 1);
     f.db().exec(QStringLiteral("alter table acessos change nome_pc computador varchar(100)"));
-    ErrorRecovery::guard(&window(f), [&f] { window(f).MostrarAcessos1Click(QString()); });
+    ErrorRecovery::guard(&window(f), [&f] { window(f).showClientAccesses(QString()); });
     QTRY_VERIFY(!window(f).isLoading());
     QVERIFY2(statusText(f).startsWith(QStringLiteral("Erro: ")), qPrintable(statusText(f)));
     QCOMPARE(listing(f), QStringList());
     QVERIFY(Dialogs::takeShown().isEmpty());
-    QVERIFY(f.form().Timer1->isActive());
+    QVERIFY(f.form().refreshTimer->isActive());
 }
 
 QTEST_MAIN(TestAccessLog)

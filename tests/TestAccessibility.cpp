@@ -2,6 +2,7 @@
 // interfaces, on the real main window over a real server: each grid gives the
 // columns the screen shows (only those, left to right, under their shown
 // titles) and each data field is announced by its caption.
+#include "AccessLogPage.h"
 #include "BoardFixture.h"
 #include "BoardPage.h"
 #include "CommandPath.h"
@@ -10,12 +11,11 @@
 #include "DetailView.h"
 #include "Dialogs.h"
 #include "FirstPage.h"
+#include "MainWindow.h"
 #include "MessagesPage.h"
 #include "MonitorPage.h"
 #include "PageServices.h"
 #include "SqlConsolePage.h"
-#include "TForm1.h"
-#include "TFrmAcessos.h"
 #include "TicketsPage.h"
 
 #include <QAbstractSpinBox>
@@ -177,7 +177,7 @@ void TestAccessibility::cleanupTestCase()
 
 QWidget* TestAccessibility::page(const QString& name)
 {
-    TForm1& form = m_f->form();
+    MainWindow& form = m_f->form();
     if (name == QLatin1String("first"))
         return form.firstPage;
     if (name == QLatin1String("console"))
@@ -191,49 +191,49 @@ QWidget* TestAccessibility::page(const QString& name)
     if (name == QLatin1String("messages"))
         return form.messagesPage;
     if (name == QLatin1String("accesslog"))
-        return form.FrmAcessos;
+        return form.accessLogPage;
     return nullptr;
 }
 
 DbGrid* TestAccessibility::loadGrid(const QString& name)
 {
-    TForm1& form = m_f->form();
+    MainWindow& form = m_f->form();
     DbGrid* grid = nullptr;
     if (name == QLatin1String("first")) {
-        form.firstPage->BitBtn6->click();
+        form.firstPage->showMessagesButton->click();
         if (!QTest::qWaitFor([&form] { return !form.firstPage->isLoading(); }, 10000))
             return nullptr;
-        grid = form.firstPage->DBGrid1;
+        grid = form.firstPage->queryGrid;
     } else if (name == QLatin1String("console")) {
-        form.consolePage->Memo1->setPlainText(QStringLiteral("select nomefantasia, cnpj, cidade from clientes"));
-        form.consolePage->BitBtn8->click();
+        form.consolePage->statementBox->setPlainText(QStringLiteral("select nomefantasia, cnpj, cidade from clientes"));
+        form.consolePage->openButton->click();
         // The console reads off the window's thread.
         if (!QTest::qWaitFor([&form] { return !form.services()->commands()->isRunning(); }, 10000))
             return nullptr;
-        grid = form.consolePage->DBGrid2;
+        grid = form.consolePage->resultGrid;
     } else if (name == QLatin1String("monitor")) {
         m_f->refresh();
-        grid = form.monitorPage->DBGrid3;
+        grid = form.monitorPage->clientGrid;
     } else if (name == QLatin1String("tickets")) {
-        form.PageControl1->setCurrentWidget(form.ticketsPage);
+        form.pageTabs->setCurrentWidget(form.ticketsPage);
         form.ticketsPage->setFilterPosition(8);
         form.ticketsPage->BtnAtualizar1->click();
         if (!QTest::qWaitFor([&form] { return !form.ticketsPage->isLoading(); }, 10000))
             return nullptr;
-        grid = form.ticketsPage->DBGrid4;
+        grid = form.ticketsPage->ticketGrid;
     } else if (name == QLatin1String("messages")) {
-        form.messagesPage->BitBtn11->click();
+        form.messagesPage->loadClientsButton->click();
         if (!QTest::qWaitFor([&form] { return !form.messagesPage->isLoading(); }, 10000))
             return nullptr;
         grid = form.messagesPage->recipients;
     } else if (name == QLatin1String("accesslog")) {
-        form.FrmAcessos->radiocliTodos->setChecked(true);
-        form.FrmAcessos->DateEdit1->setDate(QDate(2024, 3, 1));
-        form.FrmAcessos->DateEdit2->setDate(QDate(2024, 3, 31));
-        form.FrmAcessos->BitBtn1->click();
-        if (!QTest::qWaitFor([&form] { return !form.FrmAcessos->isLoading(); }, 10000))
+        form.accessLogPage->radiocliTodos->setChecked(true);
+        form.accessLogPage->fromDateEdit->setDate(QDate(2024, 3, 1));
+        form.accessLogPage->untilDateEdit->setDate(QDate(2024, 3, 31));
+        form.accessLogPage->listButton->click();
+        if (!QTest::qWaitFor([&form] { return !form.accessLogPage->isLoading(); }, 10000))
             return nullptr;
-        grid = form.FrmAcessos->DBGrid3;
+        grid = form.accessLogPage->accessGrid;
     }
     Dialogs::takeShown();
     return grid;

@@ -8,8 +8,8 @@
 #include "DetailView.h"
 #include "Dialogs.h"
 #include "LegendStrip.h"
+#include "MainWindow.h"
 #include "SoundPlayer.h"
-#include "TForm1.h"
 
 #include <QAudioSink>
 #include <QCheckBox>
@@ -59,23 +59,23 @@ void insertKind(BoardFixture& f, const QString& cnpj, const QString& kind)
 QStringList legendCaptions(BoardFixture& f)
 {
     const LegendStrip* legend = f.board().legend();
-    return {legend->Panel2->text(), legend->Panel3->text(), legend->Panel4->text(),
-            legend->Panel5->text(), legend->Panel6->text(), legend->Panel9->text()};
+    return {legend->okBox->text(),         legend->presentBalanceBox->text(), legend->unloadBalanceBox->text(),
+            legend->accountingBox->text(), legend->waitingBox->text(),        legend->backupBox->text()};
 }
 
 // Whether the alert tried to sound since the last call (it may have failed for
 // want of an output device); the status line goes back to idle.
 bool soundedSinceLastLook(BoardFixture& f)
 {
-    const bool sounded = f.form().Label34->text() != kIdle;
-    f.form().Label34->setText(kIdle);
+    const bool sounded = f.form().soundStatusLabel->text() != kIdle;
+    f.form().soundStatusLabel->setText(kIdle);
     return sounded;
 }
 
 // The alert is checked here by hand, not by the five-second timer.
 void stopAlertTimer(BoardFixture& f)
 {
-    f.form().Timerval->stop();
+    f.form().alertTimer->stop();
 }
 } // namespace
 
@@ -134,9 +134,9 @@ void TestBoardAlert::legendBeforeFirstRefresh()
     const QStringList design = legendCaptions(f);
     QCOMPARE(design.first(), QStringLiteral("Clientes OK"));
 
-    f.board().TimervalTimer();
+    f.board().showCountsAndAlert();
     QCOMPARE(legendCaptions(f), design);
-    QCOMPARE(f.form().Label34->text(), kIdle);
+    QCOMPARE(f.form().soundStatusLabel->text(), kIdle);
 }
 
 void TestBoardAlert::legendCounts_data()
@@ -179,7 +179,7 @@ void TestBoardAlert::legendCounts()
     f.refresh();
     QCOMPARE(f.board().boardView()->boxCount(), clients.size());
 
-    f.board().TimervalTimer();
+    f.board().showCountsAndAlert();
     captions << QStringLiteral("Problema com Backup");
     QCOMPARE(legendCaptions(f), captions);
 }
@@ -206,9 +206,9 @@ void TestBoardAlert::alertSequence()
 
     // One client starts waiting: the alert sounds on every tick until stopped.
     f.refresh();
-    f.board().TimervalTimer();
+    f.board().showCountsAndAlert();
     QVERIFY(soundedSinceLastLook(f));
-    f.board().TimervalTimer();
+    f.board().showCountsAndAlert();
     QVERIFY(soundedSinceLastLook(f));
     if (byKey) {
         QWidget* focused = QApplication::focusWidget();
@@ -216,37 +216,37 @@ void TestBoardAlert::alertSequence()
     } else {
         QTest::mouseClick(f.board().btnpararsom, Qt::LeftButton);
     }
-    f.board().TimervalTimer();
+    f.board().showCountsAndAlert();
     QVERIFY(!soundedSinceLastLook(f));
 
     // A second one: sounds again until the board's background is clicked.
     f.insertTicket(QStringLiteral("2"), 0);
     f.refresh();
     QCOMPARE(f.board().counters().waiting, 2);
-    f.board().TimervalTimer();
+    f.board().showCountsAndAlert();
     QVERIFY(soundedSinceLastLook(f));
-    f.board().TimervalTimer();
+    f.board().showCountsAndAlert();
     QVERIFY(soundedSinceLastLook(f));
     QTest::mouseClick(f.board().boardView(), Qt::LeftButton, {}, QPoint(5, 5));
-    f.board().TimervalTimer();
+    f.board().showCountsAndAlert();
     QVERIFY(!soundedSinceLastLook(f));
 
     // The same two still waiting at the next refresh: nothing new.
     f.refresh();
-    f.board().TimervalTimer();
+    f.board().showCountsAndAlert();
     QVERIFY(!soundedSinceLastLook(f));
 
     // One is served: fewer waiting never sounds.
     f.db().exec(QStringLiteral("update tickets set status = 3 where cnpj = '1'"));
     f.refresh();
     QCOMPARE(f.board().counters().waiting, 1);
-    f.board().TimervalTimer();
+    f.board().showCountsAndAlert();
     QVERIFY(!soundedSinceLastLook(f));
 
     // Back up from there: that is new again.
     f.insertTicket(QStringLiteral("3"), 0);
     f.refresh();
-    f.board().TimervalTimer();
+    f.board().showCountsAndAlert();
     QVERIFY(soundedSinceLastLook(f));
 }
 
@@ -259,13 +259,13 @@ void TestBoardAlert::alertWithoutSomIsSilent()
     f.refresh();
     QVERIFY(f.board().counters().alertDue());
 
-    f.board().TimervalTimer();
-    f.board().TimervalTimer();
-    QCOMPARE(f.form().Label34->text(), kIdle);
+    f.board().showCountsAndAlert();
+    f.board().showCountsAndAlert();
+    QCOMPARE(f.form().soundStatusLabel->text(), kIdle);
 
     // The alert was due all along: ticking "Som" lets it be heard.
     f.board().CheckSom->setChecked(true);
-    f.board().TimervalTimer();
+    f.board().showCountsAndAlert();
     QVERIFY(soundedSinceLastLook(f));
 }
 
@@ -293,7 +293,7 @@ void TestBoardAlert::errorText()
     if (playFirst)
         f.form().soundPlayer()->play();
     f.form().soundPlayer()->Error(message);
-    QCOMPARE(f.form().Label34->text(), text);
+    QCOMPARE(f.form().soundStatusLabel->text(), text);
 }
 
 void TestBoardAlert::playStatus_data()
@@ -318,11 +318,11 @@ void TestBoardAlert::playStatus()
                              : haveOutputDevice() ? kPlaying
                                                   : QStringLiteral("Error ");
     for (int i = 0; i < 2; ++i) {
-        f.form().Label34->setText(kIdle);
+        f.form().soundStatusLabel->setText(kIdle);
         f.form().soundPlayer()->play();
-        QVERIFY2(f.form().Label34->text().startsWith(expected),
+        QVERIFY2(f.form().soundStatusLabel->text().startsWith(expected),
                  qPrintable(QStringLiteral("%1 (audio output device: %2)")
-                                .arg(f.form().Label34->text(), haveOutputDevice() ? "yes" : "no")));
+                                .arg(f.form().soundStatusLabel->text(), haveOutputDevice() ? "yes" : "no")));
     }
 }
 
@@ -337,10 +337,10 @@ void TestBoardAlert::playsOverlap()
     f.board().CheckSom->setChecked(true);
 
     f.form().soundPlayer()->play();
-    QCOMPARE(f.form().Label34->text(), kPlaying);
+    QCOMPARE(f.form().soundStatusLabel->text(), kPlaying);
     QCOMPARE(f.audio().activePlaybacks(), 1);
     f.form().soundPlayer()->play();
-    QCOMPARE(f.form().Label34->text(), kPlaying);
+    QCOMPARE(f.form().soundStatusLabel->text(), kPlaying);
     QCOMPARE(f.audio().activePlaybacks(), 2);
     // Both play to their end and let go of the output.
     QTRY_COMPARE_WITH_TIMEOUT(f.audio().activePlaybacks(), 0, 15000);
@@ -361,7 +361,7 @@ void TestBoardAlert::repeatedAlertsHoldOnlySoundingStreams()
     const AudioLibrary& audio = f.audio();
     for (int round = 0; round < 2; ++round) {
         for (int tick = 0; tick < 25; ++tick) {
-            f.board().TimervalTimer();
+            f.board().showCountsAndAlert();
             QVERIFY(soundedSinceLastLook(f));
             QVERIFY2(audio.liveStreams() <= audio.activePlaybacks(),
                      qPrintable(QStringLiteral("tick %1: %2 streams held, %3 playbacks sounding")
@@ -404,21 +404,21 @@ void TestBoardAlert::automaticRefresh()
     insertKind(f, QStringLiteral("2"), QStringLiteral("ok"));
 
     f.board().CheckAuto->setChecked(automatic);
-    f.form().PageControl1->setCurrentIndex(page);
-    QCOMPARE(f.form().PageControl1->currentWidget() == &f.board(), page == 3);
-    f.form().Timer1->stop();
-    f.board().Timer1Timer();
+    f.form().pageTabs->setCurrentIndex(page);
+    QCOMPARE(f.form().pageTabs->currentWidget() == &f.board(), page == 3);
+    f.form().refreshTimer->stop();
+    f.board().refreshOnTimer();
     QTRY_VERIFY(!f.board().isRefreshing());
 
     QCOMPARE(f.board().boardView()->boxCount(), refreshes ? 2 : 1);
     QVERIFY(f.form().titleText().endsWith(refreshes ? QStringLiteral(": 2") : QStringLiteral(": 1")));
-    QCOMPARE(f.form().PageControl1->currentIndex(), page);
+    QCOMPARE(f.form().pageTabs->currentIndex(), page);
     // A refresh starts the two minutes over.
-    QCOMPARE(f.form().Timer1->isActive(), refreshes);
+    QCOMPARE(f.form().refreshTimer->isActive(), refreshes);
     if (refreshes) {
-        QCOMPARE(f.form().Timer1->interval(), 120000);
-        QVERIFY2(f.form().Timer1->remainingTime() > 110000,
-                 qPrintable(QString::number(f.form().Timer1->remainingTime())));
+        QCOMPARE(f.form().refreshTimer->interval(), 120000);
+        QVERIFY2(f.form().refreshTimer->remainingTime() > 110000,
+                 qPrintable(QString::number(f.form().refreshTimer->remainingTime())));
     }
 }
 

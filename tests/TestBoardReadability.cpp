@@ -11,7 +11,7 @@
 #include "Dialogs.h"
 #include "ErrorRecovery.h"
 #include "LegendStrip.h"
-#include "TForm1.h"
+#include "MainWindow.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -232,7 +232,7 @@ void TestBoardReadability::boardPage()
     f.form().resize(window);
     QTRY_COMPARE(f.form().size(), window);
     BoardPage& board = f.board();
-    const int profile = BoardProfile::forWidth(board.panel1()->width());
+    const int profile = BoardProfile::forWidth(board.boxArea()->width());
     QTRY_COMPARE(board.profileIndex(), profile);
     const bool tv = profile == BoardProfile::Tv;
     if (refreshed) {
@@ -242,7 +242,7 @@ void TestBoardReadability::boardPage()
         QTest::mouseDClick(board.boardView(), Qt::LeftButton, {},
                            board.boardView()->item(f.boxOf(kLongClient)).rect.center());
         QCOMPARE(board.detailView()->cnpj(), kLongClient);
-        board.TimervalTimer();
+        board.showCountsAndAlert();
         // An error in the status line, as the recovery puts it there.
         ErrorRecovery::guard(&board, [] { throw std::runtime_error("Falha ao ler o servidor de dados"); });
         QCoreApplication::processEvents();
@@ -302,7 +302,7 @@ void TestBoardReadability::boardPage()
 
     // The detail panel's lines, the title band: whole texts inside the window.
     QList<QWidget*> whole = board.detailView()->findChildren<QWidget*>();
-    whole << board.lbltopo1;
+    whole << board.titleBand;
     for (const QWidget* w : std::as_const(whole)) {
         if (!w->isVisible() || textOf(w).isEmpty())
             continue;
@@ -317,7 +317,7 @@ void TestBoardReadability::boardPage()
     }
 
     // A stale board's longer line keeps the band's font: it wraps, whole.
-    QLabel* band = board.lbltopo1;
+    QLabel* band = board.titleBand;
     const QFont bandFont = band->font();
     board.setBannerText(kTitle + QStringLiteral(" - 15/03/2024 - 10:03:45 - Sem atualização desde 10:02 — dados de "
                                                 "10:00 - Nova tentativa em 120 s - página 1 de 3"));

@@ -11,12 +11,12 @@
 #include "Dataset.h"
 #include "Dialogs.h"
 #include "FirstPage.h"
+#include "MainWindow.h"
 #include "PageServices.h"
 #include "PasswordHash.h"
 #include "SessionWorker.h"
 #include "Settle.h"
 #include "SqlConsolePage.h"
-#include "TForm1.h"
 #include "TicketsPage.h"
 
 #include <QApplication>
@@ -90,8 +90,8 @@ void TestBoardRefresh::emptyTable()
     f.refresh();
     QCOMPARE(f.form().titleText(), QStringLiteral("Brisalto Software - Sistema Auxiliar de Suporte - Reg.: 0"));
     QCOMPARE(f.board().boardView()->count(), 0);
-    QVERIFY(f.form().Timer1->isActive());
-    QCOMPARE(f.form().PageControl1->currentWidget(), &f.board());
+    QVERIFY(f.form().refreshTimer->isActive());
+    QCOMPARE(f.form().pageTabs->currentWidget(), &f.board());
 }
 
 void TestBoardRefresh::thirtyClientsOfOneCity()
@@ -101,9 +101,9 @@ void TestBoardRefresh::thirtyClientsOfOneCity()
         f.insertClient(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')),
                        {{"nomefantasia", QStringLiteral("Loja %1").arg(i, 2, 10, QLatin1Char('0'))}});
     f.form().show();
-    f.form().PageControl1->setCurrentWidget(&f.board());
+    f.form().pageTabs->setCurrentWidget(&f.board());
     // Make the board panel exactly 723 pixels high.
-    QWidget* panel = f.board().panel1();
+    QWidget* panel = f.board().boxArea();
     f.form().resize(1360, f.form().height() + 723 - panel->height());
     QTRY_COMPARE(panel->height(), 723);
     QVERIFY(panel->width() <= 1800);
@@ -135,8 +135,8 @@ void TestBoardRefresh::tvProfileAboveWidth()
     f.insertClient(QStringLiteral("1"));
     f.form().resize(1900, 1000);
     f.form().show();
-    f.form().PageControl1->setCurrentWidget(&f.board());
-    QTRY_VERIFY(f.board().panel1()->width() > 1800);
+    f.form().pageTabs->setCurrentWidget(&f.board());
+    QTRY_VERIFY(f.board().boxArea()->width() > 1800);
     QCOMPARE(f.board().profileIndex(), int(BoardProfile::Tv));
     f.refresh();
     const BoardView* view = f.board().boardView();
@@ -144,7 +144,7 @@ void TestBoardRefresh::tvProfileAboveWidth()
     QCOMPARE(view->item(1).rect, QRect(40, 38, 300, 30));
 
     f.form().resize(1400, 900);
-    QTRY_VERIFY(f.board().panel1()->width() <= 1800);
+    QTRY_VERIFY(f.board().boxArea()->width() <= 1800);
     QCOMPARE(f.board().profileIndex(), int(BoardProfile::Computer));
 }
 
@@ -237,7 +237,7 @@ void TestBoardRefresh::countersAndColours()
     QCOMPARE(view->item(f.boxOf("balance")).background, ClientEvaluator::kYellow);
     QVERIFY(!view->item(f.boxOf("ok")).background.isValid());
     // The ticket page's query is left alone by the waiting look-up.
-    QVERIFY(!f.form().data()->zquerytickets->isOpen());
+    QVERIFY(!f.form().data()->ticketsQuery->isOpen());
 }
 
 void TestBoardRefresh::fiscalReleaseWriteBack()
@@ -259,7 +259,7 @@ void TestBoardRefresh::fiscalReleaseWriteBack()
     // The hint of that refresh shows the value as it was read.
     QVERIFY(f.board().boardView()->hint(f.boxOf("green")).contains(QStringLiteral("Lib. Fiscal: 08/02/2024")));
     // The loaded row follows the write.
-    Dataset* clients = f.form().data()->zqueryclientes;
+    Dataset* clients = f.form().data()->clientsQuery;
     QVERIFY(clients->locate(QStringLiteral("cnpj"), QStringLiteral("green")));
     QCOMPARE(clients->value(QStringLiteral("liberado_fiscal")).toDate(), QDate(2024, 4, 8));
 }
@@ -553,14 +553,14 @@ void TestBoardRefresh::minimumVersionNotInteger()
     QCOMPARE(f.board().boardView()->boxCount(), 1);
     f.db().exec("insert into clientes (cnpj, cidade, estado) values ('2', 'Curitiba', 'PR')");
     f.board().CheckUltAcesso->setChecked(true);
-    f.form().Timer1->stop();
+    f.form().refreshTimer->stop();
     Dialogs::queueAnswer(true, QStringLiteral("2020.01"));
     f.refresh();
     QVERIFY(f.board().statusPanel(1)->text().startsWith(QStringLiteral("Erro: ")));
     QVERIFY(f.board().statusPanel(1)->text().contains(QStringLiteral("2020.01")));
     // The board was not touched: the previous refresh's box is still there.
     QCOMPARE(f.board().boardView()->boxCount(), 1);
-    QVERIFY(f.form().Timer1->isActive());
+    QVERIFY(f.form().refreshTimer->isActive());
 }
 
 void TestBoardRefresh::refusedGatePausesAutoRefresh()
@@ -585,7 +585,7 @@ void TestBoardRefresh::refusedGatePausesAutoRefresh()
     QCOMPARE(shown.at(1).preset, BoardFixture::kPassword);
     // Refused silently: nothing reported, the automatic refresh paused,
     // nothing sent to the server, and the board keeps the boxes it showed.
-    QVERIFY(!f.form().Timer1->isActive());
+    QVERIFY(!f.form().refreshTimer->isActive());
     QVERIFY(f.board().statusPanel(1)->text().isEmpty());
     QCOMPARE(f.form().data()->readerSession->sessionId(), reader);
     QCOMPARE(f.board().boardView()->boxCount(), 1);
@@ -593,7 +593,7 @@ void TestBoardRefresh::refusedGatePausesAutoRefresh()
     Dialogs::queueAnswer(true, QStringLiteral("OUTRASENHA"));
     f.refresh();
     QCOMPARE(f.board().boardView()->boxCount(), 1);
-    QVERIFY(f.form().Timer1->isActive());
+    QVERIFY(f.form().refreshTimer->isActive());
 }
 
 void TestBoardRefresh::serverGoneMidRefresh()
@@ -620,12 +620,12 @@ void TestBoardRefresh::serverGoneMidRefresh()
              qPrintable(f.board().statusPanel(1)->text()));
     QVERIFY(f.board().statusPanel(1)->text().size() > 6);
     QCOMPARE(f.board().boardView()->boxCount(), 0);
-    QVERIFY(f.form().Timer1->isActive());
+    QVERIFY(f.form().refreshTimer->isActive());
     QCOMPARE(f.db().scalar("select count(*) from clientes where liberado_fiscal is not null").toInt(), 0);
 
     // The next automatic tick reconnects and completes.
     f.board().statusPanel(1)->clear();
-    f.board().Timer1Timer();
+    f.board().refreshOnTimer();
     f.waitForRefresh();
     QVERIFY(f.board().statusPanel(1)->text().isEmpty());
     QCOMPARE(f.board().boardView()->boxCount(), 6000);
@@ -653,7 +653,7 @@ void TestBoardRefresh::cancelKeepsBoxes()
     QCOMPARE(f.db().scalar(waiting).toInt(), 0);
     QCOMPARE(f.board().statusPanel(1)->text(), BoardPage::cancelledText());
     QCOMPARE(f.board().boardView()->boxCount(), 1);
-    QVERIFY(f.form().Timer1->isActive());
+    QVERIFY(f.form().refreshTimer->isActive());
     // The next refresh reads both clients.
     f.refresh();
     QVERIFY(f.board().statusPanel(1)->text().isEmpty());
@@ -673,9 +673,9 @@ void TestBoardRefresh::nestedRefreshIgnored()
     f.board().BtnAtualizar->click();
     // A tick while the refresh reads is skipped, not queued behind it.
     f.board().BtnAtualizar->click();
-    f.form().Timer1->stop();
+    f.form().refreshTimer->stop();
     f.board().CheckAuto->setChecked(true);
-    f.board().Timer1Timer();
+    f.board().refreshOnTimer();
     QTRY_VERIFY(!f.board().isRefreshing());
     QTest::qWait(100);
     QVERIFY(!f.board().isRefreshing());
@@ -715,7 +715,7 @@ void TestBoardRefresh::missingColumnStopsOnlyTheBoard()
     const QString error = f.board().statusPanel(1)->text();
     QVERIFY2(error.startsWith(QStringLiteral("Erro: ")) && error.contains(column), qPrintable(error));
     QCOMPARE(f.board().boardView()->boxCount(), 0);
-    QVERIFY(f.form().Timer1->isActive());
+    QVERIFY(f.form().refreshTimer->isActive());
 
     // The other pages go on working.
     f.board().statusPanel(1)->clear();
@@ -724,13 +724,13 @@ void TestBoardRefresh::missingColumnStopsOnlyTheBoard()
     tickets->BtnAtualizar1->click();
     QTRY_VERIFY(!tickets->isLoading());
     QVERIFY2(f.board().statusPanel(1)->text().isEmpty(), qPrintable(f.board().statusPanel(1)->text()));
-    QCOMPARE(f.form().data()->zquerytickets->recordCount(), 1);
+    QCOMPARE(f.form().data()->ticketsQuery->recordCount(), 1);
     SqlConsolePage* console = f.form().consolePage;
-    console->Memo1->setPlainText(QStringLiteral("select * from clientes"));
-    console->BitBtn8->click();
+    console->statementBox->setPlainText(QStringLiteral("select * from clientes"));
+    console->openButton->click();
     QTRY_VERIFY(!f.form().services()->commands()->isRunning());
     QVERIFY2(f.board().statusPanel(1)->text().isEmpty(), qPrintable(f.board().statusPanel(1)->text()));
-    QCOMPARE(f.form().data()->ZQuery1->recordCount(), 1);
+    QCOMPARE(f.form().data()->sharedQuery->recordCount(), 1);
 }
 
 void TestBoardRefresh::ticksWaitForDialogs_data()
@@ -776,7 +776,7 @@ void TestBoardRefresh::ticksWaitForDialogs()
     });
     Dialogs::setScripted(false);
     const auto scripted = qScopeGuard([] { Dialogs::setScripted(true); });
-    f.form().Timer1->start(20);
+    f.form().refreshTimer->start(20);
     watcher.start();
     if (dialog == QLatin1String("message")) {
         Dialogs::message(QStringLiteral("PRONTO"));
@@ -826,7 +826,7 @@ void TestBoardRefresh::reconnectDuringRefresh()
     f.insertAccess(QStringLiteral("R03000"), QDate(2024, 3, 14), QStringLiteral("08:00:00"), QStringLiteral("2024.1"));
     f.board().CheckUltAcesso->setChecked(true);
     Dialogs::queueAnswer(false);
-    Dataset* result = f.form().data()->zqueryclientes;
+    Dataset* result = f.form().data()->clientsQuery;
     int ran = 0;
     QObject::connect(
         &f.board(), &BoardPage::titleChanged, &f.board(),
@@ -835,10 +835,10 @@ void TestBoardRefresh::reconnectDuringRefresh()
             QTimer::singleShot(0, &f.board(), [&] {
                 ++ran;
                 if (action == QLatin1String("test connection")) {
-                    f.form().firstPage->BitBtn7->click();
+                    f.form().firstPage->testConnectionButton->click();
                 } else if (action == QLatin1String("console open")) {
-                    f.form().consolePage->Memo1->setPlainText(QStringLiteral("select * from clientes limit 5"));
-                    f.form().consolePage->BitBtn8->click();
+                    f.form().consolePage->statementBox->setPlainText(QStringLiteral("select * from clientes limit 5"));
+                    f.form().consolePage->openButton->click();
                 } else if (action == QLatin1String("tickets")) {
                     f.form().ticketsPage->refreshAction->trigger();
                 } else {
@@ -874,7 +874,7 @@ void TestBoardRefresh::reconnectDuringRefresh()
              reopen ? clients - 10 : clients);
     QCOMPARE(f.db().scalar("select data_hora_ult_acesso from clientes where cnpj = 'R03000'").toString(),
              QStringLiteral("14/03/2024 - 08:00:00"));
-    QVERIFY(f.form().Timer1->isActive());
+    QVERIFY(f.form().refreshTimer->isActive());
     if (action == QLatin1String("reopen")) {
         // The other rows keep their values: the renewed release was for the rows the board read.
         QCOMPARE(result->recordCount(), 10);

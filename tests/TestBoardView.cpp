@@ -10,11 +10,11 @@
 #include "DetailView.h"
 #include "Dialogs.h"
 #include "ErrorRecovery.h"
+#include "MainWindow.h"
 #include "PageServices.h"
 #include "SelectedClient.h"
 #include "Settle.h"
 #include "ShownText.h"
-#include "TForm1.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -290,7 +290,7 @@ void TestBoardView::backgroundClickAcknowledgesAlert()
     QVERIFY(f.board().counters().alertDue());
     const QString selected = f.board().statusPanel(0)->text();
 
-    QWidget* target = onBoard ? static_cast<QWidget*>(view) : f.board().panel1();
+    QWidget* target = onBoard ? static_cast<QWidget*>(view) : f.board().boxArea();
     const QPoint spot = onBoard ? QPoint(5, 5) : bareSpot(target);
     QVERIFY(target->rect().contains(spot));
     if (onBoard)
@@ -719,7 +719,7 @@ void TestBoardView::everyBoxOnScreen()
     f.form().showNormal();
     f.form().resize(window);
     QTRY_COMPARE(f.form().size(), window);
-    const int profile = BoardProfile::forWidth(f.board().panel1()->width());
+    const int profile = BoardProfile::forWidth(f.board().boxArea()->width());
     QTRY_COMPARE(f.board().profileIndex(), profile);
     f.refresh();
     const BoardView* view = f.board().boardView();

@@ -8,8 +8,8 @@
 #include "Dialogs.h"
 #include "ErrorRecovery.h"
 #include "LegendStrip.h"
+#include "MainWindow.h"
 #include "RefreshSchedule.h"
-#include "TForm1.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -64,13 +64,13 @@ void TestBoardWall::firstTickWithinInterval()
     f.board().setClock([&now] { return now; });
     f.board().startRefreshTimer();
     f.board().CheckAuto->setChecked(true);
-    QTimer* timer = f.form().Timer1;
+    QTimer* timer = f.form().refreshTimer;
     QVERIFY(timer->isActive());
     QVERIFY2(timer->interval() < 120000, qPrintable(QString::number(timer->interval())));
     QCOMPARE(f.board().refreshSchedule().secondsLeft(now), (timer->interval() + 999) / 1000);
     f.board().CheckAuto->setChecked(false);
     now = now.addMSecs(timer->interval());
-    f.board().Timer1Timer();
+    f.board().refreshOnTimer();
     QCOMPARE(timer->interval(), 120000);
     QVERIFY(timer->isActive());
     QCOMPARE(f.board().refreshSchedule().secondsLeft(now), 120);
@@ -87,11 +87,11 @@ void TestBoardWall::staleWhileServerAwayThenLive()
     f.refresh();
     QCOMPARE(f.board().boardView()->boxCount(), 2);
     QCOMPARE(f.board().freshnessText(), QStringLiteral(" - Atualizado às 10:00:00 - Próxima em 120 s"));
-    QVERIFY(!f.board().lbltopo1->autoFillBackground());
+    QVERIFY(!f.board().titleBand->autoFillBackground());
     QVERIFY(!f.board().legend()->isStale());
     const QStringList liveBoxes = f.boxTexts();
-    f.board().TimervalTimer();
-    const QString okCount = f.board().legend()->Panel2->text();
+    f.board().showCountsAndAlert();
+    const QString okCount = f.board().legend()->okBox->text();
 
     QVERIFY(TestDatabase::serverCommand(QStringLiteral("halt")));
     // Whatever happens below, the later tests get their server back.
@@ -111,25 +111,25 @@ void TestBoardWall::staleWhileServerAwayThenLive()
     for (const auto& attempt : tries) {
         now = onDay(attempt.time);
         f.board().statusPanel(1)->clear();
-        f.board().Timer1Timer();
+        f.board().refreshOnTimer();
         f.waitForRefresh();
         QVERIFY2(f.board().statusPanel(1)->text().startsWith(QStringLiteral("Erro: ")),
                  qPrintable(f.board().statusPanel(1)->text()));
         QCOMPARE(f.boxTexts(), liveBoxes);
         QVERIFY(f.board().btnCancelarAtualizacao->isHidden());
-        QCOMPARE(f.form().Timer1->interval(), attempt.nextDelay);
-        QVERIFY(f.form().Timer1->isActive());
+        QCOMPARE(f.form().refreshTimer->interval(), attempt.nextDelay);
+        QVERIFY(f.form().refreshTimer->isActive());
         QCOMPARE(f.board().freshnessText(),
                  QStringLiteral(" - Sem atualização desde 10:02 — dados de 10:00 - ") + attempt.countdown);
-        QVERIFY(f.board().lbltopo1->autoFillBackground());
-        QCOMPARE(f.board().lbltopo1->palette().color(QPalette::Window), LegendStrip::kStaleBackground);
+        QVERIFY(f.board().titleBand->autoFillBackground());
+        QCOMPARE(f.board().titleBand->palette().color(QPalette::Window), LegendStrip::kStaleBackground);
         QVERIFY(f.board().legend()->isStale());
-        QVERIFY(f.board().legend()->Panel2->font().italic());
+        QVERIFY(f.board().legend()->okBox->font().italic());
         QCOMPARE(f.board().legend()->toolTip(), QStringLiteral("Sem atualização desde 10:02 — dados de 10:00"));
     }
     // The legend's timer goes on with the counts of the last good refresh.
-    f.board().TimervalTimer();
-    QCOMPARE(f.board().legend()->Panel2->text(), okCount);
+    f.board().showCountsAndAlert();
+    QCOMPARE(f.board().legend()->okBox->text(), okCount);
 
     back.dismiss();
     QVERIFY(TestDatabase::serverCommand(QStringLiteral("resume")));
@@ -139,15 +139,15 @@ void TestBoardWall::staleWhileServerAwayThenLive()
     // The next tick finds the server and the board is live again, with no person involved.
     now = onDay(QTime(10, 5, 45));
     f.board().statusPanel(1)->clear();
-    f.board().Timer1Timer();
+    f.board().refreshOnTimer();
     f.waitForRefresh();
     QCOMPARE(f.board().statusPanel(1)->text(), QString());
     QCOMPARE(f.board().boardView()->boxCount(), 3);
-    QCOMPARE(f.form().Timer1->interval(), 120000);
+    QCOMPARE(f.form().refreshTimer->interval(), 120000);
     QCOMPARE(f.board().freshnessText(), QStringLiteral(" - Atualizado às 10:05:45 - Próxima em 120 s"));
-    QVERIFY(!f.board().lbltopo1->autoFillBackground());
+    QVERIFY(!f.board().titleBand->autoFillBackground());
     QVERIFY(!f.board().legend()->isStale());
-    QVERIFY(!f.board().legend()->Panel2->font().italic());
+    QVERIFY(!f.board().legend()->okBox->font().italic());
     QCOMPARE(f.board().legend()->toolTip(), QString());
 }
 
@@ -285,7 +285,7 @@ void TestBoardWall::searchAfterOutage()
     QVERIFY(TestDatabase::serverCommand(QStringLiteral("resume")));
     f.db().reconnect();
     now = onDay(QTime(10, 2, 45));
-    f.board().Timer1Timer();
+    f.board().refreshOnTimer();
     f.waitForRefresh();
     QCoreApplication::processEvents();
     QVERIFY(!f.board().legend()->isStale());
@@ -305,13 +305,13 @@ void TestBoardWall::fullScreenKey()
 {
     BoardFixture f(QStringLiteral("wall_fullscreen"));
     QVERIFY(f.showBoard());
-    f.form().PageControl1->setCurrentIndex(0);
-    QTabBar* tabs = f.form().PageControl1->tabBar();
+    f.form().pageTabs->setCurrentIndex(0);
+    QTabBar* tabs = f.form().pageTabs->tabBar();
 
     QTest::keyClick(&f.form(), Qt::Key_F11);
     QVERIFY(f.form().isBoardFullScreen());
     QTRY_VERIFY(f.form().windowState() & Qt::WindowFullScreen);
-    QCOMPARE(f.form().PageControl1->currentWidget(), &f.board());
+    QCOMPARE(f.form().pageTabs->currentWidget(), &f.board());
     QVERIFY(!tabs->isVisible());
 
     QTest::keyClick(&f.form(), Qt::Key_F11);
@@ -342,9 +342,9 @@ void TestBoardWall::fullScreenFromStart()
     QVERIFY(QTest::qWaitForWindowExposed(&f.form()));
     QCOMPARE(f.form().isBoardFullScreen(), option);
     QCOMPARE(bool(f.form().windowState() & Qt::WindowFullScreen), option);
-    QCOMPARE(f.form().PageControl1->tabBar()->isVisible(), !option);
+    QCOMPARE(f.form().pageTabs->tabBar()->isVisible(), !option);
     if (option)
-        QCOMPARE(f.form().PageControl1->currentWidget(), &f.board());
+        QCOMPARE(f.form().pageTabs->currentWidget(), &f.board());
 }
 
 void TestBoardWall::pagesTurnOnWideTv()
@@ -374,8 +374,8 @@ void TestBoardWall::pagesTurnOnWideTv()
     QCOMPARE(f.board().pageTimer()->interval(), 15000);
     QVERIFY(f.board().freshnessText().endsWith(QStringLiteral(" - página 1 de 3")));
     // The clock's line shows all of it, above the board and clear of the info column.
-    f.form().TimerHoraTimer();
-    QLabel* band = f.board().lbltopo1;
+    f.form().showClock();
+    QLabel* band = f.board().titleBand;
     QVERIFY(band->text().endsWith(QStringLiteral(" - página 1 de 3")));
     // Wrapped where it is longer than the band, in lines the band holds.
     const QRect needed =

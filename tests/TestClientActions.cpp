@@ -11,6 +11,7 @@
 #include "DetailView.h"
 #include "Dialogs.h"
 #include "ErrorRecovery.h"
+#include "MainWindow.h"
 #include "MonitorPage.h"
 #include "PageServices.h"
 #include "SelectedClient.h"
@@ -18,7 +19,6 @@
 #include "Settle.h"
 #include "SqlConsolePage.h"
 #include "SqlQuote.h"
-#include "TForm1.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -88,7 +88,7 @@ private:
         m_f->refresh();
         const int box = m_f->boxOf(cnpj);
         QVERIFY(box >= 0);
-        m_f->board().PanelBrisaltoDblClick(box);
+        m_f->board().openBox(box);
         QCOMPARE(m_f->board().detailView()->cnpj(), cnpj);
     }
     void trigger(const char* item)
@@ -109,7 +109,7 @@ private:
     QString box()
     {
         settled();
-        return m_f->form().consolePage->Memo1->toPlainText();
+        return m_f->form().consolePage->statementBox->toPlainText();
     }
     // As the test server's sessions quote (backslash escapes on).
     static QString quoted(const QString& text) { return SqlQuote::literal(text, false); }
@@ -722,7 +722,7 @@ void TestClientActions::freeItemsDoNothing()
 void TestClientActions::commandPathReopensBoard()
 {
     m_f->refresh();
-    Dataset* clients = m_f->form().data()->zqueryclientes;
+    Dataset* clients = m_f->form().data()->clientsQuery;
     QVERIFY(clients->isOpen());
     QVERIFY(clients->locate(QStringLiteral("cnpj"), kCnpj));
     const int boxes = m_f->boxTexts().size();
@@ -853,7 +853,7 @@ void TestClientActions::consoleModeNeverReachesActions()
     m_f->insertClient(cnpj, {{"nomefantasia", "Hostil"}});
     const int clients = m_f->db().scalar(QStringLiteral("select count(*) from clientes")).toInt();
     SqlConsolePage* console = m_f->form().consolePage;
-    console->Memo1->setPlainText(QStringLiteral("set session sql_mode = 'NO_BACKSLASH_ESCAPES'"));
+    console->statementBox->setPlainText(QStringLiteral("set session sql_mode = 'NO_BACKSLASH_ESCAPES'"));
     console->btnexecutarsql->click();
     QTRY_VERIFY(!m_f->form().services()->commands()->isRunning());
     QVERIFY(statusError().isEmpty());

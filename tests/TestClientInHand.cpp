@@ -10,10 +10,10 @@
 #include "Connection.h"
 #include "DetailView.h"
 #include "Dialogs.h"
+#include "MainWindow.h"
 #include "PageServices.h"
 #include "SelectedClient.h"
 #include "Settle.h"
-#include "TForm1.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -101,8 +101,8 @@ private:
         for (const QChar c : text)
             QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
-    void click(const QString& cnpj) { board().PanelBrisaltoClick(m_f->boxOf(cnpj)); }
-    void doubleClick(const QString& cnpj) { board().PanelBrisaltoDblClick(m_f->boxOf(cnpj)); }
+    void click(const QString& cnpj) { board().clickBox(m_f->boxOf(cnpj)); }
+    void doubleClick(const QString& cnpj) { board().openBox(m_f->boxOf(cnpj)); }
     // The context menu opened over the client's box, as a right click opens it.
     QMenu* openMenu(const QString& cnpj)
     {

@@ -12,9 +12,9 @@
 #include "DetailView.h"
 #include "Dialogs.h"
 #include "ErrorLine.h"
+#include "MainWindow.h"
 #include "SessionWorker.h"
 #include "Settle.h"
-#include "TForm1.h"
 #include "TestDatabase.h"
 #include "TicketsPage.h"
 
@@ -401,22 +401,22 @@ void TestCluster::ticketSaveSurvivesLostNode()
     QAbstractButton* save = nullptr;
     QString done;
     if (newTicket) {
-        f.board().PanelBrisaltoDblClick(f.boxOf(kAzul));
+        f.board().openBox(f.boxOf(kAzul));
         f.board().detailView()->clientMessage->setPlainText(problem);
         save = f.board().detailView()->findChild<QPushButton*>(QStringLiteral("BitBtn13"));
         QVERIFY(save);
         done = QStringLiteral("Ticket Criado com Sucesso!");
     } else {
-        f.form().PageControl1->setCurrentWidget(page);
+        f.form().pageTabs->setCurrentWidget(page);
         page->setFilterPosition(8);
         page->BtnAtualizar1->click();
         QVERIFY(settle(f.form().data()));
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 20000);
-        QCOMPARE(f.form().data()->zquerytickets->text(QStringLiteral("codigo")), QStringLiteral("1"));
-        typeInto(page->DBMemo2, opinion);
-        typeInto(page->DBEdit5, name);
-        page->ComboBox1->setCurrentIndex(2);
-        save = page->BitBtn9;
+        QCOMPARE(f.form().data()->ticketsQuery->text(QStringLiteral("codigo")), QStringLiteral("1"));
+        typeInto(page->opinionText, opinion);
+        typeInto(page->requesterEdit, name);
+        page->statusCombo->setCurrentIndex(2);
+        save = page->saveTicketButton;
         done = QStringLiteral("Pronto");
     }
     Dialogs::takeShown();
@@ -504,7 +504,7 @@ void TestCluster::refusedAsAnotherStation()
         f->db().exec(QStringLiteral("set session wsrep_sync_wait = 1"));
     SessionWorker* program = f->form().data()->programSession;
     TicketsPage* page = f->form().ticketsPage;
-    Dataset* tickets = f->form().data()->zquerytickets;
+    Dataset* tickets = f->form().data()->ticketsQuery;
     f->insertClient(kAzul, {{QStringLiteral("nomefantasia"), QStringLiteral("Loja Azul")}});
     f->db().execBound(QStringLiteral("insert into tickets (codigo, cnpj, data, hora, problema, nome_solicitante, "
                                      "status, obs_atendimento) values (1, ?, '2024-03-01', '09:30:00', "
@@ -516,16 +516,16 @@ void TestCluster::refusedAsAnotherStation()
     f->refresh();
     if (cluster)
         QCOMPARE(program->sessionState().reachedServer, address(1));
-    f->form().PageControl1->setCurrentWidget(page);
+    f->form().pageTabs->setCurrentWidget(page);
     page->setFilterPosition(8);
     page->BtnAtualizar1->click();
     QVERIFY(settle(f->form().data()));
     QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 20000);
     QCOMPARE(tickets->text(QStringLiteral("codigo")), QStringLiteral("1"));
     const QString mine = QStringLiteral("Parecer da mesa A");
-    typeInto(page->DBMemo2, mine);
-    page->DBEdit5->setFocus();
-    page->ComboBox1->setCurrentIndex(2);
+    typeInto(page->opinionText, mine);
+    page->requesterEdit->setFocus();
+    page->statusCombo->setCurrentIndex(2);
     Dialogs::takeShown();
     const QString theirs = QStringLiteral("Parecer da mesa B");
     const TestDatabase::Server server = cluster ? node(1) : TestDatabase::Server::testServer();
@@ -559,7 +559,7 @@ void TestCluster::refusedAsAnotherStation()
         const QString bfAborts = QStringLiteral("select variable_value from information_schema.global_status "
                                                 "where variable_name = 'wsrep_local_bf_aborts'");
         const int abortedBefore = watcher.scalar(bfAborts).toInt();
-        page->BitBtn9->click();
+        page->saveTicketButton->click();
         QVERIFY(eventually(waiting));
         // Node 2 certifies desk B's change first; node 1, applying it, aborts
         // what holds the row there and desk A's save that waits for it.
@@ -583,7 +583,7 @@ void TestCluster::refusedAsAnotherStation()
             other.exec(QStringLiteral("select codigo from tickets force index (idx_tickets_status) where status = 2 "
                                       "for update")),
             0);
-        page->BitBtn9->click();
+        page->saveTicketButton->click();
         QVERIFY(eventually(waiting));
         QCOMPARE(other.exec(QStringLiteral("select codigo from tickets where codigo = 1 for update")), 0);
         QCOMPARE(other.exec(QStringLiteral("update tickets set obs_atendimento = '%1' where codigo = 1").arg(theirs)),
@@ -603,10 +603,10 @@ void TestCluster::refusedAsAnotherStation()
     QVERIFY2(said.contains(QStringLiteral("obs_atendimento agora: \"%1\"").arg(theirs)), qPrintable(said));
     QCOMPARE(f->db().scalar(QStringLiteral("select obs_atendimento from tickets where codigo = 1")).toString(), theirs);
     QCOMPARE(f->db().scalar(QStringLiteral("select status from tickets where codigo = 1")).toInt(), 1);
-    QCOMPARE(page->DBMemo2->toPlainText(), mine);
+    QCOMPARE(page->opinionText->toPlainText(), mine);
 
     // Pressed again, over what the desk has been shown: stored.
-    page->BitBtn9->click();
+    page->saveTicketButton->click();
     QVERIFY(settle(f->form().data()));
     QStringList texts;
     for (const Dialogs::ShownDialog& dialog : Dialogs::takeShown())

@@ -231,8 +231,8 @@ void TestConnection::renewalOpensANewSession()
         QCOMPARE(QThread::currentThread(), qApp->thread());
         ++gateRuns;
     });
-    data.zqueryclientes->adoptResult(ResultSet{});
-    data.ZQuery1->adoptResult(ResultSet{}, data.consoleSession);
+    data.clientsQuery->adoptResult(ResultSet{});
+    data.sharedQuery->adoptResult(ResultSet{}, data.consoleSession);
     QList<qint64> ids;
     for (int i = 0; i < 2; ++i) {
         std::optional<SessionWorker::Outcome> outcome;
@@ -250,8 +250,8 @@ void TestConnection::renewalOpensANewSession()
     QVERIFY(ids.at(0) != ids.at(1));
     QCOMPARE(gateRuns, 2);
     QCOMPARE(timeoutStatementsLogged(), 2);
-    QVERIFY(data.zqueryclientes->isOpen());
-    QVERIFY(data.ZQuery1->isOpen());
+    QVERIFY(data.clientsQuery->isOpen());
+    QVERIFY(data.sharedQuery->isOpen());
 }
 
 void TestConnection::reconnectAppliesConfiguredNames()

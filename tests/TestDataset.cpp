@@ -155,7 +155,7 @@ void TestDataset::sessionStoresFollowTheirRows()
     addTickets();
     CentralData data;
     data.setSettings(m_db->settings());
-    Dataset* tickets = data.zquerytickets;
+    Dataset* tickets = data.ticketsQuery;
     readInto(tickets, kTicketsSql);
     const int problema = tickets->fieldIndex(QStringLiteral("problema"));
     tickets->storeDelete(0);
@@ -190,7 +190,7 @@ void TestDataset::sessionStoreConflictKeepsEdit()
     addTickets();
     CentralData data;
     data.setSettings(m_db->settings());
-    Dataset* tickets = data.zquerytickets;
+    Dataset* tickets = data.ticketsQuery;
     readInto(tickets, kTicketsSql);
     m_db->exec(QStringLiteral("update tickets set problema = 'Mudado' where codigo = 1"));
     tickets->setValue(QStringLiteral("problema"), QStringLiteral("Meu texto"));
@@ -602,7 +602,7 @@ void TestDataset::appendInserts()
     addTickets();
     CentralData data;
     data.setSettings(m_db->settings());
-    Dataset* tickets = data.zquerytickets;
+    Dataset* tickets = data.ticketsQuery;
     readInto(tickets, kTicketsSql);
     QCOMPARE(tickets->recordCount(), 3);
 

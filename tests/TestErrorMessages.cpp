@@ -13,10 +13,10 @@
 #include "Dialogs.h"
 #include "ErrorExplanation.h"
 #include "ErrorLine.h"
+#include "MainWindow.h"
 #include "SessionWorker.h"
 #include "Settle.h"
 #include "SqlConsolePage.h"
-#include "TForm1.h"
 #include "TestDatabase.h"
 #include "TicketsPage.h"
 
@@ -326,28 +326,28 @@ void TestErrorMessages::consoleSaysItsOwnError()
     BoardFixture f(QStringLiteral("errors_console"));
     QVERIFY(f.showBoard());
     SqlConsolePage* console = f.form().consolePage;
-    f.form().PageControl1->setCurrentWidget(console);
+    f.form().pageTabs->setCurrentWidget(console);
     ErrorLine* line = console->errorLine;
     QVERIFY(line);
     QCOMPARE(lineOf(console), line);
     QVERIFY(!line->isVisible());
 
-    console->Memo1->setPlainText(QStringLiteral("selec x"));
-    console->Memo1->setFocus();
-    QTRY_VERIFY(console->Memo1->hasFocus());
-    console->BitBtn8->click();
+    console->statementBox->setPlainText(QStringLiteral("selec x"));
+    console->statementBox->setFocus();
+    QTRY_VERIFY(console->statementBox->hasFocus());
+    console->openButton->click();
     QVERIFY(settle(f.form().data()));
     // The statement being written stays as it was typed: the recovery's Enter
     // is not typed into it.
     QCoreApplication::processEvents();
-    QCOMPARE(console->Memo1->toPlainText(), QStringLiteral("selec x"));
+    QCOMPARE(console->statementBox->toPlainText(), QStringLiteral("selec x"));
     // Said on the console, under the statement box, in Portuguese with the next step.
     QVERIFY(line->isVisible());
     QVERIFY2(line->summary().startsWith(QStringLiteral("Erro de sintaxe no comando SQL perto de \"selec x\"")),
              qPrintable(line->summary()));
     QVERIFY(line->summary().contains(QStringLiteral("corrija o comando")));
-    QVERIFY(line->geometry().top() >= console->Memo1->geometry().bottom());
-    QVERIFY(line->geometry().bottom() <= console->BitBtn8->geometry().top());
+    QVERIFY(line->geometry().top() >= console->statementBox->geometry().bottom());
+    QVERIFY(line->geometry().bottom() <= console->openButton->geometry().top());
     // The server's own text is one click away.
     QVERIFY(line->details().contains(QStringLiteral("You have an error in your SQL syntax")));
     QVERIFY(line->details().endsWith(QStringLiteral("(erro 1064)")));
@@ -358,8 +358,8 @@ void TestErrorMessages::consoleSaysItsOwnError()
     QVERIFY(Dialogs::takeShown().isEmpty());
 
     // The next statement that works clears it.
-    console->Memo1->setPlainText(QStringLiteral("select 1"));
-    console->BitBtn8->click();
+    console->statementBox->setPlainText(QStringLiteral("select 1"));
+    console->openButton->click();
     QVERIFY(settle(f.form().data()));
     QVERIFY(!line->hasError());
     QVERIFY(!line->isVisible());
@@ -380,12 +380,12 @@ void TestErrorMessages::wallGoesOnWithTicketStoreFailed()
     QCOMPARE(f.board().boardView()->boxCount(), 1);
 
     TicketsPage* tickets = f.form().ticketsPage;
-    f.form().PageControl1->setCurrentWidget(tickets);
+    f.form().pageTabs->setCurrentWidget(tickets);
     tickets->setFilterPosition(8);
     tickets->BtnAtualizar1->click();
     QVERIFY(settle(f.form().data()));
     QTRY_VERIFY_WITH_TIMEOUT(!tickets->isLoading(), 20000);
-    QCOMPARE(f.form().data()->zquerytickets->recordCount(), 1);
+    QCOMPARE(f.form().data()->ticketsQuery->recordCount(), 1);
     auto* requester = tickets->findChild<QLineEdit*>(QStringLiteral("DBEdit5"));
     QVERIFY(requester);
     requester->setFocus();
@@ -411,8 +411,8 @@ void TestErrorMessages::wallGoesOnWithTicketStoreFailed()
 
     // To the board: a refresh there fails on the board's own line, and still no window.
     QTest::keyClick(&f.form(), Qt::Key_F4);
-    QCOMPARE(f.form().PageControl1->currentWidget(), &f.board());
-    f.board().Timer1Timer();
+    QCOMPARE(f.form().pageTabs->currentWidget(), &f.board());
+    f.board().refreshOnTimer();
     f.waitForRefresh();
     ErrorLine* boardLine = lineOf(&f.board());
     QVERIFY(boardLine->isVisible());
@@ -432,8 +432,8 @@ void TestErrorMessages::wallGoesOnWithTicketStoreFailed()
     f.db().reconnect();
     f.insertClient(QStringLiteral("22222222000122"));
     // The timer's own tick, no key: the board is live again and its line gone.
-    QTRY_VERIFY_WITH_TIMEOUT(f.form().Timer1->isActive(), 1000);
-    f.form().Timer1->setInterval(10);
+    QTRY_VERIFY_WITH_TIMEOUT(f.form().refreshTimer->isActive(), 1000);
+    f.form().refreshTimer->setInterval(10);
     QTRY_COMPARE_WITH_TIMEOUT(f.board().boardView()->boxCount(), 2, 60000);
     f.waitForRefresh();
     QVERIFY(!boardLine->hasError());

@@ -10,12 +10,12 @@
 #include "Dialogs.h"
 #include "ErrorRecovery.h"
 #include "FirstPage.h"
+#include "MainWindow.h"
 #include "MonitorApplication.h"
 #include "PasswordPrompt.h"
 #include "SessionWorker.h"
 #include "Settle.h"
 #include "SilentCancel.h"
-#include "TForm1.h"
 #include "TestDatabase.h"
 
 #include <QLabel>
@@ -291,7 +291,7 @@ void TestErrorRecovery::refusedCredentials()
     AppConfig config;
     QString error;
     QVERIFY2(config.load(m_db->writeConfig(kPassword, QStringLiteral("not-the-password")), &error), qPrintable(error));
-    TForm1 form(config, &m_audio);
+    MainWindow form(config, &m_audio);
     Dialogs::queueAnswer(true, kPassword);
     form.show();
     QTRY_COMPARE(Dialogs::pendingAnswers(), 0);
@@ -305,19 +305,19 @@ void TestErrorRecovery::refusedCredentials()
     notes->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), notes);
     QSignalSpy entered(notes, &QLineEdit::returnPressed);
-    form.Timer1->stop();
+    form.refreshTimer->stop();
     QLabel* panel = form.boardPage->statusPanel(1);
 
     if (trigger == QLatin1String("F6"))
         QTest::keyClick(notes, Qt::Key_F6);
     else
-        form.firstPage->BitBtn7->click();
+        form.firstPage->testConnectionButton->click();
 
     // The refresh ends with its error a moment later, from the window's loop.
     QTRY_VERIFY2(panel->text().startsWith(QStringLiteral("Erro: Access denied for user '") + TestDatabase::adminUser()),
                  qPrintable(panel->text()));
     QVERIFY(!form.data()->programSession->isOpen());
-    QVERIFY(form.Timer1->isActive());
+    QVERIFY(form.refreshTimer->isActive());
     QTRY_COMPARE(entered.count(), 1);
     QCOMPARE(Dialogs::takeShown().size(), 0);
     QVERIFY(!anyMessageBoxShown());
@@ -326,7 +326,7 @@ void TestErrorRecovery::refusedCredentials()
     Connection::Settings settings = form.data()->settings();
     settings.password = TestDatabase::adminPassword();
     form.data()->setSettings(settings);
-    form.firstPage->BitBtn7->click();
+    form.firstPage->testConnectionButton->click();
     QVERIFY(settle(form.data()));
     const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 1);

@@ -10,8 +10,8 @@
 #include "Connection.h"
 #include "Dataset.h"
 #include "Dialogs.h"
+#include "MainWindow.h"
 #include "RefreshSchedule.h"
-#include "TForm1.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -160,8 +160,8 @@ void TestFleetMonitor::sameRefreshAsBoard()
     QVERIFY2(outcome.ok, qPrintable(outcome.error));
 
     // The same statement, the same counts, the same columns written.
-    QCOMPARE(BoardRefresh::clientsStatement(nfeOnly, byCompanyName), board.form().data()->zqueryclientes->sql());
-    QCOMPARE(outcome.clients, board.form().data()->zqueryclientes->recordCount());
+    QCOMPARE(BoardRefresh::clientsStatement(nfeOnly, byCompanyName), board.form().data()->clientsQuery->sql());
+    QCOMPARE(outcome.clients, board.form().data()->clientsQuery->recordCount());
     QCOMPARE(outcome.clients, nfeOnly ? 7 : 8);
     const BoardCounters& counted = board.board().counters();
     QCOMPARE(outcome.counters.ok, counted.ok);

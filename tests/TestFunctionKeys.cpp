@@ -8,10 +8,10 @@
 #include "DbGrid.h"
 #include "DetailView.h"
 #include "Dialogs.h"
+#include "MainWindow.h"
 #include "MessagesPage.h"
 #include "Settle.h"
 #include "SqlConsolePage.h"
-#include "TForm1.h"
 #include "TicketsPage.h"
 
 #include <QComboBox>
@@ -123,12 +123,12 @@ void TestFunctionKeys::cleanup()
 
 void TestFunctionKeys::openTicketList()
 {
-    TForm1& form = m_fixture->form();
-    form.PageControl1->setCurrentWidget(form.ticketsPage);
+    MainWindow& form = m_fixture->form();
+    form.pageTabs->setCurrentWidget(form.ticketsPage);
     form.ticketsPage->setFilterPosition(8);
-    form.ticketsPage->BtnAtualizar1Click();
+    form.ticketsPage->listTickets();
     QTRY_VERIFY(!form.ticketsPage->isLoading());
-    QCOMPARE(form.data()->zquerytickets->recordCount(), 2);
+    QCOMPARE(form.data()->ticketsQuery->recordCount(), 2);
 }
 
 QWidget* TestFunctionKeys::focusOn(Focus focus)
@@ -137,13 +137,13 @@ QWidget* TestFunctionKeys::focusOn(Focus focus)
     QWidget* widget = nullptr;
     switch (focus) {
     case Focus::Grid:
-        widget = page->DBGrid4;
+        widget = page->ticketGrid;
         break;
     case Focus::LineEdit:
-        widget = page->DBEdit9;
+        widget = page->attendantEdit;
         break;
     case Focus::Memo:
-        widget = page->DBMemo2;
+        widget = page->opinionText;
         break;
     case Focus::Board:
         widget = m_fixture->board().boardView();
@@ -256,10 +256,10 @@ void TestFunctionKeys::actsOncePerPress()
     QFETCH(int, ticketUpdates);
     QFETCH(int, clientUpdates);
     QFETCH(int, ticketSelects);
-    TForm1& form = m_fixture->form();
-    form.data()->zquerytickets->moveTo(ticketRow);
-    form.ticketsPage->ComboBox1->setCurrentIndex(2); // a save has a change to store
-    form.PageControl1->setCurrentIndex(page);
+    MainWindow& form = m_fixture->form();
+    form.data()->ticketsQuery->moveTo(ticketRow);
+    form.ticketsPage->statusCombo->setCurrentIndex(2); // a save has a change to store
+    form.pageTabs->setCurrentIndex(page);
     QWidget* target = focusOn(Focus(focus));
     QVERIFY(target);
     m_fixture->db().startStatementLog();
@@ -274,27 +274,27 @@ void TestFunctionKeys::actsOncePerPress()
     QCOMPARE(this->ticketUpdates(), ticketUpdates);
     QCOMPARE(this->clientUpdates(), clientUpdates);
     QCOMPARE(this->ticketSelects(), ticketSelects);
-    QCOMPARE(form.PageControl1->currentIndex(), page);
+    QCOMPARE(form.pageTabs->currentIndex(), page);
 }
 
 void TestFunctionKeys::keyAfterBoxActsOnce()
 {
     // Each press after a box has closed is one more save, delivered wherever the
     // focus went when the box closed.
-    TForm1& form = m_fixture->form();
+    MainWindow& form = m_fixture->form();
     QWidget* target = focusOn(Focus::Grid);
     QVERIFY(target);
     m_fixture->db().startStatementLog();
     BoxCloser closer(BoxCloser::ByReturn);
     for (int press = 1; press <= 3; ++press) {
-        form.ticketsPage->ComboBox1->setCurrentIndex(press % 2 ? 2 : 5);
+        form.ticketsPage->statusCombo->setCurrentIndex(press % 2 ? 2 : 5);
         QTest::keyClick(keyTarget(), Qt::Key_F9);
         QTest::qWait(50);
         settled();
         QCOMPARE(closer.texts.size(), press);
         QCOMPARE(ticketUpdates(), press);
     }
-    QCOMPARE(form.PageControl1->currentWidget(), form.ticketsPage);
+    QCOMPARE(form.pageTabs->currentWidget(), form.ticketsPage);
 }
 
 void TestFunctionKeys::popupNeverHoldsKeyBack_data()
@@ -315,13 +315,13 @@ void TestFunctionKeys::popupNeverHoldsKeyBack()
     QFETCH(int, key);
     QFETCH(int, ticketUpdates);
     QFETCH(int, ticketSelects);
-    TForm1& form = m_fixture->form();
-    form.ticketsPage->ComboBox1->setCurrentIndex(4);
+    MainWindow& form = m_fixture->form();
+    form.ticketsPage->statusCombo->setCurrentIndex(4);
     if (popup == QLatin1String("status list")) {
-        form.ticketsPage->ComboBox1->setFocus();
-        form.ticketsPage->ComboBox1->showPopup();
+        form.ticketsPage->statusCombo->setFocus();
+        form.ticketsPage->statusCombo->showPopup();
     } else {
-        form.PageControl1->setCurrentWidget(form.boardPage);
+        form.pageTabs->setCurrentWidget(form.boardPage);
         form.boardPage->popupMenu()->popup(form.boardPage->mapToGlobal(QPoint(40, 40)));
     }
     QTRY_VERIFY(QApplication::activePopupWidget());
@@ -344,14 +344,14 @@ void TestFunctionKeys::pageKeyFromListOpensNoPopup()
 {
     // A status chosen with the keyboard leaves the focus in the status list;
     // F4 shows the board and leaves no list open over it, so F9 still saves.
-    TForm1& form = m_fixture->form();
-    QComboBox* status = form.ticketsPage->ComboBox1;
+    MainWindow& form = m_fixture->form();
+    QComboBox* status = form.ticketsPage->statusCombo;
     status->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), status);
     QTest::keyClick(status, Qt::Key_Down);
 
     QTest::keyClick(status, Qt::Key_F4);
-    QCOMPARE(form.PageControl1->currentWidget(), form.boardPage);
+    QCOMPARE(form.pageTabs->currentWidget(), form.boardPage);
     QTest::qWait(50);
     QVERIFY(!QApplication::activePopupWidget());
 
@@ -367,17 +367,17 @@ void TestFunctionKeys::pageKeyFromListOpensNoPopup()
 
 QPlainTextEdit* TestFunctionKeys::textBox(const QString& name)
 {
-    TForm1& form = m_fixture->form();
+    MainWindow& form = m_fixture->form();
     const QList<QPair<QWidget*, QPlainTextEdit*>> boxes = {
         {form.boardPage, m_fixture->board().detailView()->clientMessage},
-        {form.ticketsPage, form.ticketsPage->DBMemo1},
-        {form.ticketsPage, form.ticketsPage->DBMemo2},
+        {form.ticketsPage, form.ticketsPage->problemText},
+        {form.ticketsPage, form.ticketsPage->opinionText},
         {form.messagesPage, form.messagesPage->MemoMensagemEnviar},
-        {form.consolePage, form.consolePage->Memo1},
+        {form.consolePage, form.consolePage->statementBox},
     };
     for (const auto& [page, box] : boxes) {
         if (box->objectName() == name) {
-            form.PageControl1->setCurrentWidget(page);
+            form.pageTabs->setCurrentWidget(page);
             return box;
         }
     }
@@ -432,7 +432,7 @@ void TestFunctionKeys::ctrlEnterOpensOnConsole()
     settled();
     // Opened, not typed into: the statement as it was, its row in the shared query.
     QCOMPARE(statement->toPlainText(), QStringLiteral("select 7 as sete"));
-    Dataset* shared = m_fixture->form().data()->ZQuery1;
+    Dataset* shared = m_fixture->form().data()->sharedQuery;
     QVERIFY(shared->isOpen());
     QCOMPARE(shared->fieldNames(), QStringList{QStringLiteral("sete")});
     QCOMPARE(shared->value(0, 0).toInt(), 7);

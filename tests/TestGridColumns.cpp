@@ -5,18 +5,18 @@
 // list keeps "Problema Reclamado" on screen from 1024 × 768 on, the console
 // titles its columns with their names, and a column the user widened keeps its
 // width when the result is read again.
+#include "AccessLogPage.h"
 #include "BoardFixture.h"
 #include "BoardPage.h"
 #include "CentralData.h"
 #include "DbGrid.h"
 #include "FirstPage.h"
+#include "MainWindow.h"
 #include "MessagesPage.h"
 #include "MonitorPage.h"
 #include "Settle.h"
 #include "ShownText.h"
 #include "SqlConsolePage.h"
-#include "TForm1.h"
-#include "TFrmAcessos.h"
 #include "TicketsPage.h"
 
 #include <QApplication>
@@ -116,7 +116,7 @@ private slots:
     void widenedColumnKeepsItsWidth();
 
 private:
-    TForm1& form() { return m_f->form(); }
+    MainWindow& form() { return m_f->form(); }
     void resizeWindow(const QSize& size);
     DbGrid* gridNamed(const QString& grid);
     // Fills the grid as its page does, with the grid in view.
@@ -149,7 +149,7 @@ void TestGridColumns::initTestCase()
 
 void TestGridColumns::cleanupTestCase()
 {
-    form().FrmAcessos->hide();
+    form().accessLogPage->hide();
     m_f.reset();
 }
 
@@ -162,57 +162,57 @@ void TestGridColumns::resizeWindow(const QSize& size)
 
 void TestGridColumns::openConsole(const QString& sql)
 {
-    form().PageControl1->setCurrentWidget(form().consolePage);
-    form().consolePage->Memo1->setPlainText(sql);
-    form().consolePage->BitBtn8->click();
+    form().pageTabs->setCurrentWidget(form().consolePage);
+    form().consolePage->statementBox->setPlainText(sql);
+    form().consolePage->openButton->click();
     QVERIFY(settle(form().data()));
 }
 
 DbGrid* TestGridColumns::gridNamed(const QString& grid)
 {
     if (grid == QLatin1String("console"))
-        return form().consolePage->DBGrid2;
+        return form().consolePage->resultGrid;
     if (grid == QLatin1String("first page"))
-        return form().firstPage->DBGrid1;
+        return form().firstPage->queryGrid;
     if (grid == QLatin1String("activity monitor"))
-        return form().monitorPage->DBGrid3;
+        return form().monitorPage->clientGrid;
     if (grid == QLatin1String("access log"))
-        return form().FrmAcessos->DBGrid3;
+        return form().accessLogPage->accessGrid;
     if (grid == QLatin1String("recipients"))
         return form().messagesPage->recipients;
     if (grid == QLatin1String("ticket list"))
-        return form().ticketsPage->DBGrid4;
+        return form().ticketsPage->ticketGrid;
     return nullptr;
 }
 
 void TestGridColumns::fill(const QString& grid)
 {
-    form().FrmAcessos->hide();
+    form().accessLogPage->hide();
     if (grid == QLatin1String("console")) {
         openConsole(QStringLiteral("select * from clientes order by cnpj"));
     } else if (grid == QLatin1String("first page")) {
-        form().PageControl1->setCurrentWidget(form().firstPage);
-        form().firstPage->BitBtn6->click();
+        form().pageTabs->setCurrentWidget(form().firstPage);
+        form().firstPage->showMessagesButton->click();
         QTRY_VERIFY(!form().firstPage->isLoading());
     } else if (grid == QLatin1String("activity monitor")) {
         m_f->refresh();
-        form().PageControl1->setCurrentWidget(form().monitorPage);
+        form().pageTabs->setCurrentWidget(form().monitorPage);
     } else if (grid == QLatin1String("access log")) {
-        TFrmAcessos* w = form().FrmAcessos;
+        AccessLogPage* w = form().accessLogPage;
         w->radiocliTodos->setChecked(true);
-        w->DateEdit1->setDate(BoardFixture::kToday.addDays(-1));
-        w->DateEdit2->setDate(BoardFixture::kToday);
-        w->BitBtn1->click();
+        w->fromDateEdit->setDate(BoardFixture::kToday.addDays(-1));
+        w->untilDateEdit->setDate(BoardFixture::kToday);
+        w->listButton->click();
         QTRY_VERIFY(!w->isLoading());
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
     } else if (grid == QLatin1String("recipients")) {
-        form().PageControl1->setCurrentWidget(form().messagesPage);
-        form().messagesPage->BitBtn11->click();
+        form().pageTabs->setCurrentWidget(form().messagesPage);
+        form().messagesPage->loadClientsButton->click();
         QTRY_VERIFY(!form().messagesPage->isLoading());
     } else if (grid == QLatin1String("ticket list")) {
         TicketsPage* page = form().ticketsPage;
-        form().PageControl1->setCurrentWidget(page);
+        form().pageTabs->setCurrentWidget(page);
         page->setFilterPosition(8);
         page->BtnAtualizar1->click();
         QTRY_VERIFY(!page->isLoading());
@@ -345,7 +345,7 @@ void TestGridColumns::spareWidthGoesToWidestText()
         return;
     DbGrid* view = gridNamed(grid);
     if (grid == QLatin1String("access log"))
-        form().FrmAcessos->resize(1800, 700);
+        form().accessLogPage->resize(1800, 700);
     QCoreApplication::processEvents();
     const QString columns = describeColumns(view);
 
@@ -368,7 +368,7 @@ void TestGridColumns::consoleTitlesAreColumnNames()
     const QString sql = QStringLiteral("select estado, data_hora_ult_gerencial_compras, cnpj, razaosocial as nome, "
                                        "ag_atend_texto from clientes order by cnpj");
     openConsole(sql);
-    DbGrid* view = form().consolePage->DBGrid2;
+    DbGrid* view = form().consolePage->resultGrid;
     const QSqlRecord record = m_f->db().exec(sql).record();
     QCOMPARE(view->model()->columnCount(), record.count());
     const QString columns = describeColumns(view);
@@ -391,17 +391,17 @@ void TestGridColumns::ticketListKeepsProblemInView()
     QFETCH(QSize, window);
 
     // The list read while another page is in front (F8), then shown.
-    form().FrmAcessos->hide();
-    form().PageControl1->setCurrentWidget(form().boardPage);
+    form().accessLogPage->hide();
+    form().pageTabs->setCurrentWidget(form().boardPage);
     resizeWindow(window);
     TicketsPage* page = form().ticketsPage;
     page->setFilterPosition(8);
-    page->BtnAtualizar1Click();
+    page->listTickets();
     QTRY_VERIFY(!page->isLoading());
-    form().PageControl1->setCurrentWidget(page);
+    form().pageTabs->setCurrentWidget(page);
     QCoreApplication::processEvents();
 
-    DbGrid* view = page->DBGrid4;
+    DbGrid* view = page->ticketGrid;
     const QHeaderView* header = view->horizontalHeader();
     const int problem = columnTitled(view, QStringLiteral("Problema Reclamado"));
     QVERIFY(problem >= 0);
@@ -417,7 +417,7 @@ void TestGridColumns::widenedColumnKeepsItsWidth()
 {
     resizeWindow(QSize(1366, 768));
     openConsole(QStringLiteral("select * from clientes order by cnpj"));
-    DbGrid* view = form().consolePage->DBGrid2;
+    DbGrid* view = form().consolePage->resultGrid;
     const int column = columnTitled(view, QStringLiteral("nomefantasia"));
     QVERIFY(column >= 0);
     const int widened = view->columnWidth(column) + 150;

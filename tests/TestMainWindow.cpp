@@ -12,11 +12,11 @@
 #include "ErrorLine.h"
 #include "ErrorRecovery.h"
 #include "FirstPage.h"
+#include "MainWindow.h"
 #include "MonitorPage.h"
 #include "SessionWorker.h"
 #include "Settle.h"
 #include "SqlConsolePage.h"
-#include "TForm1.h"
 #include "TestDatabase.h"
 #include "TicketsPage.h"
 
@@ -99,7 +99,7 @@ private:
     std::unique_ptr<TestDatabase> m_db;
     AppConfig m_config;
     AudioLibrary m_audio;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
 };
 
 void TestMainWindow::initTestCase()
@@ -114,7 +114,7 @@ void TestMainWindow::init()
     Dialogs::setScripted(true);
     m_db->exec(QStringLiteral("delete from clientes"));
     m_db->exec(QStringLiteral("delete from tickets"));
-    m_form = std::make_unique<TForm1>(m_config, &m_audio);
+    m_form = std::make_unique<MainWindow>(m_config, &m_audio);
 }
 
 void TestMainWindow::cleanup()
@@ -272,14 +272,14 @@ void TestMainWindow::functionKeys()
         clicks.push_back(std::make_unique<QSignalSpy>(action, &QAction::triggered));
     }
 
-    m_form->PageControl1->setCurrentIndex(startPage);
+    m_form->pageTabs->setCurrentIndex(startPage);
     QLineEdit* edit = focusedEdit();
     QVERIFY(edit);
     KeyRecorder received(edit);
 
     QTest::keyClick(edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
-    QCOMPARE(m_form->PageControl1->currentIndex(), expectedPage);
+    QCOMPARE(m_form->pageTabs->currentIndex(), expectedPage);
     for (int i = 0; i < buttonNames.size(); ++i)
         QCOMPARE(clicks.at(i)->count(), buttonNames.at(i) == button ? 1 : 0);
     // The window only looks at the key: the focused control still gets it.
@@ -316,7 +316,7 @@ void TestMainWindow::clock()
     }
 
     // Wait for a tick that writes the line anew.
-    QLabel* line = m_form->boardPage->lbltopo1;
+    QLabel* line = m_form->boardPage->titleBand;
     line->clear();
     const QDate dayBefore = QDate::currentDate();
     QTRY_VERIFY(!line->text().isEmpty());
@@ -346,7 +346,7 @@ void TestMainWindow::activationSelectsConfiguredProfile()
     QCOMPARE(m_form->data()->profileCode(), QStringLiteral("01"));
 
     // With profile 01, the reconnect of "Testar Conexão" takes the configured names.
-    m_form->firstPage->BitBtn7->click();
+    m_form->firstPage->testConnectionButton->click();
     QVERIFY(settle(m_form->data()));
     QCOMPARE(m_form->boardPage->statusPanel(1)->text(), QString());
     QVERIFY(m_form->data()->programSession->isOpen());
@@ -372,7 +372,7 @@ void TestMainWindow::increaseTimeout()
     QCOMPARE(program->isOpen(), openFirst);
 
     m_db->startStatementLog();
-    m_form->firstPage->Button2->click();
+    m_form->firstPage->raiseTimeoutButton->click();
     QVERIFY(settle(m_form->data()));
     QVERIFY(program->isOpen());
     const qint64 id = program->sessionId();
@@ -398,7 +398,7 @@ void TestMainWindow::testConnectionNamesTheEncryption()
     settings.tlsRequired = true;
     m_form->data()->setSettings(settings);
 
-    m_form->firstPage->BitBtn7->click();
+    m_form->firstPage->testConnectionButton->click();
     QVERIFY(settle(m_form->data()));
 
     const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
@@ -449,7 +449,7 @@ void TestMainWindow::exposedSettingsSaidAtStart()
     QVERIFY2(config.load(path, &error), qPrintable(error));
 
     m_form.reset();
-    m_form = std::make_unique<TForm1>(config, &m_audio);
+    m_form = std::make_unique<MainWindow>(config, &m_audio);
     showUnlocked();
     const QString status = m_form->boardPage->statusPanel(1)->text();
     if (!said) {
@@ -469,17 +469,17 @@ void TestMainWindow::testConnectionReconnectsAndEmptiesGrids()
     insertTickets();
     showUnlocked();
     CentralData* data = m_form->data();
-    readInto(data->ZQuery1, m_db->settings(), QStringLiteral("select * from clientes"));
-    readInto(data->zqueryclientes, m_db->settings(), QStringLiteral("select * from clientes"));
-    readInto(data->zquerytickets, m_db->settings(), QStringLiteral("select * from tickets order by codigo"));
-    QCOMPARE(rows(m_form->firstPage->DBGrid1), 2);
-    QCOMPARE(rows(m_form->monitorPage->DBGrid3), 2);
-    QCOMPARE(rows(m_form->ticketsPage->DBGrid4), 7);
+    readInto(data->sharedQuery, m_db->settings(), QStringLiteral("select * from clientes"));
+    readInto(data->clientsQuery, m_db->settings(), QStringLiteral("select * from clientes"));
+    readInto(data->ticketsQuery, m_db->settings(), QStringLiteral("select * from tickets order by codigo"));
+    QCOMPARE(rows(m_form->firstPage->queryGrid), 2);
+    QCOMPARE(rows(m_form->monitorPage->clientGrid), 2);
+    QCOMPARE(rows(m_form->ticketsPage->ticketGrid), 7);
     QVERIFY(askSession(data->programSession, QStringLiteral("select 1")).isValid());
     const qint64 before = data->programSession->sessionId();
     Dialogs::takeShown();
 
-    m_form->firstPage->BitBtn7->click();
+    m_form->firstPage->testConnectionButton->click();
     QVERIFY(settle(data));
 
     const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
@@ -488,17 +488,17 @@ void TestMainWindow::testConnectionReconnectsAndEmptiesGrids()
     // The test server speaks without TLS, and the message says so.
     QCOMPARE(shown.at(0).text, QStringLiteral("Conexão OK\nConexão sem criptografia (sem TLS)."));
     QVERIFY(data->programSession->isOpen());
-    QCOMPARE(rows(m_form->firstPage->DBGrid1), 0);
-    QCOMPARE(rows(m_form->monitorPage->DBGrid3), 0);
-    QCOMPARE(rows(m_form->ticketsPage->DBGrid4), 0);
-    QVERIFY(!data->ZQuery1->isOpen());
-    QVERIFY(!data->zqueryclientes->isOpen());
-    QVERIFY(!data->zquerytickets->isOpen());
+    QCOMPARE(rows(m_form->firstPage->queryGrid), 0);
+    QCOMPARE(rows(m_form->monitorPage->clientGrid), 0);
+    QCOMPARE(rows(m_form->ticketsPage->ticketGrid), 0);
+    QVERIFY(!data->sharedQuery->isOpen());
+    QVERIFY(!data->clientsQuery->isOpen());
+    QVERIFY(!data->ticketsQuery->isOpen());
     QVERIFY(data->programSession->sessionId() != before);
 
     // Read again, they fill again.
-    readInto(data->ZQuery1, m_db->settings(), QStringLiteral("select * from clientes"));
-    QCOMPARE(rows(m_form->firstPage->DBGrid1), 2);
+    readInto(data->sharedQuery, m_db->settings(), QStringLiteral("select * from clientes"));
+    QCOMPARE(rows(m_form->firstPage->queryGrid), 2);
 }
 
 void TestMainWindow::openingEchoesStatement_data()
@@ -520,23 +520,23 @@ void TestMainWindow::openingEchoesStatement()
     QFETCH(QString, expectedEcho);
     showUnlocked();
     CentralData* data = m_form->data();
-    data->ZQuery1->setSql(QStringLiteral("select cnpj, cidade from clientes"));
-    data->zquerytickets->setSql(QStringLiteral("select * from tickets order by codigo"));
-    data->ZQueryEnviaComando->setSql(QStringLiteral("select 1 as um"));
-    data->zqueryclientes->setSql(QStringLiteral("select * from clientes"));
-    m_form->consolePage->Memo1->setPlainText(QStringLiteral("anterior"));
+    data->sharedQuery->setSql(QStringLiteral("select cnpj, cidade from clientes"));
+    data->ticketsQuery->setSql(QStringLiteral("select * from tickets order by codigo"));
+    data->commandQuery->setSql(QStringLiteral("select 1 as um"));
+    data->clientsQuery->setSql(QStringLiteral("select * from clientes"));
+    m_form->consolePage->statementBox->setPlainText(QStringLiteral("anterior"));
 
     auto* target = data->findChild<Dataset*>(dataset);
     QVERIFY(target);
     // The rows as a session's result hands them over, under the dataset's own statement.
     readInto(target, m_db->settings(), target->sql());
-    QCOMPARE(m_form->consolePage->Memo1->toPlainText(), expectedEcho);
+    QCOMPARE(m_form->consolePage->statementBox->toPlainText(), expectedEcho);
 }
 
 void TestMainWindow::ticketStatusFollowsCurrentTicket_data()
 {
     QTest::addColumn<int>("page");
-    QTest::addColumn<bool>("sharedQueryMoves"); // ZQuery1 moves, the ticket list stays on the ticket
+    QTest::addColumn<bool>("sharedQueryMoves"); // sharedQuery moves, the ticket list stays on the ticket
     QTest::addColumn<int>("ticketRow");
     QTest::addColumn<QString>("expected");
     const QString unchanged = QStringLiteral("6 - Em Atendimento - Tarcilo");
@@ -562,21 +562,21 @@ void TestMainWindow::ticketStatusFollowsCurrentTicket()
     insertTickets();
     showUnlocked();
     CentralData* data = m_form->data();
-    QComboBox* status = m_form->ticketsPage->ComboBox1;
+    QComboBox* status = m_form->ticketsPage->statusCombo;
 
-    m_form->PageControl1->setCurrentIndex(0);
-    readInto(data->zquerytickets, m_db->settings(), QStringLiteral("select * from tickets order by codigo"));
-    readInto(data->ZQuery1, m_db->settings(),
+    m_form->pageTabs->setCurrentIndex(0);
+    readInto(data->ticketsQuery, m_db->settings(), QStringLiteral("select * from tickets order by codigo"));
+    readInto(data->sharedQuery, m_db->settings(),
              QStringLiteral("select cnpj from clientes union all select '1' union all select '2'"));
     if (sharedQueryMoves)
-        data->zquerytickets->moveTo(ticketRow);
+        data->ticketsQuery->moveTo(ticketRow);
 
-    m_form->PageControl1->setCurrentIndex(page);
+    m_form->pageTabs->setCurrentIndex(page);
     status->setCurrentIndex(6);
     if (sharedQueryMoves)
-        data->ZQuery1->moveTo(1);
+        data->sharedQuery->moveTo(1);
     else
-        data->zquerytickets->moveTo(ticketRow);
+        data->ticketsQuery->moveTo(ticketRow);
     QCOMPARE(status->currentText(), expected);
 }
 

@@ -11,13 +11,13 @@
 #include "DbGrid.h"
 #include "Dialogs.h"
 #include "FirstPage.h"
+#include "MainWindow.h"
 #include "MessageDispatch.h"
 #include "MessagesPage.h"
 #include "PageServices.h"
 #include "PasswordHash.h"
 #include "SessionWorker.h"
 #include "Settle.h"
-#include "TForm1.h"
 
 #include <QFile>
 #include <QLabel>
@@ -45,7 +45,7 @@ MessagesPage& page(BoardFixture& f)
 
 Dataset& recipients(BoardFixture& f)
 {
-    return *f.form().data()->zqueryclientes1;
+    return *f.form().data()->recipientsQuery;
 }
 
 QString statusText(BoardFixture& f)
@@ -151,8 +151,8 @@ void TestMessages::loadShowsEveryClient()
     BoardFixture f(QStringLiteral("msg_load"));
     makeRecipients(f);
     f.refresh();
-    QVERIFY(f.form().data()->zqueryclientes->isOpen());
-    page(f).BitBtn11->click();
+    QVERIFY(f.form().data()->clientsQuery->isOpen());
+    page(f).loadClientsButton->click();
     QTRY_VERIFY(!page(f).isLoading());
     QVERIFY(statusText(f).isEmpty());
     QCOMPARE(recipients(f).sql(), QStringLiteral("select * from clientes"));
@@ -160,7 +160,7 @@ void TestMessages::loadShowsEveryClient()
     QCOMPARE(page(f).EditMsgDestino->text(), recipients(f).text(QStringLiteral("cnpj")));
     // The board read its rows on the reader's session: the program's
     // reconnect leaves them shown.
-    QVERIFY(f.form().data()->zqueryclientes->isOpen());
+    QVERIFY(f.form().data()->clientsQuery->isOpen());
 
     // The grid's seven columns, titled with their field names.
     const QAbstractItemModel* model = page(f).recipients->model();
@@ -175,7 +175,7 @@ void TestMessages::loadEmptyTableKeepsDestination()
 {
     BoardFixture f(QStringLiteral("msg_empty"));
     page(f).EditMsgDestino->setText(QStringLiteral("digitado"));
-    page(f).BitBtn11->click();
+    page(f).loadClientsButton->click();
     QTRY_VERIFY(!page(f).isLoading());
     QVERIFY(recipients(f).isOpen());
     QCOMPARE(recipients(f).recordCount(), 0);
@@ -201,15 +201,15 @@ void TestMessages::search()
     QFETCH(QString, destination);
     BoardFixture f(QStringLiteral("msg_search"));
     makeRecipients(f);
-    page(f).BitBtn11->click();
+    page(f).loadClientsButton->click();
     QTRY_VERIFY(!page(f).isLoading());
     // Start from the last row, so that a match on the first one shows as a move.
     recipients(f).moveTo(3);
-    page(f).LabeledEdit11->setText(QStringLiteral("nada assim"));
+    page(f).clientSearchEdit->setText(QStringLiteral("nada assim"));
     page(f).EditMsgDestino->setText(QStringLiteral("digitado"));
     const int before = recipients(f).recNo();
 
-    page(f).LabeledEdit11->setText(text);
+    page(f).clientSearchEdit->setText(text);
     QCOMPARE(page(f).EditMsgDestino->text(), destination);
     if (destination == QLatin1String("digitado"))
         QCOMPARE(recipients(f).recNo(), before);
@@ -223,7 +223,7 @@ void TestMessages::searchBeforeLoadDoesNothing()
     BoardFixture f(QStringLiteral("msg_search_closed"));
     makeRecipients(f);
     page(f).EditMsgDestino->setText(QStringLiteral("digitado"));
-    page(f).LabeledEdit11->setText(QStringLiteral("ABC LTDA"));
+    page(f).clientSearchEdit->setText(QStringLiteral("ABC LTDA"));
     QCOMPARE(page(f).EditMsgDestino->text(), QStringLiteral("digitado"));
     QVERIFY(!recipients(f).isOpen());
     QVERIFY(statusText(f).isEmpty());
@@ -235,7 +235,7 @@ void TestMessages::destinationFollowsCurrentRow()
 {
     BoardFixture f(QStringLiteral("msg_follow"));
     makeRecipients(f);
-    page(f).BitBtn11->click();
+    page(f).loadClientsButton->click();
     QTRY_VERIFY(!page(f).isLoading());
     page(f).EditMsgDestino->setText(QStringLiteral("99.999.999/0001-99"));
     // A click on another row of the grid.
@@ -251,12 +251,12 @@ void TestMessages::marksCoverClientsNotInList()
     makeRecipients(f);
     f.db().exec(QStringLiteral("update clientes set sel_msg = null where cnpj = '1'"));
     f.db().exec(QStringLiteral("update clientes set sel_msg = 2 where cnpj = '2'"));
-    page(f).BitBtn11->click();
+    page(f).loadClientsButton->click();
     QTRY_VERIFY(!page(f).isLoading());
     // A client that arrives after the list was loaded.
     f.insertClient(QStringLiteral("5"), {{QStringLiteral("sel_msg"), 7}});
 
-    page(f).BitBtn12->click();
+    page(f).markAllButton->click();
     QTRY_VERIFY(!page(f).isLoading());
     QVERIFY(statusText(f).isEmpty());
     QCOMPARE(f.db().scalar("select count(*) from clientes where sel_msg = 1").toInt(), 5);
@@ -267,7 +267,7 @@ void TestMessages::marksCoverClientsNotInList()
         QCOMPARE(recipients(f).text(r, recipients(f).fieldIndex(QStringLiteral("sel_msg"))), QStringLiteral("1"));
 
     f.insertClient(QStringLiteral("6"), {{QStringLiteral("sel_msg"), 1}});
-    page(f).BitBtn14->click();
+    page(f).unmarkAllButton->click();
     QTRY_VERIFY(!page(f).isLoading());
     QCOMPARE(f.db().scalar("select count(*) from clientes where sel_msg = 0").toInt(), 6);
     QCOMPARE(f.db().scalar("select count(*) from clientes where sel_msg is null or sel_msg <> 0").toInt(), 0);
@@ -308,7 +308,7 @@ void TestMessages::sendWithoutAttachment()
 {
     BoardFixture f(QStringLiteral("msg_send"));
     QVERIFY(f.showBoard());
-    f.form().PageControl1->setCurrentWidget(&page(f));
+    f.form().pageTabs->setCurrentWidget(&page(f));
     page(f).dispatch().setClock([] { return QDateTime(QDate(2024, 5, 1), QTime(14, 5, 9)); });
     page(f).EditMsgDestino->setText(QStringLiteral("123"));
     page(f).MemoMensagemEnviar->setPlainText(QStringLiteral("Bom dia\nAtualize o sistema"));
@@ -341,7 +341,7 @@ void TestMessages::sendWithoutAttachment()
     QCOMPARE(page(f).EditMsgDestino->text(), QStringLiteral("123"));
     QCOMPARE(page(f).EditMsgIdentificacao->text(), QStringLiteral("31.742.865/0001-09"));
     // The shared query holds the row just written, and the console box its statement.
-    Dataset* shared = f.form().data()->ZQuery1;
+    Dataset* shared = f.form().data()->sharedQuery;
     QCOMPARE(shared->recordCount(), 1);
     QCOMPARE(shared->text(QStringLiteral("id_msg")), QStringLiteral("1"));
     QCOMPARE(f.form().services()->commands()->statement(), QStringLiteral("select * from mensagem\nwhere 1=2"));
@@ -440,7 +440,7 @@ void TestMessages::sendTwiceWithAttachment()
     QCOMPARE(history.count(QStringLiteral("Segue o instalador \\ 'novo'")), 2);
     QVERIFY(history.at(1).startsWith(QStringLiteral("Você enviou para: ") + cnpj + QStringLiteral(" - ")));
     // The shared query shows the attachment by its size and does not keep the bytes.
-    Dataset* shared = f.form().data()->ZQuery1;
+    Dataset* shared = f.form().data()->sharedQuery;
     QCOMPARE(shared->text(QStringLiteral("anexo")), QStringLiteral("(anexo, 3,0 MB)"));
     QCOMPARE(page(f).EditEndanexo->text(), path);
 }
@@ -501,7 +501,7 @@ void TestMessages::sendFailures()
     QVERIFY2(statusText(f).startsWith(QStringLiteral("Erro: ")) && statusText(f).size() > 6, qPrintable(statusText(f)));
     QCOMPARE(f.db().scalar("select count(*) from mensagem").toInt(), 0);
     QCOMPARE(page(f).MemoHistoricoMensagens->toPlainText(), QStringLiteral("Histórico:"));
-    QVERIFY(f.form().Timer1->isActive());
+    QVERIFY(f.form().refreshTimer->isActive());
     // No lock is left behind: another monitor sends at once.
     if (failure != QLatin1String("refused")) {
         CentralData data;
@@ -788,10 +788,10 @@ void TestMessages::showMessagesGivesAttachmentSizes()
                                "'08:00:00', 'origem')"));
     f.db().exec(QStringLiteral("insert into mensagem (id_msg, cnpj) values (3, '789')"));
 
-    f.form().firstPage->BitBtn6->click();
+    f.form().firstPage->showMessagesButton->click();
     QTRY_VERIFY(!f.form().firstPage->isLoading());
     QVERIFY2(statusText(f).isEmpty(), qPrintable(statusText(f)));
-    Dataset* shared = f.form().data()->ZQuery1;
+    Dataset* shared = f.form().data()->sharedQuery;
     QCOMPARE(shared->fieldNames(), QStringList({"id_msg", "cnpj", "mensagem", "leu", "tipo", "nomeanexo", "anexo",
                                                 "data_envio", "hora_envio", "cnpj_origem"}));
     QCOMPARE(shared->recordCount(), 3);
@@ -804,7 +804,7 @@ void TestMessages::showMessagesGivesAttachmentSizes()
     QCOMPARE(shared->text(QStringLiteral("mensagem")), QStringLiteral("com anexo"));
     QCOMPARE(shared->text(QStringLiteral("data_envio")), QStringLiteral("01/05/2024"));
     QCOMPARE(shared->text(QStringLiteral("hora_envio")), QStringLiteral("14:05:09"));
-    QCOMPARE(f.form().firstPage->DBGrid1->model()->rowCount(), 3);
+    QCOMPARE(f.form().firstPage->queryGrid->model()->rowCount(), 3);
     QCOMPARE(f.form().services()->commands()->statement(), shared->sql());
 }
 
@@ -812,9 +812,9 @@ void TestMessages::showMessagesGateRefuses()
 {
     BoardFixture f(QStringLiteral("msg_show_gate"));
     f.db().exec(QStringLiteral("insert into mensagem (id_msg, cnpj) values (1, '123')"));
-    f.form().firstPage->BitBtn6->click();
+    f.form().firstPage->showMessagesButton->click();
     QTRY_VERIFY(!f.form().firstPage->isLoading());
-    QCOMPARE(f.form().data()->ZQuery1->recordCount(), 1);
+    QCOMPARE(f.form().data()->sharedQuery->recordCount(), 1);
     const qint64 before =
         askSession(f.form().data()->programSession, QStringLiteral("select connection_id()")).toLongLong();
     f.db().exec(QStringLiteral("insert into mensagem (id_msg, cnpj) values (2, '456')"));
@@ -824,7 +824,7 @@ void TestMessages::showMessagesGateRefuses()
     f.form().gate().setAccessPassword(other);
     Dialogs::takeShown();
     Dialogs::queueAnswer(true, QStringLiteral("ERRADA"));
-    f.form().firstPage->BitBtn6->click();
+    f.form().firstPage->showMessagesButton->click();
     QTRY_VERIFY(!f.form().firstPage->isLoading());
 
     const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
@@ -834,7 +834,7 @@ void TestMessages::showMessagesGateRefuses()
     // Ended before the reconnect: same connection, the grid keeps what it showed.
     QVERIFY(f.form().data()->programSession->isOpen());
     QCOMPARE(f.form().data()->programSession->sessionId(), before);
-    QCOMPARE(f.form().data()->ZQuery1->recordCount(), 1);
+    QCOMPARE(f.form().data()->sharedQuery->recordCount(), 1);
 }
 
 QTEST_MAIN(TestMessages)

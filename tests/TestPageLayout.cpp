@@ -4,7 +4,7 @@
 // controls grow with it, and no control lies outside the page or its parent.
 #include "BoardFixture.h"
 #include "DbGrid.h"
-#include "TForm1.h"
+#include "MainWindow.h"
 #include "TicketsPage.h"
 
 #include <QAbstractScrollArea>
@@ -70,9 +70,9 @@ void TestPageLayout::initTestCase()
     m_fixture->insertClient(QStringLiteral("11.222.333/0001-81"));
     m_fixture->insertTicket(QStringLiteral("11.222.333/0001-81"), 0);
     TicketsPage* tickets = m_fixture->form().ticketsPage;
-    tickets->BtnAtualizar1Click();
+    tickets->listTickets();
     QTRY_VERIFY(!tickets->isLoading());
-    QCOMPARE(tickets->DBGrid4->model()->rowCount(), 1);
+    QCOMPARE(tickets->ticketGrid->model()->rowCount(), 1);
 }
 
 void TestPageLayout::cleanupTestCase()
@@ -100,7 +100,7 @@ void TestPageLayout::pagesFollowTheWindow_data()
 
 void TestPageLayout::checkAt(QWidget* page, const QSize& size, const QStringList& names, QHash<QString, QSize>* sizes)
 {
-    TForm1& form = m_fixture->form();
+    MainWindow& form = m_fixture->form();
     form.resize(size);
     QTRY_COMPARE(form.size(), size);
     QCoreApplication::processEvents();
@@ -149,10 +149,10 @@ void TestPageLayout::pagesFollowTheWindow()
     QFETCH(QStringList, widening);
     QFETCH(QStringList, filled);
 
-    TForm1& form = m_fixture->form();
-    auto* shown = form.PageControl1->findChild<QWidget*>(page);
+    MainWindow& form = m_fixture->form();
+    auto* shown = form.pageTabs->findChild<QWidget*>(page);
     QVERIFY(shown);
-    form.PageControl1->setCurrentWidget(shown);
+    form.pageTabs->setCurrentWidget(shown);
 
     const QStringList names = growing + widening;
     QHash<QString, QSize> small;

@@ -5,9 +5,9 @@
 #include "BoardFixture.h"
 #include "BoardPage.h"
 #include "CentralData.h"
+#include "MainWindow.h"
 #include "SessionWorker.h"
 #include "Settle.h"
-#include "TForm1.h"
 #include "TestDatabase.h"
 
 #include <QCheckBox>

@@ -1,6 +1,7 @@
 // The requests of the pages to the sessions they share: a page's Cancelar
 // stops its own requests and no other page's, and a result handler that
 // opens a window holds no request behind it.
+#include "AccessLogPage.h"
 #include "BoardFixture.h"
 #include "BoardPage.h"
 #include "BoardView.h"
@@ -10,13 +11,12 @@
 #include "Dataset.h"
 #include "Dialogs.h"
 #include "FirstPage.h"
+#include "MainWindow.h"
 #include "PageServices.h"
 #include "RawSession.h"
 #include "SelectedClient.h"
 #include "SessionWorker.h"
 #include "Settle.h"
-#include "TForm1.h"
-#include "TFrmAcessos.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -65,13 +65,13 @@ void TestSessionRequests::boardCancelLeavesOtherPagesRequests()
             locking.exec(QStringLiteral("unlock tables"));
             lock.close();
         });
-        f.form().firstPage->BitBtn6->click();
+        f.form().firstPage->showMessagesButton->click();
         QTRY_COMPARE(f.db()
                          .scalar(QStringLiteral("select count(*) from information_schema.processlist "
                                                 "where info like '%mensagem%' and state like '%lock%'"))
                          .toInt(),
                      1);
-        f.form().PageControl1->setCurrentWidget(&f.board());
+        f.form().pageTabs->setCurrentWidget(&f.board());
         f.board().BtnAtualizar->click();
         QVERIFY(f.board().isRefreshing());
 
@@ -87,7 +87,7 @@ void TestSessionRequests::boardCancelLeavesOtherPagesRequests()
 
     // The messages arrive with their sizes; the board read nothing.
     QTRY_VERIFY_WITH_TIMEOUT(!f.form().firstPage->isLoading(), 30000);
-    Dataset* shared = f.form().data()->ZQuery1;
+    Dataset* shared = f.form().data()->sharedQuery;
     QCOMPARE(shared->recordCount(), 1);
     QCOMPARE(shared->text(0, shared->fieldIndex(QStringLiteral("anexo"))), QStringLiteral("(anexo, 0,3 MB)"));
     QVERIFY(f.form().firstPage->findChild<QLabel*>(QStringLiteral("lblaguarde"))->text().isEmpty());
@@ -108,17 +108,17 @@ void TestSessionRequests::accessLogWindowHoldsNoQueue()
     // Should the window hold an event loop of its own, it is closed after a while, and the test fails.
     QTimer closer;
     closer.setSingleShot(true);
-    connect(&closer, &QTimer::timeout, f.form().FrmAcessos, &QWidget::close);
+    connect(&closer, &QTimer::timeout, f.form().accessLogPage, &QWidget::close);
     closer.start(5000);
-    f.form().FrmAcessos->MostrarAcessos1Click(QStringLiteral("11.111.111/0001-11"));
+    f.form().accessLogPage->showClientAccesses(QStringLiteral("11.111.111/0001-11"));
     f.board().BtnAtualizar->click();
-    QTRY_VERIFY_WITH_TIMEOUT(f.form().FrmAcessos->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.form().accessLogPage->isVisible(), 10000);
     // Not a nested event loop: the refresh finishes while the window is open.
     QTRY_VERIFY_WITH_TIMEOUT(!f.board().isRefreshing(), 10000);
     QCOMPARE(f.board().boardView()->boxCount(), 1);
-    QVERIFY(f.form().FrmAcessos->isVisible());
+    QVERIFY(f.form().accessLogPage->isVisible());
     closer.stop();
-    f.form().FrmAcessos->close();
+    f.form().accessLogPage->close();
     Dialogs::setScripted(true);
 }
 
@@ -256,7 +256,7 @@ void TestSessionRequests::consoleOpenedAgainWhileRunning()
     QVERIFY(clicked.elapsed() < 100);
     QVERIFY(settle(f.form().data()));
     QCOMPARE(f.board().statusPanel(1)->text(), QString());
-    Dataset* shared = f.form().data()->ZQuery1;
+    Dataset* shared = f.form().data()->sharedQuery;
     QVERIFY(shared->isOpen());
     QCOMPARE(shared->fieldNames(), QStringList{QStringLiteral("segundo")});
     QCOMPARE(shared->value(0, 0).toInt(), 2);

@@ -16,11 +16,11 @@
 #include "ErrorRecovery.h"
 #include "FileUpdateGuide.h"
 #include "FirstPage.h"
+#include "MainWindow.h"
 #include "PageServices.h"
 #include "SessionWorker.h"
 #include "Settle.h"
 #include "SqlConsolePage.h"
-#include "TForm1.h"
 #include "TicketsPage.h"
 
 #include <QApplication>
@@ -71,10 +71,10 @@ private:
         return id.isValid() ? id.toLongLong() : -1;
     }
     SqlConsolePage* page() const { return m_f->form().consolePage; }
-    DbGrid* grid() const { return page()->DBGrid2; }
+    DbGrid* grid() const { return page()->resultGrid; }
     DatasetModel* model() const { return grid()->datasetModel(); }
-    Dataset* shared() const { return m_f->form().data()->ZQuery1; }
-    QString box() const { return page()->Memo1->toPlainText(); }
+    Dataset* shared() const { return m_f->form().data()->sharedQuery; }
+    QString box() const { return page()->statementBox->toPlainText(); }
     QString statusError() const { return m_f->board().statusPanel(1)->text(); }
     // Statements run off the window's thread: the test waits as the user does.
     void waitForConsole() { QVERIFY(settle(m_f->form().data())); }
@@ -85,8 +85,8 @@ private:
     }
     void openSql(const QString& sql)
     {
-        page()->Memo1->setPlainText(sql);
-        click(page()->BitBtn8);
+        page()->statementBox->setPlainText(sql);
+        click(page()->openButton);
     }
     int column(const QString& name) const { return shared()->fieldIndex(name); }
     // Types into a cell of the console grid as the user does; true when the
@@ -138,13 +138,13 @@ void TestSqlConsole::cleanup()
 
 void TestSqlConsole::abrirFillsBothGrids()
 {
-    QCOMPARE(m_f->form().PageControl1->tabText(1), QStringLiteral("Executar Comandos SQL no Banco [F2]"));
-    QCOMPARE(page()->BitBtn8->text(), QStringLiteral("Abrir"));
+    QCOMPARE(m_f->form().pageTabs->tabText(1), QStringLiteral("Executar Comandos SQL no Banco [F2]"));
+    QCOMPARE(page()->openButton->text(), QStringLiteral("Abrir"));
     QCOMPARE(page()->btnexecutarsql->text(), QStringLiteral("Executar"));
-    QCOMPARE(page()->BitBtn16->text(), QStringLiteral("Acessar Tabela de Arquivos"));
-    QCOMPARE(page()->BitBtn17->text(), QStringLiteral("Acessar Tabela Brisalto"));
+    QCOMPARE(page()->filesTableButton->text(), QStringLiteral("Acessar Tabela de Arquivos"));
+    QCOMPARE(page()->brisaltoTableButton->text(), QStringLiteral("Acessar Tabela Brisalto"));
     m_f->refresh();
-    QVERIFY(m_f->form().data()->zqueryclientes->isOpen());
+    QVERIFY(m_f->form().data()->clientsQuery->isOpen());
 
     openSql(QStringLiteral("select * from clientes order by cnpj"));
 
@@ -153,30 +153,30 @@ void TestSqlConsole::abrirFillsBothGrids()
     QCOMPARE(model()->columnCount(), m_f->db().exec(QStringLiteral("select * from clientes")).record().count());
     QCOMPARE(model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("cnpj"));
     QCOMPARE(model()->index(1, column(QStringLiteral("nomefantasia"))).data().toString(), QStringLiteral("Loja Vinte"));
-    QCOMPARE(m_f->form().firstPage->DBGrid1->model()->rowCount(), 2);
+    QCOMPARE(m_f->form().firstPage->queryGrid->model()->rowCount(), 2);
     QCOMPARE(page()->lblregistros->text(), QStringLiteral("2 registro(s)"));
     // "Abrir" renews the console's own session; the board's result set, on
     // the program's session, stays as it was.
-    QVERIFY(m_f->form().data()->zqueryclientes->isOpen());
+    QVERIFY(m_f->form().data()->clientsQuery->isOpen());
     QVERIFY(statusError().isEmpty());
 }
 
 void TestSqlConsole::executarRunsCommand()
 {
     m_f->refresh();
-    page()->Memo1->setPlainText(QStringLiteral("update clientes set telefone = '123'\nwhere cnpj = '10'"));
+    page()->statementBox->setPlainText(QStringLiteral("update clientes set telefone = '123'\nwhere cnpj = '10'"));
     click(page()->btnexecutarsql);
     QCOMPARE(Dialogs::takeShown().size(), 0);
     QCOMPARE(m_f->db().scalar(QStringLiteral("select telefone from clientes where cnpj = '10'")).toString(),
              QStringLiteral("123"));
     QCOMPARE(box(), QStringLiteral("update clientes set telefone = '123'\nwhere cnpj = '10'"));
-    Dataset* clients = m_f->form().data()->zqueryclientes;
+    Dataset* clients = m_f->form().data()->clientsQuery;
     QVERIFY(clients->isOpen());
     QVERIFY(clients->locate(QStringLiteral("cnpj"), QStringLiteral("10")));
     QCOMPARE(clients->text(QStringLiteral("telefone")), QStringLiteral("123"));
 
     // A statement that changes no row reports nothing either.
-    page()->Memo1->setPlainText(QStringLiteral("update clientes set telefone = '1' where cnpj = 'nada'"));
+    page()->statementBox->setPlainText(QStringLiteral("update clientes set telefone = '1' where cnpj = 'nada'"));
     click(page()->btnexecutarsql);
     QCOMPARE(Dialogs::takeShown().size(), 0);
     QVERIFY(statusError().isEmpty());
@@ -223,7 +223,7 @@ void TestSqlConsole::changeOfEveryRowConfirmed()
     Dialogs::takeShown();
     if (!shown.isEmpty())
         Dialogs::queueAnswer(answer);
-    page()->Memo1->setPlainText(statement);
+    page()->statementBox->setPlainText(statement);
     click(page()->btnexecutarsql);
     const QList<Dialogs::ShownDialog> dialogs = Dialogs::takeShown();
     if (shown.isEmpty()) {
@@ -291,9 +291,9 @@ void TestSqlConsole::failures()
         settings.password = QStringLiteral("errada");
     data->setSettings(settings);
     QSignalSpy recovered(ErrorRecovery::instance(), &ErrorRecovery::handled);
-    page()->Memo1->setPlainText(statement);
+    page()->statementBox->setPlainText(statement);
 
-    click(button == QLatin1String("Abrir") ? page()->BitBtn8 : page()->btnexecutarsql);
+    click(button == QLatin1String("Abrir") ? page()->openButton : page()->btnexecutarsql);
 
     QCOMPARE(recovered.count(), 1);
     QVERIFY2(statusError().startsWith(QLatin1String("Erro: ")) && statusError().contains(errorFragment),
@@ -311,8 +311,8 @@ void TestSqlConsole::failures()
 
 void TestSqlConsole::brisaltoTable()
 {
-    page()->Memo1->setPlainText(QStringLiteral("qualquer coisa"));
-    click(page()->BitBtn17);
+    page()->statementBox->setPlainText(QStringLiteral("qualquer coisa"));
+    click(page()->brisaltoTableButton);
     QCOMPARE(box(), QStringLiteral("select * from brisalto"));
     QCOMPARE(model()->rowCount(), 2);
     QVERIFY(model()->flags(model()->index(0, 1)) & Qt::ItemIsEditable);
@@ -322,7 +322,7 @@ void TestSqlConsole::fileUpdateGuide()
 {
     m_f->db().exec(QStringLiteral("insert into arquivos (nome_arquivo) values ('a.exe'), ('b.dll')"));
     for (int press = 0; press < 2; ++press) {
-        click(page()->BitBtn16);
+        click(page()->filesTableButton);
         const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().text,
@@ -346,16 +346,16 @@ void TestSqlConsole::fileUpdateGuide()
     }
     // "Abrir" now sends the guide along, which the server rejects.
     QSignalSpy recovered(ErrorRecovery::instance(), &ErrorRecovery::handled);
-    click(page()->BitBtn8);
+    click(page()->openButton);
     QCOMPARE(recovered.count(), 1);
 }
 
 void TestSqlConsole::fileUpdateGuideFailure()
 {
     m_f->db().exec(QStringLiteral("drop table arquivos"));
-    page()->Memo1->setPlainText(QStringLiteral("antes"));
+    page()->statementBox->setPlainText(QStringLiteral("antes"));
     QSignalSpy recovered(ErrorRecovery::instance(), &ErrorRecovery::handled);
-    click(page()->BitBtn16);
+    click(page()->filesTableButton);
     QCOMPARE(recovered.count(), 1);
     QCOMPARE(Dialogs::takeShown().size(), 0);
     QCOMPARE(box(), QStringLiteral("select * from arquivos"));
@@ -619,7 +619,7 @@ void TestSqlConsole::consoleHasItsOwnSession()
     QFETCH(QString, expected);
     SessionWorker* program = m_f->form().data()->programSession;
     QVERIFY(askSession(program, QStringLiteral("select 1")).isValid());
-    page()->Memo1->setPlainText(typed);
+    page()->statementBox->setPlainText(typed);
     click(page()->btnexecutarsql);
     QVERIFY2(statusError().isEmpty(), qPrintable(statusError()));
 
@@ -627,7 +627,7 @@ void TestSqlConsole::consoleHasItsOwnSession()
     QCOMPARE(program->sessionState().characterSet, QStringLiteral("utf8mb4"));
     // The board reads on as before.
     m_f->refresh();
-    QCOMPARE(m_f->form().data()->zqueryclientes->recordCount(), 2);
+    QCOMPARE(m_f->form().data()->clientsQuery->recordCount(), 2);
 }
 
 void TestSqlConsole::programSessionNeverReachesConsole()
@@ -664,12 +664,12 @@ void TestSqlConsole::fewSessionsThatRecover()
     auto sessions = [&] {
         return m_f->db().scalar(mine).toInt();
     };
-    TForm1& form = m_f->form();
+    MainWindow& form = m_f->form();
     m_f->refresh();
     form.ticketsPage->setFilterPosition(8);
     form.ticketsPage->BtnAtualizar1->click();
     QTRY_VERIFY(!form.ticketsPage->isLoading());
-    form.firstPage->BitBtn6->click();
+    form.firstPage->showMessagesButton->click();
     QTRY_VERIFY(!form.data()->readerSession->isBusy());
     QVERIFY2(statusError().isEmpty(), qPrintable(statusError()));
     QVERIFY2(sessions() <= 2, qPrintable(QString::number(sessions())));
@@ -723,12 +723,12 @@ void TestSqlConsole::cancelStopsStatement()
     QFETCH(QString, button);
     QFETCH(QString, how);
     m_f->form().show();
-    m_f->form().PageControl1->setCurrentWidget(page());
+    m_f->form().pageTabs->setCurrentWidget(page());
     openSql(QStringLiteral("select * from brisalto order by codigo"));
     QCOMPARE(model()->rowCount(), 2);
 
-    page()->Memo1->setPlainText(QStringLiteral("select sleep(30)"));
-    (button == QLatin1String("Abrir") ? page()->BitBtn8 : page()->btnexecutarsql)->click();
+    page()->statementBox->setPlainText(QStringLiteral("select sleep(30)"));
+    (button == QLatin1String("Abrir") ? page()->openButton : page()->btnexecutarsql)->click();
     QVERIFY(m_f->form().services()->commands()->isRunning());
     QTRY_VERIFY(page()->btnCancelar->isVisible());
     // The window goes on while the server works.
@@ -740,9 +740,9 @@ void TestSqlConsole::cancelStopsStatement()
     QElapsedTimer waited;
     waited.start();
     if (how == QLatin1String("Esc")) {
-        page()->Memo1->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), page()->Memo1);
-        QTest::keyClick(page()->Memo1, Qt::Key_Escape);
+        page()->statementBox->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), page()->statementBox);
+        QTest::keyClick(page()->statementBox, Qt::Key_Escape);
     } else
         page()->btnCancelar->click();
     QTRY_VERIFY_WITH_TIMEOUT(!m_f->form().services()->commands()->isRunning(), 5000);

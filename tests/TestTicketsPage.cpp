@@ -12,11 +12,11 @@
 #include "Dialogs.h"
 #include "ErrorLine.h"
 #include "ErrorRecovery.h"
+#include "MainWindow.h"
 #include "PageServices.h"
 #include "SelectedClient.h"
 #include "SessionWorker.h"
 #include "Settle.h"
-#include "TForm1.h"
 #include "TicketFilter.h"
 #include "TicketListColumns.h"
 #include "TicketsPage.h"
@@ -120,7 +120,7 @@ private slots:
 
 private:
     TicketsPage* page() { return m_f->form().ticketsPage; }
-    Dataset* tickets() { return m_f->form().data()->zquerytickets; }
+    Dataset* tickets() { return m_f->form().data()->ticketsQuery; }
     // A ticket with every column given.
     void insertTicket(int codigo, const QString& cnpj, const QVariant& status, const QVariant& idSuporte = {},
                       const QVariant& obs = {});
@@ -190,7 +190,7 @@ int TestTicketsPage::agAtend(const QString& cnpj)
 
 void TestTicketsPage::load(int position, const QString& cnpj)
 {
-    m_f->form().PageControl1->setCurrentWidget(page());
+    m_f->form().pageTabs->setCurrentWidget(page());
     page()->setFilterPosition(position);
     page()->editcnpjfiltro->setText(cnpj);
     page()->BtnAtualizar1->click();
@@ -211,7 +211,7 @@ int TestTicketsPage::listColumn(const QString& field)
 QList<int> TestTicketsPage::listedCodes()
 {
     QList<int> codes;
-    QAbstractItemModel* model = page()->DBGrid4->model();
+    QAbstractItemModel* model = page()->ticketGrid->model();
     const int column = listColumn(QStringLiteral("codigo"));
     for (int row = 0; row < model->rowCount(); ++row)
         codes << model->index(row, column).data().toInt();
@@ -220,7 +220,7 @@ QList<int> TestTicketsPage::listedCodes()
 
 void TestTicketsPage::selectRow(int row)
 {
-    DbGrid* grid = page()->DBGrid4;
+    DbGrid* grid = page()->ticketGrid;
     const QModelIndex index = grid->model()->index(row, listColumn(QStringLiteral("codigo")));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
     settleSessions();
@@ -237,7 +237,7 @@ QStringList TestTicketsPage::messages()
 
 void TestTicketsPage::pageControls()
 {
-    QCOMPARE(m_f->form().PageControl1->tabText(m_f->form().PageControl1->indexOf(page())),
+    QCOMPARE(m_f->form().pageTabs->tabText(m_f->form().pageTabs->indexOf(page())),
              QStringLiteral("Tikets de Atendimento [F7]"));
     QStringList radios;
     for (QAbstractButton* button : page()->statusButtons->buttons())
@@ -247,34 +247,35 @@ void TestTicketsPage::pageControls()
     QCOMPARE(radios.at(5), QStringLiteral("5 - Em Atendimento - Valmiro"));
     QCOMPARE(radios.at(7), QStringLiteral("7 - Atendido pelo [SISTEMA]"));
     QStringList editor;
-    for (int i = 0; i < page()->ComboBox1->count(); ++i)
-        editor << page()->ComboBox1->itemText(i);
+    for (int i = 0; i < page()->statusCombo->count(); ++i)
+        editor << page()->statusCombo->itemText(i);
     QCOMPARE(editor.size(), 9);
     QCOMPARE(editor.at(5), QStringLiteral("5 - Em Atendimento - Zuleno"));
     QCOMPARE(editor.at(6), QStringLiteral("6 - Em Atendimento - Tarcilo"));
     QCOMPARE(editor.at(7), QStringLiteral("7 - Em Atendimento - Valmiro"));
     for (int code : {0, 1, 2, 3, 4, 8})
         QCOMPARE(editor.at(code), radios.at(code));
-    QCOMPARE(page()->ComboBox1->currentIndex(), 0);
-    QCOMPARE(page()->Label32->text(), QStringLiteral("1 = Quirino, 2 = Oderico, 3 = Livre, 4 = Livre, 5 = Valmiro"));
-    QVERIFY(!page()->DBEdit12->isVisible());
+    QCOMPARE(page()->statusCombo->currentIndex(), 0);
+    QCOMPARE(page()->attendantLegend->text(),
+             QStringLiteral("1 = Quirino, 2 = Oderico, 3 = Livre, 4 = Livre, 5 = Valmiro"));
+    QVERIFY(!page()->statusEdit->isVisible());
     QCOMPARE(page()->BtnAtualizar1->text(), QStringLiteral("A&tualizar [F8]"));
-    QCOMPARE(page()->BitBtn9->text(), QStringLiteral("Gravar Ticket [F9]"));
-    QCOMPARE(page()->BitBtn10->text(), QStringLiteral("Finalizar Atendimento [F10]"));
+    QCOMPARE(page()->saveTicketButton->text(), QStringLiteral("Gravar Ticket [F9]"));
+    QCOMPARE(page()->closeTicketButton->text(), QStringLiteral("Finalizar Atendimento [F10]"));
 
     insertTicket(1, kAzul, 0);
     load(8);
     QCOMPARE(page()->listColumns->visibleTitles(),
              QStringList({"Ticket", "cnpj", "Nome da Empresa", "Data", "Hora", "Problema Reclamado"}));
-    const QHeaderView* header = page()->DBGrid4->horizontalHeader();
+    const QHeaderView* header = page()->ticketGrid->horizontalHeader();
     // A time of day shows whole (the columns' widths follow their contents).
-    QVERIFY(header->sectionSize(listColumn("hora")) >= page()->DBGrid4->fontMetrics().horizontalAdvance("00:00:00"));
+    QVERIFY(header->sectionSize(listColumn("hora")) >= page()->ticketGrid->fontMetrics().horizontalAdvance("00:00:00"));
     // No colouring by status.
-    const QModelIndex cell = page()->DBGrid4->model()->index(0, 0);
+    const QModelIndex cell = page()->ticketGrid->model()->index(0, 0);
     QVERIFY(!cell.data(Qt::BackgroundRole).isValid());
     QVERIFY(!cell.data(Qt::ForegroundRole).isValid());
     // Dates in the regional short format.
-    QCOMPARE(page()->DBGrid4->model()->index(0, listColumn("data")).data().toString(), QStringLiteral("02/03/2024"));
+    QCOMPARE(page()->ticketGrid->model()->index(0, listColumn("data")).data().toString(), QStringLiteral("02/03/2024"));
 }
 
 void TestTicketsPage::filter_data()
@@ -363,28 +364,28 @@ void TestTicketsPage::editorShowsCurrentTicket()
                                   "'16:20:00' where codigo = 1"));
     insertTicket(2, kVerde, 7);
     load(8);
-    QCOMPARE(page()->DBEdit1->text(), QStringLiteral("Empresa ") + kAzul);
-    QCOMPARE(page()->DBEdit2->text(), kAzul);
-    QCOMPARE(page()->DBEdit3->text(), QStringLiteral("02/03/2024"));
-    QCOMPARE(page()->DBEdit4->text(), QStringLiteral("09:30:00"));
-    QCOMPARE(page()->DBEdit5->text(), QStringLiteral("Maria"));
-    QCOMPARE(page()->DBEdit6->text(), QStringLiteral("(41) 9999-0000"));
-    QCOMPARE(page()->DBEdit7->text(), QStringLiteral("maria@loja.com.br"));
-    QCOMPARE(page()->DBMemo1->toPlainText(), QStringLiteral("Problema 1\nsegunda linha"));
-    QCOMPARE(page()->DBEdit9->text(), QStringLiteral("2"));
-    QCOMPARE(page()->DBMemo2->toPlainText(), QStringLiteral("Trocado o cabo"));
-    QCOMPARE(page()->DBEdit10->text(), QStringLiteral("09/03/2024"));
-    QCOMPARE(page()->DBEdit8->text(), QStringLiteral("16:20:00"));
-    QCOMPARE(page()->DBEdit11->text(), QStringLiteral("5"));
-    QCOMPARE(page()->DBEdit12->text(), QStringLiteral("1"));
-    QCOMPARE(page()->ComboBox1->currentIndex(), 1);
+    QCOMPARE(page()->companyEdit->text(), QStringLiteral("Empresa ") + kAzul);
+    QCOMPARE(page()->cnpjEdit->text(), kAzul);
+    QCOMPARE(page()->requestDateEdit->text(), QStringLiteral("02/03/2024"));
+    QCOMPARE(page()->requestTimeEdit->text(), QStringLiteral("09:30:00"));
+    QCOMPARE(page()->requesterEdit->text(), QStringLiteral("Maria"));
+    QCOMPARE(page()->phoneEdit->text(), QStringLiteral("(41) 9999-0000"));
+    QCOMPARE(page()->emailEdit->text(), QStringLiteral("maria@loja.com.br"));
+    QCOMPARE(page()->problemText->toPlainText(), QStringLiteral("Problema 1\nsegunda linha"));
+    QCOMPARE(page()->attendantEdit->text(), QStringLiteral("2"));
+    QCOMPARE(page()->opinionText->toPlainText(), QStringLiteral("Trocado o cabo"));
+    QCOMPARE(page()->closingDateEdit->text(), QStringLiteral("09/03/2024"));
+    QCOMPARE(page()->closingTimeEdit->text(), QStringLiteral("16:20:00"));
+    QCOMPARE(page()->ratingEdit->text(), QStringLiteral("5"));
+    QCOMPARE(page()->statusEdit->text(), QStringLiteral("1"));
+    QCOMPARE(page()->statusCombo->currentIndex(), 1);
 
     selectRow(1);
     QCOMPARE(tickets()->recNo(), 1);
-    QCOMPARE(page()->DBEdit2->text(), kVerde);
-    QCOMPARE(page()->DBEdit9->text(), QString());
-    QCOMPARE(page()->DBEdit10->text(), QString());
-    QCOMPARE(page()->ComboBox1->currentText(), QStringLiteral("7 - Em Atendimento - Valmiro"));
+    QCOMPARE(page()->cnpjEdit->text(), kVerde);
+    QCOMPARE(page()->attendantEdit->text(), QString());
+    QCOMPARE(page()->closingDateEdit->text(), QString());
+    QCOMPARE(page()->statusCombo->currentText(), QStringLiteral("7 - Em Atendimento - Valmiro"));
 }
 
 void TestTicketsPage::statusFollowsOnlyOnThePage()
@@ -393,21 +394,21 @@ void TestTicketsPage::statusFollowsOnlyOnThePage()
     insertTicket(2, kAzul, {});
     insertTicket(3, kAzul, 8);
     // F8 with the board showing: the list loads, the status list stays.
-    m_f->form().PageControl1->setCurrentWidget(&m_f->board());
+    m_f->form().pageTabs->setCurrentWidget(&m_f->board());
     page()->setFilterPosition(8);
-    page()->ComboBox1->setCurrentIndex(6);
-    m_f->form().FormKeyDown(Qt::Key_F8);
+    page()->statusCombo->setCurrentIndex(6);
+    m_f->form().handleFunctionKey(Qt::Key_F8);
     waitForList();
     QCOMPARE(listedCodes(), QList<int>({1, 2, 3}));
-    QCOMPARE(page()->ComboBox1->currentIndex(), 6);
+    QCOMPARE(page()->statusCombo->currentIndex(), 6);
     // On the page, each move sets it; an empty status leaves it where it was.
-    m_f->form().PageControl1->setCurrentWidget(page());
+    m_f->form().pageTabs->setCurrentWidget(page());
     selectRow(2);
-    QCOMPARE(page()->ComboBox1->currentIndex(), 8);
+    QCOMPARE(page()->statusCombo->currentIndex(), 8);
     selectRow(1);
-    QCOMPARE(page()->ComboBox1->currentIndex(), 8);
+    QCOMPARE(page()->statusCombo->currentIndex(), 8);
     selectRow(0);
-    QCOMPARE(page()->ComboBox1->currentIndex(), 3);
+    QCOMPARE(page()->statusCombo->currentIndex(), 3);
 }
 
 void TestTicketsPage::saveStoresStatus_data()
@@ -423,10 +424,10 @@ void TestTicketsPage::saveStoresStatus()
     insertTicket(1, kAzul, 0);
     insertTicket(2, kAzul, 0);
     load(0);
-    typeInto(page()->DBEdit5, QStringLiteral("João da Silva"));
-    typeInto(page()->DBMemo2, QStringLiteral("Linha 1\nLinha 2"));
-    page()->ComboBox1->setCurrentIndex(status);
-    page()->BitBtn9->click();
+    typeInto(page()->requesterEdit, QStringLiteral("João da Silva"));
+    typeInto(page()->opinionText, QStringLiteral("Linha 1\nLinha 2"));
+    page()->statusCombo->setCurrentIndex(status);
+    page()->saveTicketButton->click();
     QCOMPARE(messages(), QStringList{QStringLiteral("Pronto")});
     QCOMPARE(column(1, "status").toInt(), status);
     QCOMPARE(column(1, "nome_solicitante").toString(), QStringLiteral("João da Silva"));
@@ -473,9 +474,9 @@ void TestTicketsPage::closeRefusals()
     insertTicket(1, kAzul, 1, idSuporte, obs);
     load(8);
     if (typedId != QLatin1String("-"))
-        typeInto(page()->DBEdit9, typedId);
+        typeInto(page()->attendantEdit, typedId);
     QSignalSpy errors(ErrorRecovery::instance(), &ErrorRecovery::handled);
-    page()->BitBtn10->click();
+    page()->closeTicketButton->click();
     QCOMPARE(messages(), QStringList{message});
     QCOMPARE(errors.count(), 0);
     QCOMPARE(QApplication::focusWidget()->objectName(), focus);
@@ -513,10 +514,10 @@ void TestTicketsPage::closePaths()
     insertTicket(99, kVerde, 0); // another client's open ticket does not count
     load(status == 3 ? 8 : status, kAzul);
     QCOMPARE(tickets()->text("codigo"), QStringLiteral("1"));
-    typeInto(page()->DBEdit11, QStringLiteral("9")); // pending changes are stored with the close
+    typeInto(page()->ratingEdit, QStringLiteral("9")); // pending changes are stored with the close
     const QDate today = QDate::currentDate();
 
-    page()->BitBtn10->click();
+    page()->closeTicketButton->click();
     waitForList();
 
     QCOMPARE(messages(), QStringList{QStringLiteral("Pronto")});
@@ -559,7 +560,7 @@ void TestTicketsPage::noCurrentTicket()
     if (loaded)
         load(0);
     QSignalSpy errors(ErrorRecovery::instance(), &ErrorRecovery::handled);
-    m_f->form().FormKeyDown(key);
+    m_f->form().handleFunctionKey(key);
     const QStringList shown = messages();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown.at(0).startsWith(QStringLiteral("Nenhum ticket selecionado")), qPrintable(shown.at(0)));
@@ -567,19 +568,19 @@ void TestTicketsPage::noCurrentTicket()
     QCOMPARE(column(1, "status").toInt(), 3);
     QVERIFY(column(1, "data_finalizacao").isNull());
     QCOMPARE(agAtend(kAzul), 1);
-    QVERIFY(page()->DBEdit9->isReadOnly());
+    QVERIFY(page()->attendantEdit->isReadOnly());
 }
 
 void TestTicketsPage::functionKeysFromAnotherPage()
 {
     insertTicket(1, kAzul, 0, 1, QStringLiteral("Resolvido"));
-    m_f->form().PageControl1->setCurrentWidget(&m_f->board());
+    m_f->form().pageTabs->setCurrentWidget(&m_f->board());
     pressKey(&m_f->form(), Qt::Key_F8);
     waitForList();
     QCOMPARE(listedCodes(), QList<int>{1});
-    QCOMPARE(m_f->form().PageControl1->currentWidget(), &m_f->board());
+    QCOMPARE(m_f->form().pageTabs->currentWidget(), &m_f->board());
 
-    page()->ComboBox1->setCurrentIndex(2);
+    page()->statusCombo->setCurrentIndex(2);
     pressKey(&m_f->form(), Qt::Key_F9);
     QCOMPARE(messages(), QStringList{QStringLiteral("Pronto")});
     QCOMPARE(column(1, "status").toInt(), 2);
@@ -588,10 +589,10 @@ void TestTicketsPage::functionKeysFromAnotherPage()
     QCOMPARE(messages(), QStringList{QStringLiteral("Pronto")});
     QCOMPARE(column(1, "status").toInt(), 3);
     QCOMPARE(agAtend(kAzul), 0);
-    QCOMPARE(m_f->form().PageControl1->currentWidget(), &m_f->board());
+    QCOMPARE(m_f->form().pageTabs->currentWidget(), &m_f->board());
 
     pressKey(&m_f->form(), Qt::Key_F7);
-    QCOMPARE(m_f->form().PageControl1->currentWidget(), page());
+    QCOMPARE(m_f->form().pageTabs->currentWidget(), page());
 }
 
 void TestTicketsPage::typedTextThatDoesNotFit_data()
@@ -643,10 +644,10 @@ void TestTicketsPage::typedTextThatDoesNotFit()
     const QVariant before = this->column(1, column);
     auto* widget = page()->findChild<QWidget*>(field);
     QVERIFY(widget);
-    typeInto(page()->DBEdit6, QStringLiteral("(41) 1234-5678")); // a valid change alongside
+    typeInto(page()->phoneEdit, QStringLiteral("(41) 1234-5678")); // a valid change alongside
     typeInto(widget, text);
-    page()->ComboBox1->setCurrentIndex(2);
-    (close ? page()->BitBtn10 : page()->BitBtn9)->click();
+    page()->statusCombo->setCurrentIndex(2);
+    (close ? page()->closeTicketButton : page()->saveTicketButton)->click();
     const QStringList shown = messages();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown.at(0).contains(messagePart), qPrintable(shown.at(0)));
@@ -676,12 +677,12 @@ void TestTicketsPage::unsavedChangesAreStored()
     insertTicket(1, kAzul, 1);
     insertTicket(2, kAzul, 2);
     load(8);
-    typeInto(page()->DBEdit5, QStringLiteral("Carlos"));
-    typeInto(page()->DBEdit9, QStringLiteral("5"));
-    page()->ComboBox1->setCurrentIndex(4);
+    typeInto(page()->requesterEdit, QStringLiteral("Carlos"));
+    typeInto(page()->attendantEdit, QStringLiteral("5"));
+    page()->statusCombo->setCurrentIndex(4);
     QVERIFY(page()->hasUnsavedChanges());
     if (how == QLatin1String("F8"))
-        m_f->form().FormKeyDown(Qt::Key_F8);
+        m_f->form().handleFunctionKey(Qt::Key_F8);
     else
         selectRow(1);
     waitForList();
@@ -707,9 +708,9 @@ void TestTicketsPage::otherWorkLeavesEditing()
     QFETCH(QString, how);
     insertTicket(1, kAzul, 1);
     load(8);
-    typeInto(page()->DBEdit5, QStringLiteral("Carlos"));
+    typeInto(page()->requesterEdit, QStringLiteral("Carlos"));
     if (how == QLatin1String("F6"))
-        m_f->form().FormKeyDown(Qt::Key_F6);
+        m_f->form().handleFunctionKey(Qt::Key_F6);
     else
         m_f->form().services()->commands()->run(this,
                                                 QStringList{QStringLiteral("update clientes set telefone = '1'")});
@@ -718,7 +719,7 @@ void TestTicketsPage::otherWorkLeavesEditing()
     QVERIFY(m_f->board().statusPanel(1)->text().isEmpty());
     QVERIFY(tickets()->isOpen());
     QVERIFY(page()->hasUnsavedChanges());
-    QCOMPARE(page()->DBEdit5->text(), QStringLiteral("Carlos"));
+    QCOMPARE(page()->requesterEdit->text(), QStringLiteral("Carlos"));
     QVERIFY(column(1, "nome_solicitante").toString() != QStringLiteral("Carlos"));
 }
 
@@ -729,8 +730,8 @@ void TestTicketsPage::listClosedWhileAwayWithRefusedValue()
     // window over the page that is shown.
     insertTicket(1, kAzul, 1);
     load(8);
-    typeInto(page()->DBEdit9, QStringLiteral("dois"));
-    m_f->form().PageControl1->setCurrentWidget(&m_f->board());
+    typeInto(page()->attendantEdit, QStringLiteral("dois"));
+    m_f->form().pageTabs->setCurrentWidget(&m_f->board());
     tickets()->close();
     QCOMPARE(messages(), QStringList());
     QVERIFY(page()->errorLine->hasError());
@@ -744,20 +745,20 @@ void TestTicketsPage::refusedChangesStayTyped()
     insertTicket(1, kAzul, 1);
     insertTicket(2, kAzul, 2);
     load(8);
-    typeInto(page()->DBEdit9, QStringLiteral("dois"));
+    typeInto(page()->attendantEdit, QStringLiteral("dois"));
     // Neither the refresh nor a move drops the text: both are refused.
     page()->BtnAtualizar1->click();
     waitForList();
     QCOMPARE(messages().size(), 1);
     QCOMPARE(tickets()->recNo(), 0);
-    QCOMPARE(page()->DBEdit9->text(), QStringLiteral("dois"));
+    QCOMPARE(page()->attendantEdit->text(), QStringLiteral("dois"));
     selectRow(1);
     QCOMPARE(messages().size(), 1);
     QCOMPARE(tickets()->recNo(), 0);
-    QCOMPARE(page()->DBEdit9->text(), QStringLiteral("dois"));
+    QCOMPARE(page()->attendantEdit->text(), QStringLiteral("dois"));
     QVERIFY(column(1, "id_suporte").isNull());
     // Corrected, it is stored on the way to the next ticket.
-    typeInto(page()->DBEdit9, QStringLiteral("2"));
+    typeInto(page()->attendantEdit, QStringLiteral("2"));
     selectRow(1);
     QCOMPARE(tickets()->recNo(), 1);
     QCOMPARE(column(1, "id_suporte").toInt(), 2);
@@ -812,7 +813,7 @@ void TestTicketsPage::anotherStationFirst()
     insertTicket(1, kAzul, 1, 2, QStringLiteral("Parecer lido"));
     load(8);
     QCOMPARE(tickets()->text("codigo"), QStringLiteral("1"));
-    QCOMPARE(page()->ComboBox1->currentIndex(), 1);
+    QCOMPARE(page()->statusCombo->currentIndex(), 1);
     auto* typedInto = field.isEmpty() ? nullptr : page()->findChild<QWidget*>(field);
     if (typedInto)
         typeInto(typedInto, typed);
@@ -829,7 +830,7 @@ void TestTicketsPage::anotherStationFirst()
                                                             "from tickets where codigo = 1"))
                                      .toString();
 
-    (action == QLatin1String("F9") ? page()->BitBtn9 : page()->BitBtn10)->click();
+    (action == QLatin1String("F9") ? page()->saveTicketButton : page()->closeTicketButton)->click();
     waitForList();
 
     const QStringList shown = messages();
@@ -864,17 +865,18 @@ void TestTicketsPage::anotherStationFirst()
     // and the list's row shows what the other station left.
     if (typedInto)
         QCOMPARE(shownText(typedInto), typed);
-    QCOMPARE(page()->ComboBox1->currentIndex(), 1);
+    QCOMPARE(page()->statusCombo->currentIndex(), 1);
     QCOMPARE(tickets()->value(tickets()->recNo(), tickets()->fieldIndex(theirs)).toString(), theirValue);
     // Pressed again, now over what the desk has been shown.
-    (action == QLatin1String("F9") ? page()->BitBtn9 : page()->BitBtn10)->click();
+    (action == QLatin1String("F9") ? page()->saveTicketButton : page()->closeTicketButton)->click();
     waitForList();
     QCOMPARE(messages(), QStringList{QStringLiteral("Pronto")});
     // Stored: the line has nothing more to say.
     QVERIFY(!page()->errorLine->hasError());
     QCOMPARE(column(1, "status").toInt(), action == QLatin1String("F9") ? 1 : 3);
     if (typedInto)
-        QCOMPARE(column(1, typedInto == page()->DBEdit5 ? "nome_solicitante" : "obs_atendimento").toString(), typed);
+        QCOMPARE(column(1, typedInto == page()->requesterEdit ? "nome_solicitante" : "obs_atendimento").toString(),
+                 typed);
 }
 
 void TestTicketsPage::createFromBoard_data()
@@ -901,7 +903,7 @@ void TestTicketsPage::createFromBoard()
     Dialogs::takeShown();
     // The info column shows the client (a double click on its box).
     if (selected)
-        m_f->board().PanelBrisaltoDblClick(m_f->boxOf(kAzul));
+        m_f->board().openBox(m_f->boxOf(kAzul));
     DetailView* detail = m_f->board().detailView();
     detail->clientMessage->setPlainText(text);
     auto* create = detail->findChild<QPushButton*>(QStringLiteral("BitBtn13"));
@@ -966,7 +968,7 @@ void TestTicketsPage::ticketOpenedDuringClose()
         m_f->db().execBound(QStringLiteral("insert into tickets (codigo, cnpj, status) values (2, ?, 0)"), {kAzul});
         m_f->db().execBound(QStringLiteral("update clientes set ag_atend = 1 where cnpj = ?"), {kAzul});
     });
-    page()->BitBtn10->click();
+    page()->closeTicketButton->click();
     QVERIFY(settle(m_f->form().data()));
     disconnect(hook);
     QVERIFY(opened);
@@ -1014,7 +1016,7 @@ void TestTicketsPage::racingClose()
             QSqlDatabase::removeDatabase(name);
         });
         go = true;
-        page()->BitBtn10->click();
+        page()->closeTicketButton->click();
         installation.join();
         waitForList();
         QVERIFY(ok.load());

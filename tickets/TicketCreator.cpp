@@ -38,7 +38,7 @@ void TicketCreator::createTicket(const QString& cnpj, const QString& nomeFantasi
             if (outcome.cancelled)
                 return;
             if (!outcome.ok) {
-                ErrorRecovery::instance()->ApplicationProperties1Exception(this, outcome.error);
+                ErrorRecovery::instance()->report(this, outcome.error);
                 return;
             }
             Dialogs::notify(QStringLiteral("Ticket Criado com Sucesso!"));

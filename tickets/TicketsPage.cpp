@@ -82,13 +82,13 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
 {
     setObjectName(QStringLiteral("TabTickets"));
     CentralData* data = services->data();
-    Dataset* tickets = data->zquerytickets;
+    Dataset* tickets = data->ticketsQuery;
 
     // The filter.
-    GroupBox6 = new QGroupBox(tr("Defina o Filtro"), this);
-    GroupBox6->setObjectName(QStringLiteral("GroupBox6"));
-    setBold(GroupBox6, true);
-    radiostatusticket = new QGroupBox(tr("Status"), GroupBox6);
+    filterGroup = new QGroupBox(tr("Defina o Filtro"), this);
+    filterGroup->setObjectName(QStringLiteral("GroupBox6"));
+    setBold(filterGroup, true);
+    radiostatusticket = new QGroupBox(tr("Status"), filterGroup);
     radiostatusticket->setObjectName(QStringLiteral("radiostatusticket"));
     setBold(radiostatusticket, false);
     auto* radios = new QGridLayout(radiostatusticket);
@@ -103,7 +103,7 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     }
     statusButtons->button(0)->setChecked(true);
 
-    auto* cnpjGroup = new QGroupBox(tr("CNPJ do Cliente:"), GroupBox6);
+    auto* cnpjGroup = new QGroupBox(tr("CNPJ do Cliente:"), filterGroup);
     cnpjGroup->setObjectName(QStringLiteral("GroupBox15"));
     setBold(cnpjGroup, false);
     editcnpjfiltro = new QLineEdit(cnpjGroup);
@@ -111,7 +111,7 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     auto* cnpjLayout = new QVBoxLayout(cnpjGroup);
     cnpjLayout->addWidget(editcnpjfiltro);
 
-    BtnAtualizar1 = PageKit::button(GroupBox6, "BtnAtualizar1", tr("A&tualizar [F8]"));
+    BtnAtualizar1 = PageKit::button(filterGroup, "BtnAtualizar1", tr("A&tualizar [F8]"));
     BtnAtualizar1->setMinimumHeight(38);
     setBold(BtnAtualizar1, true);
 
@@ -119,22 +119,22 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     filterSide->addWidget(cnpjGroup);
     filterSide->addWidget(BtnAtualizar1);
     filterSide->addStretch(1);
-    auto* filterLayout = new QHBoxLayout(GroupBox6);
+    auto* filterLayout = new QHBoxLayout(filterGroup);
     filterLayout->addWidget(radiostatusticket, 3);
     filterLayout->addLayout(filterSide, 1);
-    GroupBox6->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    filterGroup->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     // The list.
     auto* list = new QGroupBox(tr("Lista de Tickets"), this);
     list->setObjectName(QStringLiteral("GroupBox7"));
-    DBGrid4 = new DbGrid(QStringLiteral("DBGrid4"), tickets, list);
+    ticketGrid = new DbGrid(QStringLiteral("DBGrid4"), tickets, list);
     auto* listLayout = new QVBoxLayout(list);
-    listLayout->addWidget(DBGrid4);
-    listColumns = new TicketListColumns(DBGrid4);
+    listLayout->addWidget(ticketGrid);
+    listColumns = new TicketListColumns(ticketGrid);
     // Below the list: while it is read, the rows so far and "Cancelar".
     m_wait = new WaitBar(services->data()->readerSession, this);
-    DBGrid4->installEventFilter(this);
-    DBGrid4->viewport()->installEventFilter(this);
+    ticketGrid->installEventFilter(this);
+    ticketGrid->viewport()->installEventFilter(this);
 
     // The editor: captions in the first and third columns, fields beside them.
     auto* editor = new QGroupBox(tr("Dados do Ticket"), this);
@@ -148,69 +148,69 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     const Kind text = Kind::Text;
     const Kind number = Kind::Integer;
     const Kind date = Kind::Date;
-    DBEdit1 = field(editor, {0, 1, 3}, "DBEdit1", tr("Razão Social:"), QStringLiteral("nome_empresa"), text, 300);
-    DBEdit2 = field(editor, {1, 1, 3}, "DBEdit2", tr("CNPJ:"), QStringLiteral("cnpj"), text, 60);
-    DBEdit3 = field(editor, {2, 1, 1}, "DBEdit3", tr("Data Solicitação:"), QStringLiteral("data"), date, 0);
-    DBEdit4 = field(editor, {2, 3, 1}, "DBEdit4", tr("Hora:"), QStringLiteral("hora"), text, 24);
-    DBEdit5 =
+    companyEdit = field(editor, {0, 1, 3}, "DBEdit1", tr("Razão Social:"), QStringLiteral("nome_empresa"), text, 300);
+    cnpjEdit = field(editor, {1, 1, 3}, "DBEdit2", tr("CNPJ:"), QStringLiteral("cnpj"), text, 60);
+    requestDateEdit = field(editor, {2, 1, 1}, "DBEdit3", tr("Data Solicitação:"), QStringLiteral("data"), date, 0);
+    requestTimeEdit = field(editor, {2, 3, 1}, "DBEdit4", tr("Hora:"), QStringLiteral("hora"), text, 24);
+    requesterEdit =
         field(editor, {3, 1, 3}, "DBEdit5", tr("Nome Solicitante:"), QStringLiteral("nome_solicitante"), text, 60);
-    DBEdit6 = field(editor, {4, 1, 3}, "DBEdit6", tr("Telefone:"), QStringLiteral("tel_solicitante"), text, 60);
-    DBEdit7 = field(editor, {5, 1, 3}, "DBEdit7", tr("Email:"), QStringLiteral("email_solicitante"), text, 120);
+    phoneEdit = field(editor, {4, 1, 3}, "DBEdit6", tr("Telefone:"), QStringLiteral("tel_solicitante"), text, 60);
+    emailEdit = field(editor, {5, 1, 3}, "DBEdit7", tr("Email:"), QStringLiteral("email_solicitante"), text, 120);
     auto* memoCaption = new QLabel(tr("Mensagem do Cliente"), editor);
     grid->addWidget(memoCaption, 6, 0, 1, 4);
-    DBMemo1 = memo(editor, 7, "DBMemo1", QStringLiteral("problema"), tr("Mensagem do Cliente"), 600);
+    problemText = memo(editor, 7, "DBMemo1", QStringLiteral("problema"), tr("Mensagem do Cliente"), 600);
     grid->setRowStretch(7, 3);
-    memoCaption->setBuddy(DBMemo1);
-    setBold(DBMemo1, true);
-    DBEdit9 = field(editor, {8, 1, 1}, "DBEdit9", tr("ID do Atendente"), QStringLiteral("id_suporte"), number, 0);
-    Label32 = new QLabel(tr("1 = Quirino, 2 = Oderico, 3 = Livre, 4 = Livre, 5 = Valmiro"), editor);
-    Label32->setObjectName(QStringLiteral("Label32"));
-    grid->addWidget(Label32, 9, 0, 1, 4);
+    memoCaption->setBuddy(problemText);
+    setBold(problemText, true);
+    attendantEdit = field(editor, {8, 1, 1}, "DBEdit9", tr("ID do Atendente"), QStringLiteral("id_suporte"), number, 0);
+    attendantLegend = new QLabel(tr("1 = Quirino, 2 = Oderico, 3 = Livre, 4 = Livre, 5 = Valmiro"), editor);
+    attendantLegend->setObjectName(QStringLiteral("Label32"));
+    grid->addWidget(attendantLegend, 9, 0, 1, 4);
     memoCaption = new QLabel(tr("Mensagem do Atendente (Parecer técnico)"), editor);
     grid->addWidget(memoCaption, 10, 0, 1, 4);
-    DBMemo2 = memo(editor, 11, "DBMemo2", QStringLiteral("obs_atendimento"),
-                   tr("Mensagem do Atendente (Parecer técnico)"), 600);
+    opinionText = memo(editor, 11, "DBMemo2", QStringLiteral("obs_atendimento"),
+                       tr("Mensagem do Atendente (Parecer técnico)"), 600);
     grid->setRowStretch(11, 2);
-    memoCaption->setBuddy(DBMemo2);
-    DBEdit10 =
+    memoCaption->setBuddy(opinionText);
+    closingDateEdit =
         field(editor, {12, 1, 1}, "DBEdit10", tr("Data Finalização:"), QStringLiteral("data_finalizacao"), date, 0);
-    DBEdit8 = field(editor, {12, 3, 1}, "DBEdit8", tr("Hora:"), QStringLiteral("hora_finalizacao"), text, 24);
-    DBEdit11 =
+    closingTimeEdit = field(editor, {12, 3, 1}, "DBEdit8", tr("Hora:"), QStringLiteral("hora_finalizacao"), text, 24);
+    ratingEdit =
         field(editor, {13, 1, 1}, "DBEdit11", tr("Nota Atendimento:"), QStringLiteral("nota_atendimento"), number, 0);
-    DBEdit12 = new QLineEdit(editor);
-    DBEdit12->setObjectName(QStringLiteral("DBEdit12"));
-    DBEdit12->setReadOnly(true);
-    DBEdit12->hide();
-    new FieldBinding(DBEdit12, tickets, QStringLiteral("status"));
+    statusEdit = new QLineEdit(editor);
+    statusEdit->setObjectName(QStringLiteral("DBEdit12"));
+    statusEdit->setReadOnly(true);
+    statusEdit->hide();
+    new FieldBinding(statusEdit, tickets, QStringLiteral("status"));
     auto* statusCaption = new QLabel(tr("Status:"), editor);
     grid->addWidget(statusCaption, 14, 0);
-    ComboBox1 = new QComboBox(editor);
-    statusCaption->setBuddy(ComboBox1);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->addItems(editorStatusCaptions());
+    statusCombo = new QComboBox(editor);
+    statusCaption->setBuddy(statusCombo);
+    statusCombo->setObjectName(QStringLiteral("ComboBox1"));
+    statusCombo->addItems(editorStatusCaptions());
     // The longest caption does not set the editor's width: the list shows it whole.
-    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    ComboBox1->setMinimumContentsLength(12);
-    grid->addWidget(ComboBox1, 14, 1, 1, 3);
+    statusCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    statusCombo->setMinimumContentsLength(12);
+    grid->addWidget(statusCombo, 14, 1, 1, 3);
     // A date or a number is shown whole even on the narrowest window.
     const int dateWidth = editor->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 12;
-    for (QLineEdit* edit : {DBEdit3, DBEdit9, DBEdit10, DBEdit11})
+    for (QLineEdit* edit : {requestDateEdit, attendantEdit, closingDateEdit, ratingEdit})
         edit->setMinimumWidth(dateWidth);
-    BitBtn9 = PageKit::button(editor, "BitBtn9", tr("Gravar Ticket [F9]"));
-    BitBtn9->setMinimumHeight(30);
-    BitBtn10 = PageKit::button(editor, "BitBtn10", tr("Finalizar Atendimento [F10]"));
-    BitBtn10->setMinimumHeight(30);
+    saveTicketButton = PageKit::button(editor, "BitBtn9", tr("Gravar Ticket [F9]"));
+    saveTicketButton->setMinimumHeight(30);
+    closeTicketButton = PageKit::button(editor, "BitBtn10", tr("Finalizar Atendimento [F10]"));
+    closeTicketButton->setMinimumHeight(30);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(BitBtn9, 2);
-    buttons->addWidget(BitBtn10, 2);
+    buttons->addWidget(saveTicketButton, 2);
+    buttons->addWidget(closeTicketButton, 2);
     buttons->addStretch(1);
     grid->addLayout(buttons, 15, 0, 1, 4);
 
     // The page: the filter, the list and its wait line on the left, the
     // editor on the right; both share the width and grow with the window.
     auto* left = new QVBoxLayout;
-    left->addWidget(GroupBox6);
+    left->addWidget(filterGroup);
     left->addWidget(list, 1);
     left->addWidget(m_wait);
     // What went wrong on this page shows above the editor.
@@ -226,16 +226,16 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     // The group's bold caption only; its contents in the ordinary weight,
     // except the client's message and the closing button.
     for (QWidget* child : editor->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        setBold(child, child == DBMemo1 || child == BitBtn10);
+        setBold(child, child == problemText || child == closeTicketButton);
 
     refreshAction = PageKit::buttonAction(BtnAtualizar1, "actionAtualizarTickets");
-    saveAction = PageKit::buttonAction(BitBtn9, "actionGravarTicket");
-    closeAction = PageKit::buttonAction(BitBtn10, "actionFinalizarAtendimento");
-    ErrorRecovery::connectAction(refreshAction, &QAction::triggered, this, [this] { BtnAtualizar1Click(); });
-    ErrorRecovery::connectAction(saveAction, &QAction::triggered, this, [this] { BitBtn9Click(); });
-    ErrorRecovery::connectAction(closeAction, &QAction::triggered, this, [this] { BitBtn10Click(); });
-    connect(data->ZQuery1, &Dataset::afterScroll, this, &TicketsPage::ZQuery1AfterScroll);
-    connect(tickets, &Dataset::afterScroll, this, &TicketsPage::ZQuery1AfterScroll);
+    saveAction = PageKit::buttonAction(saveTicketButton, "actionGravarTicket");
+    closeAction = PageKit::buttonAction(closeTicketButton, "actionFinalizarAtendimento");
+    ErrorRecovery::connectAction(refreshAction, &QAction::triggered, this, [this] { listTickets(); });
+    ErrorRecovery::connectAction(saveAction, &QAction::triggered, this, [this] { saveTicket(); });
+    ErrorRecovery::connectAction(closeAction, &QAction::triggered, this, [this] { closeTicket(); });
+    connect(data->sharedQuery, &Dataset::afterScroll, this, &TicketsPage::ticketScrolled);
+    connect(tickets, &Dataset::afterScroll, this, &TicketsPage::ticketScrolled);
     connect(tickets, &Dataset::aboutToClose, this, &TicketsPage::storeBeforeListCloses);
 }
 
@@ -251,7 +251,7 @@ QLineEdit* TicketsPage::field(QWidget* editor, Cell cell, const char* name, cons
     shown->setBuddy(edit);
     edit->setObjectName(QLatin1String(name));
     grid->addWidget(edit, cell.row, cell.column, 1, cell.span);
-    m_bindings << new CheckedFieldBinding(edit, m_services->data()->zquerytickets, column,
+    m_bindings << new CheckedFieldBinding(edit, m_services->data()->ticketsQuery, column,
                                           QString(caption).remove(QLatin1Char(':')), kind, maxLength);
     return edit;
 }
@@ -265,7 +265,7 @@ QPlainTextEdit* TicketsPage::memo(QWidget* editor, int row, const char* name, co
     // Tab moves on to the next field, as in every other box of the editor.
     box->setTabChangesFocus(true);
     grid->addWidget(box, row, 0, 1, 4);
-    m_bindings << new CheckedFieldBinding(box, m_services->data()->zquerytickets, column, caption,
+    m_bindings << new CheckedFieldBinding(box, m_services->data()->ticketsQuery, column, caption,
                                           CheckedFieldBinding::Kind::Text, maxLength);
     return box;
 }
@@ -283,7 +283,7 @@ void TicketsPage::setFilterPosition(int position)
 
 bool TicketsPage::hasCurrentTicket() const
 {
-    const Dataset* tickets = m_services->data()->zquerytickets;
+    const Dataset* tickets = m_services->data()->ticketsQuery;
     return tickets->isOpen() && !tickets->eof();
 }
 
@@ -299,7 +299,7 @@ bool TicketsPage::hasUnsavedChanges() const
 {
     if (!hasCurrentTicket())
         return false;
-    if (m_services->data()->zquerytickets->isEditing())
+    if (m_services->data()->ticketsQuery->isEditing())
         return true;
     for (const CheckedFieldBinding* binding : m_bindings) {
         if (binding->isModified())
@@ -334,13 +334,13 @@ void TicketsPage::storeUnsavedChanges(std::function<void()> then)
         return;
     }
     checkTypedFields();
-    Dataset* tickets = m_services->data()->zquerytickets;
+    Dataset* tickets = m_services->data()->ticketsQuery;
     store(tickets->pendingValues(), std::move(then));
 }
 
 void TicketsPage::store(const QHash<int, QVariant>& typed, std::function<void()> then, std::function<void()> failed)
 {
-    Dataset* tickets = m_services->data()->zquerytickets;
+    Dataset* tickets = m_services->data()->ticketsQuery;
     const QString codigo = tickets->text(QStringLiteral("codigo"));
     tickets->post([this, typed, codigo, then, failed](std::exception_ptr failure) {
         if (!failure) {
@@ -356,7 +356,7 @@ void TicketsPage::store(const QHash<int, QVariant>& typed, std::function<void()>
         } catch (const RowConflict& conflict) {
             // Only what the agent typed stays pending; what the action itself set
             // (the status, the closing stamp) is set again when it is run again.
-            m_services->data()->zquerytickets->setPendingValues(typed);
+            m_services->data()->ticketsQuery->setPendingValues(typed);
             QString message =
                 conflict.removed()
                     ? QStringLiteral("O ticket %1 foi excluído por outra estação; nada foi gravado.").arg(codigo)
@@ -375,13 +375,12 @@ void TicketsPage::store(const QHash<int, QVariant>& typed, std::function<void()>
         } catch (const DbError& error) {
             if (errorLine)
                 errorLine->addLead(QStringLiteral("Alterações do ticket %1 não gravadas.").arg(codigo));
-            ErrorRecovery::instance()->ApplicationProperties1Exception(
+            ErrorRecovery::instance()->report(
                 this, QStringLiteral("Alterações do ticket %1 não gravadas: %2").arg(codigo, error.message()),
                 error.code());
         } catch (const std::exception& error) {
-            ErrorRecovery::instance()->ApplicationProperties1Exception(
-                this, QStringLiteral("Alterações do ticket %1 não gravadas: %2")
-                          .arg(codigo, QString::fromStdString(error.what())));
+            ErrorRecovery::instance()->report(this, QStringLiteral("Alterações do ticket %1 não gravadas: %2")
+                                                        .arg(codigo, QString::fromStdString(error.what())));
         }
     });
 }
@@ -390,24 +389,22 @@ void TicketsPage::storeBeforeListCloses()
 {
     if (!hasUnsavedChanges())
         return;
-    const QString codigo = m_services->data()->zquerytickets->text(QStringLiteral("codigo"));
+    const QString codigo = m_services->data()->ticketsQuery->text(QStringLiteral("codigo"));
     // The list may close under other work (a board refresh, a record action)
     // while nobody looks at this page: a typed value that does not fit is
     // said on the page's line, never in a window over whatever is shown.
     if (const CheckedFieldBinding* binding = refusedField()) {
-        ErrorRecovery::instance()->ApplicationProperties1Exception(
+        ErrorRecovery::instance()->report(
             this, QStringLiteral("Alterações do ticket %1 não gravadas: %2").arg(codigo, binding->problem()));
         return;
     }
     try {
         storeUnsavedChanges();
     } catch (const SilentCancel&) {
-        ErrorRecovery::instance()->ApplicationProperties1Exception(
-            this, QStringLiteral("Alterações do ticket %1 não gravadas.").arg(codigo));
+        ErrorRecovery::instance()->report(this, QStringLiteral("Alterações do ticket %1 não gravadas.").arg(codigo));
     } catch (const std::exception& error) {
-        ErrorRecovery::instance()->ApplicationProperties1Exception(
-            this, QStringLiteral("Alterações do ticket %1 não gravadas: %2")
-                      .arg(codigo, QString::fromStdString(error.what())));
+        ErrorRecovery::instance()->report(this, QStringLiteral("Alterações do ticket %1 não gravadas: %2")
+                                                    .arg(codigo, QString::fromStdString(error.what())));
     }
 }
 
@@ -417,11 +414,11 @@ bool TicketsPage::eventFilter(QObject* watched, QEvent* event)
     // that is refused the list stays on the ticket.
     bool leaving = false;
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
-        leaving = watched == DBGrid4->viewport();
-    else if (event->type() == QEvent::MouseButtonRelease && watched == DBGrid4->viewport() && m_pressRefused) {
+        leaving = watched == ticketGrid->viewport();
+    else if (event->type() == QEvent::MouseButtonRelease && watched == ticketGrid->viewport() && m_pressRefused) {
         m_pressRefused = false;
         return true;
-    } else if (event->type() == QEvent::KeyPress && watched == DBGrid4) {
+    } else if (event->type() == QEvent::KeyPress && watched == ticketGrid) {
         switch (static_cast<QKeyEvent*>(event)->key()) {
         case Qt::Key_Up:
         case Qt::Key_Down:
@@ -442,15 +439,15 @@ bool TicketsPage::eventFilter(QObject* watched, QEvent* event)
         std::function<void()> move;
         if (event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
-            move = [grid = QPointer<QWidget>(DBGrid4), k = key->key(), modifiers = key->modifiers()] {
+            move = [grid = QPointer<QWidget>(ticketGrid), k = key->key(), modifiers = key->modifiers()] {
                 if (grid)
                     QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyPress, k, modifiers));
             };
         } else {
-            const QModelIndex target = DBGrid4->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            const QModelIndex target = ticketGrid->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
             move = [this, target = QPersistentModelIndex(target)] {
                 if (target.isValid())
-                    DBGrid4->setCurrentIndex(target);
+                    ticketGrid->setCurrentIndex(target);
             };
         }
         ErrorRecovery::guard(this, [this, move] { storeUnsavedChanges(move); });
@@ -459,7 +456,7 @@ bool TicketsPage::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TicketsPage::BtnAtualizar1Click()
+void TicketsPage::listTickets()
 {
     // What was typed into the current ticket is stored before the list is
     // read again, as when moving to another ticket; a refusal keeps it typed.
@@ -485,10 +482,10 @@ void TicketsPage::readList()
             return std::any(std::make_shared<ReadList>(ReadList{sql, ResultReader::read(handle, sql, &rows)}));
         },
         [this](const SessionWorker::Outcome& outcome) {
-            Dataset* tickets = m_services->data()->zquerytickets;
+            Dataset* tickets = m_services->data()->ticketsQuery;
             if (!m_wait->finish(outcome, tickets))
                 return;
-            ErrorRecovery::guard(DBGrid4, [&] {
+            ErrorRecovery::guard(ticketGrid, [&] {
                 const auto read = std::any_cast<std::shared_ptr<ReadList>>(outcome.value);
                 tickets->setSql(read->sql);
                 tickets->adoptResult(std::move(read->result));
@@ -503,37 +500,37 @@ bool TicketsPage::isLoading() const
     return m_wait->isWaiting();
 }
 
-void TicketsPage::BitBtn9Click()
+void TicketsPage::saveTicket()
 {
     requireCurrentTicket();
     checkTypedFields();
-    Dataset* tickets = m_services->data()->zquerytickets;
+    Dataset* tickets = m_services->data()->ticketsQuery;
     tickets->edit();
     const QHash<int, QVariant> typed = tickets->pendingValues();
-    tickets->setValue(QStringLiteral("status"), ComboBox1->currentIndex());
+    tickets->setValue(QStringLiteral("status"), statusCombo->currentIndex());
     store(typed, [] { Dialogs::notify(QStringLiteral("Pronto")); });
 }
 
-void TicketsPage::BitBtn10Click()
+void TicketsPage::closeTicket()
 {
     requireCurrentTicket();
     checkTypedFields();
-    Dataset* tickets = m_services->data()->zquerytickets;
+    Dataset* tickets = m_services->data()->ticketsQuery;
     if (tickets->text(QStringLiteral("id_suporte")).isEmpty()) {
         Dialogs::message(QStringLiteral("Entre com o seu ID de suporte."));
-        DBEdit9->setFocus();
+        attendantEdit->setFocus();
         throw SilentCancel();
     }
     if (tickets->text(QStringLiteral("obs_atendimento")).isEmpty()) {
         Dialogs::message(QStringLiteral("Digite o parecer técnico."));
-        DBMemo2->setFocus();
+        opinionText->setFocus();
         throw SilentCancel();
     }
     tickets->edit();
     const QHash<int, QVariant> typed = tickets->pendingValues();
-    const int status = ComboBox1->currentIndex();
+    const int status = statusCombo->currentIndex();
     tickets->setValue(QStringLiteral("status"), 3);
-    ComboBox1->setCurrentIndex(3);
+    statusCombo->setCurrentIndex(3);
     tickets->setValue(QStringLiteral("data_finalizacao"), QDate::currentDate());
     tickets->setValue(QStringLiteral("hora_finalizacao"), QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
     const QString client = tickets->text(QStringLiteral("cnpj"));
@@ -556,17 +553,17 @@ void TicketsPage::BitBtn10Click()
                                         }},
                                         [this](const CommandPath::Ran&) {
                                             Dialogs::notify(QStringLiteral("Pronto"));
-                                            BtnAtualizar1Click();
+                                            listTickets();
                                         });
         },
-        [this, status] { ComboBox1->setCurrentIndex(status); });
+        [this, status] { statusCombo->setCurrentIndex(status); });
 }
 
-void TicketsPage::ZQuery1AfterScroll()
+void TicketsPage::ticketScrolled()
 {
     if (!PageKit::isCurrentPage(this))
         return;
-    Dataset* tickets = m_services->data()->zquerytickets;
+    Dataset* tickets = m_services->data()->ticketsQuery;
     if (!tickets->isOpen() || tickets->eof() || tickets->fieldIndex(QStringLiteral("status")) < 0)
         return;
     const QString status = tickets->text(QStringLiteral("status"));
@@ -574,6 +571,6 @@ void TicketsPage::ZQuery1AfterScroll()
         return;
     bool ok = false;
     const int index = status.toInt(&ok);
-    if (ok && index >= 0 && index < ComboBox1->count())
-        ComboBox1->setCurrentIndex(index);
+    if (ok && index >= 0 && index < statusCombo->count())
+        statusCombo->setCurrentIndex(index);
 }

@@ -32,35 +32,35 @@ public:
     static const QStringList& editorStatusCaptions();
 
     // The filter.
-    QGroupBox* GroupBox6 = nullptr;
+    QGroupBox* filterGroup = nullptr;
     QGroupBox* radiostatusticket = nullptr;
     QButtonGroup* statusButtons = nullptr;
     QLineEdit* editcnpjfiltro = nullptr;
     QPushButton* BtnAtualizar1 = nullptr;
     // The list.
-    DbGrid* DBGrid4 = nullptr;
+    DbGrid* ticketGrid = nullptr;
     // What went wrong on this page, above the editor.
     ErrorLine* errorLine = nullptr;
     TicketListColumns* listColumns = nullptr;
     // The editor.
-    QLineEdit* DBEdit1 = nullptr;
-    QLineEdit* DBEdit2 = nullptr;
-    QLineEdit* DBEdit3 = nullptr;
-    QLineEdit* DBEdit4 = nullptr;
-    QLineEdit* DBEdit5 = nullptr;
-    QLineEdit* DBEdit6 = nullptr;
-    QLineEdit* DBEdit7 = nullptr;
-    QPlainTextEdit* DBMemo1 = nullptr;
-    QLineEdit* DBEdit9 = nullptr;
-    QLabel* Label32 = nullptr;
-    QPlainTextEdit* DBMemo2 = nullptr;
-    QLineEdit* DBEdit10 = nullptr;
-    QLineEdit* DBEdit8 = nullptr;
-    QLineEdit* DBEdit11 = nullptr;
-    QLineEdit* DBEdit12 = nullptr; // the status, never shown
-    QComboBox* ComboBox1 = nullptr;
-    QPushButton* BitBtn9 = nullptr;
-    QPushButton* BitBtn10 = nullptr;
+    QLineEdit* companyEdit = nullptr;
+    QLineEdit* cnpjEdit = nullptr;
+    QLineEdit* requestDateEdit = nullptr;
+    QLineEdit* requestTimeEdit = nullptr;
+    QLineEdit* requesterEdit = nullptr;
+    QLineEdit* phoneEdit = nullptr;
+    QLineEdit* emailEdit = nullptr;
+    QPlainTextEdit* problemText = nullptr;
+    QLineEdit* attendantEdit = nullptr;
+    QLabel* attendantLegend = nullptr;
+    QPlainTextEdit* opinionText = nullptr;
+    QLineEdit* closingDateEdit = nullptr;
+    QLineEdit* closingTimeEdit = nullptr;
+    QLineEdit* ratingEdit = nullptr;
+    QLineEdit* statusEdit = nullptr; // the status, never shown
+    QComboBox* statusCombo = nullptr;
+    QPushButton* saveTicketButton = nullptr;
+    QPushButton* closeTicketButton = nullptr;
     // F8, F9 and F10 from any page, and the three buttons.
     QAction* refreshAction = nullptr;
     QAction* saveAction = nullptr;
@@ -80,11 +80,11 @@ public:
 public slots:
     // "Atualizar [F8]", "Gravar Ticket [F9]", "Finalizar Atendimento [F10]";
     // the function keys reach them from any page.
-    void BtnAtualizar1Click();
-    void BitBtn9Click();
-    void BitBtn10Click();
+    void listTickets();
+    void saveTicket();
+    void closeTicket();
     // The editor's status list follows the current ticket while the page shows.
-    void ZQuery1AfterScroll();
+    void ticketScrolled();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -34,7 +34,7 @@ QStringList FileUpdateGuide::lines()
     };
 }
 
-void FileUpdateGuide::BitBtn16Click(CommandPath* commands)
+void FileUpdateGuide::openFilesTable(CommandPath* commands)
 {
     QPlainTextEdit* box = commands->statementBox();
     box->setPlainText(kStatement);

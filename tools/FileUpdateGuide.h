@@ -15,5 +15,5 @@ public:
     static QStringList lines();
 
     // Opens the table ("Abrir"), shows the warning and then appends the guide.
-    static void BitBtn16Click(CommandPath* commands);
+    static void openFilesTable(CommandPath* commands);
 };

@@ -33,8 +33,8 @@ FirstPage::FirstPage(PageServices* services, QWidget* parent)
     auto* group = new QGroupBox(tr("Resultado da última consulta"), this);
     group->setObjectName(QStringLiteral("GroupBox1"));
     auto* groupLayout = new QVBoxLayout(group);
-    DBGrid1 = new DbGrid(QStringLiteral("DBGrid1"), services->data()->ZQuery1, group);
-    groupLayout->addWidget(DBGrid1);
+    queryGrid = new DbGrid(QStringLiteral("DBGrid1"), services->data()->sharedQuery, group);
+    groupLayout->addWidget(queryGrid);
 
     // To the grid's right, a column of buttons of one width.
     auto button = [this](const char* name, const QString& text) {
@@ -43,17 +43,17 @@ FirstPage::FirstPage(PageServices* services, QWidget* parent)
         b->setMinimumHeight(25);
         return b;
     };
-    BitBtn6 = button("BitBtn6", tr("Mostrar Mensagens"));
-    Button2 = button("Button2", tr("Aumentar Timeuot"));
-    BitBtn7 = button("BitBtn7", tr("Testar Conexão"));
+    showMessagesButton = button("BitBtn6", tr("Mostrar Mensagens"));
+    raiseTimeoutButton = button("Button2", tr("Aumentar Timeuot"));
+    testConnectionButton = button("BitBtn7", tr("Testar Conexão"));
     // While the messages are read: the rows so far and "Cancelar".
     m_wait = new WaitBar(services->data()->readerSession, this);
     m_wait->setFixedWidth(186);
     auto* buttons = new QVBoxLayout;
-    buttons->addWidget(BitBtn6);
-    buttons->addWidget(Button2);
+    buttons->addWidget(showMessagesButton);
+    buttons->addWidget(raiseTimeoutButton);
     buttons->addSpacing(49);
-    buttons->addWidget(BitBtn7);
+    buttons->addWidget(testConnectionButton);
     buttons->addSpacing(15);
     buttons->addWidget(m_wait);
     buttons->addStretch(1);
@@ -64,9 +64,9 @@ FirstPage::FirstPage(PageServices* services, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new ErrorLine(this));
     layout->addLayout(columns, 1);
-    ErrorRecovery::connectAction(BitBtn6, &QPushButton::clicked, this, [this] { BitBtn6Click(); });
-    ErrorRecovery::connectAction(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-    ErrorRecovery::connectAction(BitBtn7, &QPushButton::clicked, this, [this] { BitBtn7Click(); });
+    ErrorRecovery::connectAction(showMessagesButton, &QPushButton::clicked, this, [this] { showMessages(); });
+    ErrorRecovery::connectAction(raiseTimeoutButton, &QPushButton::clicked, this, [this] { raiseTimeout(); });
+    ErrorRecovery::connectAction(testConnectionButton, &QPushButton::clicked, this, [this] { testConnection(); });
 
     // The template whose mouse handlers every client box of the board shares.
     PanelBrisalto = new QWidget(this);
@@ -82,7 +82,7 @@ struct MessageRows {
 };
 } // namespace
 
-void FirstPage::BitBtn6Click()
+void FirstPage::showMessages()
 {
     m_services->gate().check();
     CentralData* data = m_services->data();
@@ -103,8 +103,8 @@ void FirstPage::BitBtn6Click()
                 m_wait->ended(outcome.cancelled);
             if (outcome.cancelled)
                 return;
-            ErrorRecovery::guard(DBGrid1, [&] {
-                Dataset* query = m_services->data()->ZQuery1;
+            ErrorRecovery::guard(queryGrid, [&] {
+                Dataset* query = m_services->data()->sharedQuery;
                 if (!outcome.ok) {
                     query->close();
                     throw DbError(outcome.error, outcome.errorCode);
@@ -135,8 +135,8 @@ void FirstPage::readSizes(const MessageList::Plan& plan)
         [this, plan](const SessionWorker::Outcome& outcome) {
             if (!m_wait->finish(outcome))
                 return;
-            ErrorRecovery::guard(DBGrid1, [&] {
-                Dataset* query = m_services->data()->ZQuery1;
+            ErrorRecovery::guard(queryGrid, [&] {
+                Dataset* query = m_services->data()->sharedQuery;
                 // The listing may have been replaced meanwhile: sizes go only
                 // to the rows they were read for.
                 const int key = query->fieldIndex(plan.keyColumn);
@@ -167,10 +167,10 @@ bool FirstPage::isLoading() const
     return m_wait->isWaiting();
 }
 
-void FirstPage::Button2Click()
+void FirstPage::raiseTimeout()
 {
     // The command query holds the statement; it runs on the program's session.
-    Dataset* command = m_services->data()->ZQueryEnviaComando;
+    Dataset* command = m_services->data()->commandQuery;
     command->close();
     command->setSql(Connection::kTimeoutStatement);
     m_services->data()->programSession->run(
@@ -181,13 +181,13 @@ void FirstPage::Button2Click()
         },
         [this](const SessionWorker::Outcome& outcome) {
             if (!outcome.ok && !outcome.cancelled)
-                ErrorRecovery::instance()->ApplicationProperties1Exception(this, outcome.error, outcome.errorCode);
+                ErrorRecovery::instance()->report(this, outcome.error, outcome.errorCode);
             else if (outcome.ok)
                 ErrorRecovery::succeeded(this);
         });
 }
 
-void FirstPage::BitBtn7Click()
+void FirstPage::testConnection()
 {
     // The program's session opened anew, on its thread; the answer comes back
     // here. Its shared queries close, as with any disconnect.
@@ -199,7 +199,7 @@ void FirstPage::BitBtn7Click()
             if (outcome.cancelled)
                 return;
             if (!outcome.ok) {
-                ErrorRecovery::instance()->ApplicationProperties1Exception(this, outcome.error, outcome.errorCode);
+                ErrorRecovery::instance()->report(this, outcome.error, outcome.errorCode);
                 return;
             }
             ErrorRecovery::succeeded(this);

@@ -15,20 +15,20 @@ class FirstPage : public QWidget {
 public:
     explicit FirstPage(PageServices* services, QWidget* parent = nullptr);
 
-    DbGrid* DBGrid1 = nullptr;
-    QPushButton* BitBtn6 = nullptr;
-    QPushButton* Button2 = nullptr;
-    QPushButton* BitBtn7 = nullptr;
+    DbGrid* queryGrid = nullptr;
+    QPushButton* showMessagesButton = nullptr;
+    QPushButton* raiseTimeoutButton = nullptr;
+    QPushButton* testConnectionButton = nullptr;
     QWidget* PanelBrisalto = nullptr;
 
 public slots:
     // "Mostrar Mensagens": every stored message in the shared grid.
-    void BitBtn6Click();
+    void showMessages();
     // "Aumentar Timeuot": sends the idle time-out statement once more.
-    void Button2Click();
+    void raiseTimeout();
     // "Testar Conexão": reconnects and says so, and whether the connection is
     // encrypted (its TLS protocol and cipher).
-    void BitBtn7Click();
+    void testConnection();
 
 public:
     // Whether the messages (or their sizes) are still being read.

@@ -29,15 +29,15 @@ SqlConsolePage::SqlConsolePage(PageServices* services, QWidget* parent)
     auto* dateForm = new QLabel(QStringLiteral("YYYY/MM/DD"), this);
     dateForm->setObjectName(QStringLiteral("Label7"));
     layout->addWidget(dateForm);
-    Memo1 = services->commands()->statementBox();
-    Memo1->setParent(this);
-    Memo1->setMaximumHeight(180);
+    statementBox = services->commands()->statementBox();
+    statementBox->setParent(this);
+    statementBox->setMaximumHeight(180);
     // The statement box has no caption of its own; the page's title says what it is for.
-    Memo1->setAccessibleName(tr("Executar Comandos SQL no Banco"));
-    layout->addWidget(Memo1);
+    statementBox->setAccessibleName(tr("Executar Comandos SQL no Banco"));
+    layout->addWidget(statementBox);
     errorLine = new ErrorLine(this);
     // The grid's edits are stored through the shared query: their errors are the console's.
-    ErrorLine::attach(services->data()->ZQuery1, errorLine);
+    ErrorLine::attach(services->data()->sharedQuery, errorLine);
     layout->addWidget(errorLine);
 
     auto* buttons = new QHBoxLayout;
@@ -46,11 +46,11 @@ SqlConsolePage::SqlConsolePage(PageServices* services, QWidget* parent)
         buttons->addWidget(b);
         return b;
     };
-    BitBtn8 = button("BitBtn8", tr("Abrir"));
-    BitBtn8->setToolTip(tr("Abrir (Ctrl+Enter)"));
+    openButton = button("BitBtn8", tr("Abrir"));
+    openButton->setToolTip(tr("Abrir (Ctrl+Enter)"));
     btnexecutarsql = button("btnexecutarsql", tr("Executar"));
-    BitBtn16 = button("BitBtn16", tr("Acessar Tabela de Arquivos"));
-    BitBtn17 = button("BitBtn17", tr("Acessar Tabela Brisalto"));
+    filesTableButton = button("BitBtn16", tr("Acessar Tabela de Arquivos"));
+    brisaltoTableButton = button("BitBtn17", tr("Acessar Tabela Brisalto"));
     buttons->addStretch(1);
     lblregistros = new QLabel(this);
     lblregistros->setObjectName(QStringLiteral("lblregistros"));
@@ -63,31 +63,32 @@ SqlConsolePage::SqlConsolePage(PageServices* services, QWidget* parent)
     escape->setEnabled(false);
     ErrorRecovery::connectAction(escape, &QShortcut::activated, this, [this] {
         if (m_services->commands()->isRunning())
-            btnCancelarClick();
+            cancelStatement();
     });
     layout->addLayout(buttons);
-    ErrorRecovery::connectAction(BitBtn8, &QPushButton::clicked, this, [this] { BitBtn8Click(); });
+    ErrorRecovery::connectAction(openButton, &QPushButton::clicked, this, [this] { openStatement(); });
     // Ctrl+Enter runs "Abrir" from anywhere on the page; Tab stays a tab in the statement.
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
         auto* open = new QShortcut(keys, this);
         open->setContext(Qt::WidgetWithChildrenShortcut);
-        ErrorRecovery::connectAction(open, &QShortcut::activated, this, [this] { BitBtn8->click(); });
+        ErrorRecovery::connectAction(open, &QShortcut::activated, this, [this] { openButton->click(); });
     }
-    ErrorRecovery::connectAction(btnexecutarsql, &QPushButton::clicked, this, [this] { btnexecutarsqlClick(); });
-    ErrorRecovery::connectAction(BitBtn16, &QPushButton::clicked, this, [this] { BitBtn16Click(); });
-    ErrorRecovery::connectAction(BitBtn17, &QPushButton::clicked, this, [this] { BitBtn17Click(); });
-    ErrorRecovery::connectAction(btnCancelar, &QPushButton::clicked, this, [this] { btnCancelarClick(); });
+    ErrorRecovery::connectAction(btnexecutarsql, &QPushButton::clicked, this, [this] { executeStatement(); });
+    ErrorRecovery::connectAction(filesTableButton, &QPushButton::clicked, this, [this] { openFilesTable(); });
+    ErrorRecovery::connectAction(brisaltoTableButton, &QPushButton::clicked, this, [this] { openBrisaltoTable(); });
+    ErrorRecovery::connectAction(btnCancelar, &QPushButton::clicked, this, [this] { cancelStatement(); });
 
-    Dataset* shared = services->data()->ZQuery1;
-    DBGrid2 = new DbGrid(QStringLiteral("DBGrid2"), shared, this);
+    Dataset* shared = services->data()->sharedQuery;
+    resultGrid = new DbGrid(QStringLiteral("DBGrid2"), shared, this);
     // Rows of a result from one table are stored as they are edited.
-    DBGrid2->setInPlaceEditing(true);
+    resultGrid->setInPlaceEditing(true);
     // Cells or whole rows (by their headers) are selected for copying.
-    DBGrid2->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    DBGrid2->setSelectionBehavior(QAbstractItemView::SelectItems);
-    DBGrid2->setActionGuard([this](const std::function<void()>& action) { ErrorRecovery::guard(DBGrid2, action); });
-    DBGrid2->setDeleteConfirmation([] { return Dialogs::confirm(tr("Excluir o registro?")); });
-    layout->addWidget(DBGrid2, 1);
+    resultGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    resultGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    resultGrid->setActionGuard(
+        [this](const std::function<void()>& action) { ErrorRecovery::guard(resultGrid, action); });
+    resultGrid->setDeleteConfirmation([] { return Dialogs::confirm(tr("Excluir o registro?")); });
+    layout->addWidget(resultGrid, 1);
 
     // While a statement runs, the rows read so far; afterwards the count, or
     // what became of the statement.
@@ -124,35 +125,35 @@ void SqlConsolePage::showRowCount()
 {
     if (m_services->commands()->isRunning())
         return;
-    const Dataset* shared = m_services->data()->ZQuery1;
+    const Dataset* shared = m_services->data()->sharedQuery;
     QString text = shared->isOpen() ? tr("%n registro(s)", nullptr, shared->recordCount()) : QString();
     if (!m_status.isEmpty())
         text = text.isEmpty() ? m_status : m_status + QStringLiteral(" ") + text;
     lblregistros->setText(text);
 }
 
-void SqlConsolePage::btnCancelarClick()
+void SqlConsolePage::cancelStatement()
 {
     m_services->commands()->cancel();
 }
 
-void SqlConsolePage::BitBtn8Click()
+void SqlConsolePage::openStatement()
 {
     m_services->commands()->open();
 }
 
-void SqlConsolePage::btnexecutarsqlClick()
+void SqlConsolePage::executeStatement()
 {
     m_services->commands()->execute();
 }
 
-void SqlConsolePage::BitBtn16Click()
+void SqlConsolePage::openFilesTable()
 {
-    FileUpdateGuide::BitBtn16Click(m_services->commands());
+    FileUpdateGuide::openFilesTable(m_services->commands());
 }
 
-void SqlConsolePage::BitBtn17Click()
+void SqlConsolePage::openBrisaltoTable()
 {
-    Memo1->setPlainText(QStringLiteral("select * from brisalto"));
+    statementBox->setPlainText(QStringLiteral("select * from brisalto"));
     m_services->commands()->open();
 }

@@ -19,29 +19,29 @@ class SqlConsolePage : public QWidget {
 public:
     explicit SqlConsolePage(PageServices* services, QWidget* parent = nullptr);
 
-    QPlainTextEdit* Memo1 = nullptr;
+    QPlainTextEdit* statementBox = nullptr;
     // What went wrong with the last statement, under the statement box.
     ErrorLine* errorLine = nullptr;
-    QPushButton* BitBtn8 = nullptr;
+    QPushButton* openButton = nullptr;
     QPushButton* btnexecutarsql = nullptr;
-    QPushButton* BitBtn16 = nullptr;
-    QPushButton* BitBtn17 = nullptr;
+    QPushButton* filesTableButton = nullptr;
+    QPushButton* brisaltoTableButton = nullptr;
     QPushButton* btnCancelar = nullptr;
-    DbGrid* DBGrid2 = nullptr;
+    DbGrid* resultGrid = nullptr;
     // How many rows the shared query holds.
     QLabel* lblregistros = nullptr;
 
 public slots:
     // "Abrir": the statement as a query.
-    void BitBtn8Click();
+    void openStatement();
     // "Executar": the statement as a command.
-    void btnexecutarsqlClick();
+    void executeStatement();
     // "Acessar Tabela de Arquivos": the file-update table and its guide.
-    void BitBtn16Click();
+    void openFilesTable();
     // "Acessar Tabela Brisalto": the product table.
-    void BitBtn17Click();
+    void openBrisaltoTable();
     // "Cancelar", or Esc: stops the running statement on the server.
-    void btnCancelarClick();
+    void cancelStatement();
 
 private:
     void showRowCount();

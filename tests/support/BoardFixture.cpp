@@ -4,9 +4,9 @@
 #include "BoardView.h"
 #include "CentralData.h"
 #include "Dialogs.h"
+#include "MainWindow.h"
 #include "MonitorPage.h"
 #include "SessionWorker.h"
-#include "TForm1.h"
 
 #include <QDateEdit>
 #include <QPushButton>
@@ -32,12 +32,12 @@ BoardFixture::BoardFixture(const QString& name, const TestDatabase::Server& serv
     QString error;
     if (!m_config.load(path, &error))
         qFatal("fixture settings: %s", qPrintable(error));
-    m_form = std::make_unique<TForm1>(m_config, &m_audio);
+    m_form = std::make_unique<MainWindow>(m_config, &m_audio);
     m_form->monitorPage->DateEditUltMovimento->setDate(kMovementReference);
-    m_form->monitorPage->dataultbalanco1->setDate(kBalanceReference);
+    m_form->monitorPage->balanceReferenceEdit->setDate(kBalanceReference);
     m_form->boardPage->setToday([] { return kToday; });
     Dialogs::queueAnswer(true, kPassword);
-    m_form->FormActivate();
+    m_form->askAccessOnActivation();
     Dialogs::takeShown();
 }
 
@@ -117,7 +117,7 @@ bool BoardFixture::showBoard()
     m_form->show();
     if (!QTest::qWaitForWindowActive(m_form.get()))
         return false;
-    m_form->PageControl1->setCurrentWidget(m_form->boardPage);
+    m_form->pageTabs->setCurrentWidget(m_form->boardPage);
     return true;
 }
 

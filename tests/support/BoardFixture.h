@@ -9,7 +9,7 @@
 #include <memory>
 
 class BoardPage;
-class TForm1;
+class MainWindow;
 
 // The real main window over a test database of its own, with the access
 // password already given and dialogs answered by script.
@@ -26,7 +26,7 @@ public:
     ~BoardFixture();
 
     TestDatabase& db() { return m_db; }
-    TForm1& form() { return *m_form; }
+    MainWindow& form() { return *m_form; }
     BoardPage& board();
 
     // A client in order on kToday unless the columns say otherwise.
@@ -53,6 +53,6 @@ private:
     TestDatabase m_db;
     AppConfig m_config;
     AudioLibrary m_audio;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
     int m_ticketCode = 0;
 };

@@ -18,7 +18,7 @@ class QRadioButton;
 // client installations recorded, with their client's data, for the selected
 // client or for all, within a range of dates. Created once at start-up and
 // shown modally from the activity-monitor page and the board's context menu.
-class TFrmAcessos : public QDialog {
+class AccessLogPage : public QDialog {
     Q_OBJECT
 public:
     static inline const QString kCaption = QStringLiteral("Visualizando Acessos ao Sistema");
@@ -29,10 +29,10 @@ public:
     static inline const QString kOrder = QStringLiteral("order by data desc, acessos.cnpj, nome_pc");
 
     // today: the date the range ends at (the day the program started).
-    TFrmAcessos(PageServices* services, const QDate& today, QWidget* parent = nullptr);
+    AccessLogPage(PageServices* services, const QDate& today, QWidget* parent = nullptr);
 
     // Sets the two dates of the range; runs once, when the window is made.
-    void FormCreate(const QDate& today);
+    void setUp(const QDate& today);
 
     // The same for given choices, quoted for whichever session runs it.
     static QStringList statementLines(const QString& selectedCnpj, bool specificClient, const QDate& from,
@@ -45,22 +45,22 @@ public:
     QWidget* radiocli = nullptr; // the group "Cliente"
     QRadioButton* radiocliEspecifico = nullptr;
     QRadioButton* radiocliTodos = nullptr;
-    QLabel* Label1 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QDateEdit* DateEdit1 = nullptr;
-    QLabel* Label10 = nullptr;
-    QDateEdit* DateEdit2 = nullptr;
-    QPushButton* BitBtn1 = nullptr;
-    DbGrid* DBGrid3 = nullptr;
+    QLabel* minimumVersionLabel = nullptr;
+    QLineEdit* minimumVersionEdit = nullptr;
+    QDateEdit* fromDateEdit = nullptr;
+    QLabel* untilLabel = nullptr;
+    QDateEdit* untilDateEdit = nullptr;
+    QPushButton* listButton = nullptr;
+    DbGrid* accessGrid = nullptr;
 
 public slots:
     // "Listar": the gate, the connection closed and opened again, the listing.
-    void BitBtn1Click();
+    void listAccesses();
     // Shows the window with its last listing ("Abrir tela de acessos").
     void showAccesses();
     // Lists with the current choices for this client, then shows the window
     // ("1 - Mostrar Acessos" of the board's menu).
-    void MostrarAcessos1Click(const QString& cnpj);
+    void showClientAccesses(const QString& cnpj);
 
 private:
     PageServices* m_services;

@@ -18,26 +18,26 @@ class QTabWidget;
 class QTimer;
 class SoundPlayer;
 class SqlConsolePage;
-class TFrmAcessos;
+class AccessLogPage;
 class TicketsPage;
 class TicketCreator;
 
 // The main window: it builds the shared services, adds the pages, owns the
 // timers, maps the function keys to the pages' actions and runs the clock.
-class TForm1 : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     static inline const QString kCaption = QStringLiteral("Brisalto Software - Monitor. 2020 [06/02/2020]");
 
-    TForm1(const AppConfig& config, AudioLibrary* audio, QWidget* parent = nullptr);
-    ~TForm1() override;
+    MainWindow(const AppConfig& config, AudioLibrary* audio, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    void FormCreate();
-    void FormActivate();
-    void FormDestroy();
+    void setUp();
+    void askAccessOnActivation();
+    void releaseAudio();
     // Acts on F1 to F11, once per press, before the focused control gets the key.
-    void FormKeyDown(int key);
-    void TimerHoraTimer();
+    void handleFunctionKey(int key);
+    void showClock();
     // Shows the window maximized, or with the board alone on the whole
     // screen; the access password is asked for once it shows, either way.
     void showAtStart(bool boardFullScreen);
@@ -48,7 +48,7 @@ public:
     PageServices* services() const { return m_services; }
     CentralData* data() const;
     AccessGate& gate();
-    QTabWidget* PageControl1 = nullptr;
+    QTabWidget* pageTabs = nullptr;
     FirstPage* firstPage = nullptr;
     SqlConsolePage* consolePage = nullptr;
     MonitorPage* monitorPage = nullptr;
@@ -57,11 +57,11 @@ public:
     MessagesPage* messagesPage = nullptr;
     ClientActions* clientActions = nullptr;
     TicketCreator* ticketCreator = nullptr;
-    TFrmAcessos* FrmAcessos = nullptr; // the access-log window
-    QTimer* Timer1 = nullptr;
-    QTimer* Timerval = nullptr;
-    QTimer* TimerHora = nullptr;
-    QLabel* Label34 = nullptr;
+    AccessLogPage* accessLogPage = nullptr; // the access-log window
+    QTimer* refreshTimer = nullptr;
+    QTimer* alertTimer = nullptr;
+    QTimer* clockTimer = nullptr;
+    QLabel* soundStatusLabel = nullptr;
     SoundPlayer* soundPlayer() const { return m_sound.get(); }
     QString titleText() const { return m_title; }
 

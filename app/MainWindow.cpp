@@ -1,5 +1,6 @@
-#include "TForm1.h"
+#include "MainWindow.h"
 
+#include "AccessLogPage.h"
 #include "AppConfig.h"
 #include "AudioLibrary.h"
 #include "BoardPage.h"
@@ -18,7 +19,6 @@
 #include "PlainText.h"
 #include "SoundPlayer.h"
 #include "SqlConsolePage.h"
-#include "TFrmAcessos.h"
 #include "TicketCreator.h"
 #include "TicketsPage.h"
 
@@ -33,7 +33,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
-TForm1::TForm1(const AppConfig& config, AudioLibrary* audio, QWidget* parent)
+MainWindow::MainWindow(const AppConfig& config, AudioLibrary* audio, QWidget* parent)
     : QMainWindow(parent)
     , m_services(new PageServices(config, this))
     , m_audio(audio)
@@ -42,49 +42,49 @@ TForm1::TForm1(const AppConfig& config, AudioLibrary* audio, QWidget* parent)
     setWindowTitle(kCaption);
     resize(1360, 749);
 
-    Timer1 = makeTimer("Timer1", 120000);
-    Timerval = makeTimer("Timerval", 5000);
-    TimerHora = makeTimer("TimerHora", 1000);
-    m_services->setRefreshTimer(Timer1);
+    refreshTimer = makeTimer("Timer1", 120000);
+    alertTimer = makeTimer("Timerval", 5000);
+    clockTimer = makeTimer("TimerHora", 1000);
+    m_services->setRefreshTimer(refreshTimer);
 
-    Label34 = new QLabel(QStringLiteral("Status SND"), this);
-    Label34->setObjectName(QStringLiteral("Label34"));
-    Label34->hide();
+    soundStatusLabel = new QLabel(QStringLiteral("Status SND"), this);
+    soundStatusLabel->setObjectName(QStringLiteral("Label34"));
+    soundStatusLabel->hide();
 
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    pageTabs = new QTabWidget(this);
+    pageTabs->setObjectName(QStringLiteral("PageControl1"));
     QFont pageFont(QStringLiteral("Tahoma"));
     pageFont.setPixelSize(11);
-    PageControl1->setFont(pageFont);
-    setCentralWidget(PageControl1);
+    pageTabs->setFont(pageFont);
+    setCentralWidget(pageTabs);
 
-    firstPage = new FirstPage(m_services, PageControl1);
-    consolePage = new SqlConsolePage(m_services, PageControl1);
-    monitorPage = new MonitorPage(m_services, QDate::currentDate(), PageControl1);
-    boardPage = new BoardPage(m_services, PageControl1);
-    ticketsPage = new TicketsPage(m_services, PageControl1);
-    messagesPage = new MessagesPage(m_services, PageControl1);
+    firstPage = new FirstPage(m_services, pageTabs);
+    consolePage = new SqlConsolePage(m_services, pageTabs);
+    monitorPage = new MonitorPage(m_services, QDate::currentDate(), pageTabs);
+    boardPage = new BoardPage(m_services, pageTabs);
+    ticketsPage = new TicketsPage(m_services, pageTabs);
+    messagesPage = new MessagesPage(m_services, pageTabs);
     clientActions = new ClientActions(m_services, boardPage->popupMenu(), this);
     DetailView* detail = boardPage->detailView();
     clientActions->setContactBoxes(detail->editemailcontador(), detail->EditTelefone());
     connect(detail, &DetailView::contactShown, clientActions, &ClientActions::contactShown);
     ErrorRecovery::connectAction(detail, &DetailView::saveEmailRequested, clientActions,
-                                 [this] { clientActions->BtnGravarEmailContadorClick(); });
+                                 [this] { clientActions->saveAccountantEmail(); });
     ErrorRecovery::connectAction(detail, &DetailView::savePhoneRequested, clientActions,
-                                 [this] { clientActions->BtnGravarTelefoneClienteClick(); });
+                                 [this] { clientActions->saveClientPhone(); });
 
-    PageControl1->addTab(firstPage, tr("Consultas e Conexão [F1]"));
-    PageControl1->addTab(consolePage, tr("Executar Comandos SQL no Banco [F2]"));
-    PageControl1->addTab(monitorPage, tr("Monitor de Atividades [F3]"));
-    PageControl1->addTab(boardPage, tr("Posição dos Clientes [F4]"));
-    PageControl1->addTab(ticketsPage, tr("Tikets de Atendimento [F7]"));
-    PageControl1->addTab(messagesPage, tr("Envio de Mensagens para os Clientes"));
+    pageTabs->addTab(firstPage, tr("Consultas e Conexão [F1]"));
+    pageTabs->addTab(consolePage, tr("Executar Comandos SQL no Banco [F2]"));
+    pageTabs->addTab(monitorPage, tr("Monitor de Atividades [F3]"));
+    pageTabs->addTab(boardPage, tr("Posição dos Clientes [F4]"));
+    pageTabs->addTab(ticketsPage, tr("Tikets de Atendimento [F7]"));
+    pageTabs->addTab(messagesPage, tr("Envio de Mensagens para os Clientes"));
 
-    m_sound = std::make_unique<SoundPlayer>(m_audio, boardPage->CheckSom, Label34);
+    m_sound = std::make_unique<SoundPlayer>(m_audio, boardPage->CheckSom, soundStatusLabel);
     boardPage->setSoundPlayer(m_sound.get());
     connect(boardPage, &BoardPage::titleChanged, this, [this](const QString& title) { m_title = title; });
-    connect(boardPage, &BoardPage::showRequested, PageControl1, &QTabWidget::setCurrentWidget);
-    ErrorRecovery::instance()->setRefreshTimer(Timer1);
+    connect(boardPage, &BoardPage::showRequested, pageTabs, &QTabWidget::setCurrentWidget);
+    ErrorRecovery::instance()->setRefreshTimer(refreshTimer);
     // The settings file holds the database password: say so at start when
     // other accounts can read it.
     if (const QString warning = config.exposureWarning(); !warning.isEmpty()) {
@@ -96,53 +96,53 @@ TForm1::TForm1(const AppConfig& config, AudioLibrary* audio, QWidget* parent)
     ticketCreator = new TicketCreator(m_services, boardPage->detailView()->clientMessage, this);
     // The board's timers, its menu's actions and the tickets made from its
     // panel say what went wrong on the board's own line.
-    for (QObject* source : std::initializer_list<QObject*>{Timer1, Timerval, clientActions, ticketCreator})
+    for (QObject* source : std::initializer_list<QObject*>{refreshTimer, alertTimer, clientActions, ticketCreator})
         ErrorLine::attach(source, ErrorLine::of(boardPage));
     ErrorRecovery::connectAction(detail, &DetailView::createTicketRequested, this, [this, detail] {
         ticketCreator->createTicket(detail->cnpj(), detail->nomeFantasia());
     });
     // The access-log window, made once with the main window; its dates are set now.
-    FrmAcessos = new TFrmAcessos(m_services, QDate::currentDate(), this);
-    FrmAcessos->hide();
-    ErrorRecovery::connectAction(monitorPage->BitBtn3, &QPushButton::clicked, this,
-                                 [this] { FrmAcessos->showAccesses(); });
+    accessLogPage = new AccessLogPage(m_services, QDate::currentDate(), this);
+    accessLogPage->hide();
+    ErrorRecovery::connectAction(monitorPage->accessLogButton, &QPushButton::clicked, this,
+                                 [this] { accessLogPage->showAccesses(); });
     connect(clientActions, &ClientActions::showAccessesRequested, this, [this](const QString& cnpj) {
-        ErrorRecovery::guard(clientActions, [&] { FrmAcessos->MostrarAcessos1Click(cnpj); });
+        ErrorRecovery::guard(clientActions, [&] { accessLogPage->showClientAccesses(cnpj); });
     });
 
     // A tick that falls while a dialog is open runs once it has closed: no
     // refresh, and no alert, from inside a dialog's event loop.
-    ErrorRecovery::connectAction(Timer1, &QTimer::timeout, this, [this] {
+    ErrorRecovery::connectAction(refreshTimer, &QTimer::timeout, this, [this] {
         Dialogs::whenNoModal(this, QStringLiteral("Timer1"),
-                             [this] { ErrorRecovery::guard(Timer1, [this] { boardPage->Timer1Timer(); }); });
+                             [this] { ErrorRecovery::guard(refreshTimer, [this] { boardPage->refreshOnTimer(); }); });
     });
-    ErrorRecovery::connectAction(Timerval, &QTimer::timeout, this, [this] {
+    ErrorRecovery::connectAction(alertTimer, &QTimer::timeout, this, [this] {
         Dialogs::whenNoModal(this, QStringLiteral("Timerval"),
-                             [this] { ErrorRecovery::guard(Timerval, [this] { boardPage->TimervalTimer(); }); });
+                             [this] { ErrorRecovery::guard(alertTimer, [this] { boardPage->showCountsAndAlert(); }); });
     });
-    ErrorRecovery::connectAction(TimerHora, &QTimer::timeout, this, [this] { TimerHoraTimer(); });
+    ErrorRecovery::connectAction(clockTimer, &QTimer::timeout, this, [this] { showClock(); });
 
     boardPage->setPageSeconds(config.pageSeconds());
     // Another page brings the frame and the tabs back.
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
-        if (m_boardFullScreen && PageControl1->currentWidget() != boardPage)
+    connect(pageTabs, &QTabWidget::currentChanged, this, [this] {
+        if (m_boardFullScreen && pageTabs->currentWidget() != boardPage)
             setBoardFullScreen(false);
     });
 
     qApp->installEventFilter(this);
-    FormCreate();
+    setUp();
     boardPage->startRefreshTimer();
-    Timerval->start();
-    TimerHora->start();
+    alertTimer->start();
+    clockTimer->start();
 }
 
-TForm1::~TForm1()
+MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
-    FormDestroy();
+    releaseAudio();
 }
 
-QTimer* TForm1::makeTimer(const char* name, int intervalMs)
+QTimer* MainWindow::makeTimer(const char* name, int intervalMs)
 {
     auto* timer = new QTimer(this);
     timer->setObjectName(QLatin1String(name));
@@ -150,26 +150,26 @@ QTimer* TForm1::makeTimer(const char* name, int intervalMs)
     return timer;
 }
 
-CentralData* TForm1::data() const
+CentralData* MainWindow::data() const
 {
     return m_services->data();
 }
 
-AccessGate& TForm1::gate()
+AccessGate& MainWindow::gate()
 {
     return m_services->gate();
 }
 
-void TForm1::FormCreate()
+void MainWindow::setUp()
 {
     if (m_audio)
         m_audio->load();
     if (!qobject_cast<HintStyle*>(QApplication::style()))
         QApplication::setStyle(new HintStyle);
-    PageControl1->setCurrentIndex(0);
+    pageTabs->setCurrentIndex(0);
 }
 
-void TForm1::FormActivate()
+void MainWindow::askAccessOnActivation()
 {
     data()->setProfileCode(QStringLiteral("01"));
     if (m_prompting)
@@ -179,24 +179,24 @@ void TForm1::FormActivate()
     m_prompting = false;
 }
 
-void TForm1::FormDestroy()
+void MainWindow::releaseAudio()
 {
     if (m_audio && m_audio->isLoaded())
         m_audio->free();
 }
 
-bool TForm1::event(QEvent* event)
+bool MainWindow::event(QEvent* event)
 {
     // The first showing counts as an activation even where no window manager
     // hands the window the focus.
     if (event->type() == QEvent::Show && !m_shown) {
         m_shown = true;
-        QTimer::singleShot(0, this, [this] { ErrorRecovery::guard(this, [this] { FormActivate(); }); });
+        QTimer::singleShot(0, this, [this] { ErrorRecovery::guard(this, [this] { askAccessOnActivation(); }); });
     } else if (event->type() == QEvent::WindowActivate) {
         // Asked once the activation is over, so the prompt does not open inside it.
         QTimer::singleShot(0, this, [this] {
             if (isActiveWindow())
-                ErrorRecovery::guard(this, [this] { FormActivate(); });
+                ErrorRecovery::guard(this, [this] { askAccessOnActivation(); });
         });
     }
     return QMainWindow::event(event);
@@ -209,7 +209,7 @@ bool isFunctionKey(int key)
 }
 } // namespace
 
-bool TForm1::ownsKeyTarget(QWidget* widget) const
+bool MainWindow::ownsKeyTarget(QWidget* widget) const
 {
     // A popup (a list, a menu, a completer) belongs to the window it was opened from.
     QWidget* window = widget->window();
@@ -222,7 +222,7 @@ bool TForm1::ownsKeyTarget(QWidget* widget) const
     return window == this;
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress || event == m_forwardedKey)
         return QMainWindow::eventFilter(watched, event);
@@ -244,7 +244,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     QPointer<QWidget> receiver(target);
     std::unique_ptr<QEvent> copy(keyEvent->clone());
     const int key = keyEvent->key();
-    ErrorRecovery::guard(this, [this, key] { FormKeyDown(key); });
+    ErrorRecovery::guard(this, [this, key] { handleFunctionKey(key); });
 
     // Then the control gets its turn, unless the key took its page away or it
     // sat in a popup that is closed now.
@@ -257,20 +257,20 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
-void TForm1::FormKeyDown(int key)
+void MainWindow::handleFunctionKey(int key)
 {
     switch (key) {
     case Qt::Key_F1:
-        PageControl1->setCurrentWidget(firstPage);
+        pageTabs->setCurrentWidget(firstPage);
         break;
     case Qt::Key_F2:
-        PageControl1->setCurrentWidget(consolePage);
+        pageTabs->setCurrentWidget(consolePage);
         break;
     case Qt::Key_F3:
-        PageControl1->setCurrentWidget(monitorPage);
+        pageTabs->setCurrentWidget(monitorPage);
         break;
     case Qt::Key_F4:
-        PageControl1->setCurrentWidget(boardPage);
+        pageTabs->setCurrentWidget(boardPage);
         break;
     case Qt::Key_F5:
         boardPage->stopSoundAction->trigger();
@@ -279,7 +279,7 @@ void TForm1::FormKeyDown(int key)
         boardPage->refreshAction->trigger();
         break;
     case Qt::Key_F7:
-        PageControl1->setCurrentWidget(ticketsPage);
+        pageTabs->setCurrentWidget(ticketsPage);
         break;
     case Qt::Key_F8:
         ticketsPage->refreshAction->trigger();
@@ -298,26 +298,26 @@ void TForm1::FormKeyDown(int key)
     }
 }
 
-void TForm1::showAtStart(bool boardFullScreen)
+void MainWindow::showAtStart(bool boardFullScreen)
 {
     showMaximized();
     setBoardFullScreen(boardFullScreen);
 }
 
-void TForm1::setBoardFullScreen(bool on)
+void MainWindow::setBoardFullScreen(bool on)
 {
     if (on == m_boardFullScreen)
         return;
     m_boardFullScreen = on;
     if (on) {
         m_wasMaximized = isMaximized();
-        PageControl1->setCurrentWidget(boardPage);
-        PageControl1->tabBar()->hide();
-        PageControl1->setDocumentMode(true);
+        pageTabs->setCurrentWidget(boardPage);
+        pageTabs->tabBar()->hide();
+        pageTabs->setDocumentMode(true);
         showFullScreen();
     } else {
-        PageControl1->tabBar()->show();
-        PageControl1->setDocumentMode(false);
+        pageTabs->tabBar()->show();
+        pageTabs->setDocumentMode(false);
         if (m_wasMaximized)
             showMaximized();
         else
@@ -325,7 +325,7 @@ void TForm1::setBoardFullScreen(bool on)
     }
 }
 
-void TForm1::TimerHoraTimer()
+void MainWindow::showClock()
 {
     const QDateTime now = QDateTime::currentDateTime();
     boardPage->setBannerText(m_title + QStringLiteral(" - ") + QLocale().toString(now.date(), QLocale::ShortFormat) +

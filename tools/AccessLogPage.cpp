@@ -1,4 +1,4 @@
-#include "TFrmAcessos.h"
+#include "AccessLogPage.h"
 
 #include "DbError.h"
 #include "RawSession.h"
@@ -29,7 +29,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-TFrmAcessos::TFrmAcessos(PageServices* services, const QDate& today, QWidget* parent)
+AccessLogPage::AccessLogPage(PageServices* services, const QDate& today, QWidget* parent)
     : QDialog(parent)
     , m_services(services)
     , m_query(new Dataset(services->data()->programSession, QStringLiteral("ZQueryAcessos"), this))
@@ -50,35 +50,35 @@ TFrmAcessos::TFrmAcessos(PageServices* services, const QDate& today, QWidget* pa
     groupLayout->addWidget(radiocliEspecifico);
     groupLayout->addWidget(radiocliTodos);
 
-    Label1 = new QLabel(tr("Versão Mínima:"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Edit1 = new QLineEdit(QStringLiteral("2015.01.01.1"), this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Label1->setBuddy(Edit1);
+    minimumVersionLabel = new QLabel(tr("Versão Mínima:"), this);
+    minimumVersionLabel->setObjectName(QStringLiteral("Label1"));
+    minimumVersionEdit = new QLineEdit(QStringLiteral("2015.01.01.1"), this);
+    minimumVersionEdit->setObjectName(QStringLiteral("Edit1"));
+    minimumVersionLabel->setBuddy(minimumVersionEdit);
 
-    DateEdit1 = new QDateEdit(this);
-    DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
-    DateEdit1->setCalendarPopup(true);
+    fromDateEdit = new QDateEdit(this);
+    fromDateEdit->setObjectName(QStringLiteral("DateEdit1"));
+    fromDateEdit->setCalendarPopup(true);
     // The range's first date has no caption on screen ("Até:" stands before the second).
-    DateEdit1->setAccessibleName(tr("De:"));
-    Label10 = new QLabel(tr("Até:"), this);
-    Label10->setObjectName(QStringLiteral("Label10"));
-    DateEdit2 = new QDateEdit(this);
-    DateEdit2->setObjectName(QStringLiteral("DateEdit2"));
-    DateEdit2->setCalendarPopup(true);
-    Label10->setBuddy(DateEdit2);
+    fromDateEdit->setAccessibleName(tr("De:"));
+    untilLabel = new QLabel(tr("Até:"), this);
+    untilLabel->setObjectName(QStringLiteral("Label10"));
+    untilDateEdit = new QDateEdit(this);
+    untilDateEdit->setObjectName(QStringLiteral("DateEdit2"));
+    untilDateEdit->setCalendarPopup(true);
+    untilLabel->setBuddy(untilDateEdit);
 
-    BitBtn1 = PageKit::button(this, "BitBtn1", tr("Listar"));
+    listButton = PageKit::button(this, "BitBtn1", tr("Listar"));
 
     auto* version = new QHBoxLayout;
-    version->addWidget(Label1);
-    version->addWidget(Edit1);
+    version->addWidget(minimumVersionLabel);
+    version->addWidget(minimumVersionEdit);
     version->addStretch(1);
     auto* range = new QHBoxLayout;
-    range->addWidget(DateEdit1);
-    range->addWidget(Label10);
-    range->addWidget(DateEdit2);
-    range->addWidget(BitBtn1);
+    range->addWidget(fromDateEdit);
+    range->addWidget(untilLabel);
+    range->addWidget(untilDateEdit);
+    range->addWidget(listButton);
     range->addStretch(1);
     auto* choices = new QGridLayout;
     choices->addWidget(group, 0, 0, 2, 1);
@@ -86,8 +86,8 @@ TFrmAcessos::TFrmAcessos(PageServices* services, const QDate& today, QWidget* pa
     choices->addLayout(range, 1, 1);
     choices->setColumnStretch(1, 1);
 
-    DBGrid3 = new DbGrid(QStringLiteral("DBGrid3"), m_query, this);
-    DBGrid3->setColumns({
+    accessGrid = new DbGrid(QStringLiteral("DBGrid3"), m_query, this);
+    accessGrid->setColumns({
         {QStringLiteral("razaosocial"), QStringLiteral("Nome da Empresa")},
         {QStringLiteral("cnpj"), QStringLiteral("CNPJ")},
         {QStringLiteral("data"), QStringLiteral("Data")},
@@ -101,24 +101,24 @@ TFrmAcessos::TFrmAcessos(PageServices* services, const QDate& today, QWidget* pa
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(choices);
-    layout->addWidget(DBGrid3, 1);
+    layout->addWidget(accessGrid, 1);
     // While the listing is read: the rows so far and "Cancelar".
     m_wait = new WaitBar(services->data()->readerSession, this);
     layout->addWidget(m_wait);
 
-    ErrorRecovery::connectAction(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    FormCreate(today);
+    ErrorRecovery::connectAction(listButton, &QPushButton::clicked, this, [this] { listAccesses(); });
+    setUp(today);
 }
 
-void TFrmAcessos::FormCreate(const QDate& today)
+void AccessLogPage::setUp(const QDate& today)
 {
-    DateEdit1->setDate(QLocale(QLocale::Portuguese, QLocale::Brazil)
-                           .toDate(QStringLiteral("01/01/2020"), QStringLiteral("dd/MM/yyyy")));
-    DateEdit2->setDate(today);
+    fromDateEdit->setDate(QLocale(QLocale::Portuguese, QLocale::Brazil)
+                              .toDate(QStringLiteral("01/01/2020"), QStringLiteral("dd/MM/yyyy")));
+    untilDateEdit->setDate(today);
 }
 
-QStringList TFrmAcessos::statementLines(const QString& selectedCnpj, bool specificClient, const QDate& from,
-                                        const QDate& to, const std::function<QString(const QString&)>& quote)
+QStringList AccessLogPage::statementLines(const QString& selectedCnpj, bool specificClient, const QDate& from,
+                                          const QDate& to, const std::function<QString(const QString&)>& quote)
 {
     QStringList lines{kSelect};
     bool where = false;
@@ -142,18 +142,18 @@ struct Listing {
 };
 } // namespace
 
-void TFrmAcessos::BitBtn1Click()
+void AccessLogPage::listAccesses()
 {
     list(m_services->selectedClient()->cnpj(), {});
 }
 
-void TFrmAcessos::list(const QString& cnpj, const std::function<void()>& then)
+void AccessLogPage::list(const QString& cnpj, const std::function<void()>& then)
 {
     m_services->gate().check();
     CentralData* data = m_services->data();
     const bool specific = radiocliEspecifico->isChecked();
-    const QDate from = DateEdit1->date();
-    const QDate to = DateEdit2->date();
+    const QDate from = fromDateEdit->date();
+    const QDate to = untilDateEdit->date();
     // Read on the reader's session, renewed first, with the CNPJ quoted for
     // it; the rows shown stay until the new ones are in.
     const SessionWorker::RequestId request = data->readerSession->run(
@@ -169,7 +169,7 @@ void TFrmAcessos::list(const QString& cnpj, const std::function<void()>& then)
         [this, then](const SessionWorker::Outcome& outcome) {
             if (!m_wait->finish(outcome, m_query))
                 return;
-            ErrorRecovery::guard(DBGrid3, [&] {
+            ErrorRecovery::guard(accessGrid, [&] {
                 const auto listing = std::any_cast<std::shared_ptr<Listing>>(outcome.value);
                 m_query->setSql(listing->sql);
                 m_query->adoptResult(std::move(listing->rows));
@@ -180,19 +180,19 @@ void TFrmAcessos::list(const QString& cnpj, const std::function<void()>& then)
     m_wait->started(request);
 }
 
-bool TFrmAcessos::isLoading() const
+bool AccessLogPage::isLoading() const
 {
     return m_wait->isWaiting();
 }
 
-void TFrmAcessos::showAccesses()
+void AccessLogPage::showAccesses()
 {
     // Never a nested event loop: the window opens from a reading's result,
     // and the sessions' queues and the board's timers go on meanwhile.
     Dialogs::open(this);
 }
 
-void TFrmAcessos::MostrarAcessos1Click(const QString& cnpj)
+void AccessLogPage::showClientAccesses(const QString& cnpj)
 {
     // The window opens on the listing once it is in.
     list(cnpj, [this] { showAccesses(); });
