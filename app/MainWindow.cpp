@@ -17,6 +17,7 @@
 #include "MonitorPage.h"
 #include "PageServices.h"
 #include "PlainText.h"
+#include "RefreshSchedule.h"
 #include "SoundPlayer.h"
 #include "SqlConsolePage.h"
 #include "TicketCreator.h"
@@ -42,7 +43,7 @@ MainWindow::MainWindow(const AppConfig& config, AudioLibrary* audio, QWidget* pa
     setWindowTitle(kCaption);
     resize(1360, 749);
 
-    refreshTimer = makeTimer("Timer1", 120000);
+    refreshTimer = makeTimer("Timer1", RefreshSchedule::kIntervalMs);
     alertTimer = makeTimer("Timerval", 5000);
     clockTimer = makeTimer("TimerHora", 1000);
     m_services->setRefreshTimer(refreshTimer);

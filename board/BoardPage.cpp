@@ -1,6 +1,7 @@
 #include "BoardPage.h"
 
 #include "AccessGate.h"
+#include "AppConfig.h"
 #include "BoardComputation.h"
 #include "BoardView.h"
 #include "CentralData.h"
@@ -49,8 +50,6 @@
 namespace {
 constexpr int kInfoWidth = 313;
 constexpr int kInfoHeight = 657;
-// How long a TV shows one page of a board wider than the screen.
-constexpr int kPageSeconds = 15;
 // How long a TV stays on its page after the mouse moved over the board or a key was typed there.
 constexpr int kActivityPauseMs = 30000;
 // How long the placing of boxes works before it lets window events run.
@@ -220,7 +219,7 @@ BoardPage::BoardPage(PageServices* services, QWidget* parent)
 
     TimerPagina = new QTimer(this);
     TimerPagina->setObjectName(QStringLiteral("TimerPagina"));
-    TimerPagina->setInterval(kPageSeconds * 1000);
+    TimerPagina->setInterval(AppConfig::kDefaultPageSeconds * 1000);
     ErrorRecovery::connectAction(TimerPagina, &QTimer::timeout, this, [this] { turnPage(); });
 }
 
