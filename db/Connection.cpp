@@ -119,13 +119,11 @@ void Connection::open()
         return;
     if (m_beforeConnect)
         m_beforeConnect();
-    if (!m_settings.fallback) {
-        openOn(m_settings);
-        return;
-    }
     try {
         openOn(m_settings);
     } catch (const DbError& refused) {
+        if (!m_settings.fallback)
+            throw;
         // Whatever kept it from opening here (the server away, full, or
         // refusing this account), the reads go on from the fallback; the
         // session says why.

@@ -28,9 +28,3 @@ void ReplicaSync::catchUp(st_mysql* replica)
     const std::lock_guard lock(m_mutex);
     m_reached = position;
 }
-
-QString ReplicaSync::position() const
-{
-    const std::lock_guard lock(m_mutex);
-    return m_position;
-}

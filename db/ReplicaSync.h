@@ -22,11 +22,8 @@ public:
     // last noted write, once.
     void catchUp(st_mysql* replica);
 
-    // The last noted write; empty before one.
-    QString position() const;
-
 private:
-    mutable std::mutex m_mutex;
+    std::mutex m_mutex;
     QString m_position; // guarded by m_mutex
     QString m_reached;  // guarded by m_mutex: the last position a wait reached
 };
