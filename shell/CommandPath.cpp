@@ -11,19 +11,15 @@
 #include "SessionWorker.h"
 #include "UnfilteredChange.h"
 
-#include <QPlainTextEdit>
+#include <QPointer>
 
 CommandPath::CommandPath(CentralData* data, QObject* parent)
     : QObject(parent)
     , m_data(data)
-    , m_box(new QPlainTextEdit)
 {
-    m_box->setObjectName(QStringLiteral("Memo1"));
-
     auto echo = [this](Dataset* source) {
         return [this, source] {
-            if (m_box)
-                m_box->setPlainText(source->sql());
+            setStatement(source->sql());
         };
     };
     // Opening the ticket list also echoes the shared query's statement.
@@ -32,16 +28,14 @@ CommandPath::CommandPath(CentralData* data, QObject* parent)
     connect(m_data->commandQuery, &Dataset::beforeOpen, this, echo(m_data->commandQuery));
 }
 
-CommandPath::~CommandPath()
-{
-    // The console page owns the box once it has placed it.
-    if (m_box && !m_box->parent())
-        delete m_box;
-}
+CommandPath::~CommandPath() = default;
 
-QString CommandPath::statement() const
+void CommandPath::setStatement(const QString& statement)
 {
-    return m_box ? m_box->toPlainText() : QString();
+    if (statement == m_statement)
+        return;
+    m_statement = statement;
+    emit statementChanged(m_statement);
 }
 
 namespace {
@@ -72,7 +66,7 @@ void CommandPath::open(std::function<void()> afterOpened)
                 emit statusChanged(tr("Comando cancelado."));
                 return;
             }
-            ErrorRecovery::guard(m_box, [&] {
+            ErrorRecovery::guard(this, [&] {
                 if (!outcome.ok) {
                     query->close();
                     throw DbError(outcome.error, outcome.errorCode);
@@ -80,7 +74,7 @@ void CommandPath::open(std::function<void()> afterOpened)
                 query->setSql(sql);
                 query->adoptResult(std::move(*std::any_cast<std::shared_ptr<ResultSet>>(outcome.value)),
                                    m_data->consoleSession);
-                ErrorRecovery::succeeded(m_box);
+                ErrorRecovery::succeeded(this);
                 if (afterOpened)
                     afterOpened();
             });
@@ -115,12 +109,12 @@ void CommandPath::execute()
                 emit statusChanged(tr("Comando cancelado."));
                 return;
             }
-            ErrorRecovery::guard(m_box, [&] {
+            ErrorRecovery::guard(this, [&] {
                 if (!outcome.ok)
                     throw DbError(outcome.error, outcome.errorCode);
                 const qint64 matched = std::any_cast<qint64>(outcome.value);
                 emit statusChanged(tr("Comando executado: %1 linha(s) encontrada(s).").arg(matched));
-                ErrorRecovery::succeeded(m_box);
+                ErrorRecovery::succeeded(this);
                 if (boardWasOpen)
                     reopenBoard();
                 emit executed(matched);
@@ -143,7 +137,7 @@ void CommandPath::reopenBoard()
             if (outcome.cancelled)
                 return;
             // The action itself is done: a reading that fails is reported apart.
-            ErrorRecovery::guard(m_box, [&] {
+            ErrorRecovery::guard(this, [&] {
                 if (!outcome.ok)
                     throw DbError(outcome.error, outcome.errorCode);
                 Dataset* clients = m_data->clientsQuery;
@@ -229,13 +223,12 @@ void CommandPath::run(QObject* context, const QList<Lines>& statements, std::fun
             }
             if (!course.lastSql.isEmpty()) {
                 m_data->sharedQuery->setSql(course.lastSql);
-                if (m_box)
-                    m_box->setPlainText(course.lastSql);
+                setStatement(course.lastSql);
             }
             if (course.ran.count > 0 && boardWasOpen)
                 reopenBoard();
             // Said on the page the action was started from.
-            QObject* sender = caller ? caller.data() : static_cast<QObject*>(m_box);
+            QObject* sender = caller ? caller.data() : static_cast<QObject*>(this);
             ErrorRecovery::guard(sender, [&] {
                 if (!course.error.isEmpty())
                     throw DbError(course.error, course.errorCode);

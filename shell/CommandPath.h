@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPlainTextEdit>
-#include <QPointer>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
@@ -11,28 +9,30 @@
 class CentralData;
 class Connection;
 
-// The statement box `statementBox` and its two operations, "Abrir" and "Executar".
-// The console shows the box; the record actions and the ticket closing write
-// their statements into it and execute them here, so the box always holds the
-// last command any of them ran. Opening a shared query copies its statement
-// into the box as well.
+// The statement and its two operations, "Abrir" and "Executar". The console's
+// box shows the statement and edits it; the record actions and the ticket
+// closing run their statements here, and the statement becomes the last
+// command any of them ran. Opening a shared query makes its statement the
+// statement as well. Errors of the console's operations are reported for this
+// object: the console attaches its error line to it.
 class CommandPath : public QObject {
     Q_OBJECT
 public:
     explicit CommandPath(CentralData* data, QObject* parent = nullptr);
     ~CommandPath() override;
 
-    // The box; the console page puts it into its layout.
-    QPlainTextEdit* statementBox() const { return m_box; }
-    QString statement() const;
+    QString statement() const { return m_statement; }
+    // The console's box sets what is typed there; statementChanged follows
+    // only a change.
+    void setStatement(const QString& statement);
 
-    // "Abrir": reconnects the console's session and opens the box's text
+    // "Abrir": reconnects the console's session and opens the statement
     // there on the shared query, on the session's thread. The rows shown stay
     // until the new ones are all in; then `afterOpened` runs. A statement the
     // server refuses is reported to the error recovery and leaves the shared
     // query closed.
     void open(std::function<void()> afterOpened = {});
-    // "Executar": reconnects the console's session and carries the box's text
+    // "Executar": reconnects the console's session and carries the statement
     // out there as a command, off the window's thread; once done, reopens the
     // board's result set when it was open. An empty statement is an error.
     void execute();
@@ -64,10 +64,10 @@ public:
     using FollowUp = std::function<QVariant(Connection& session)>;
     // The record actions' way: on the program's session, renewed first, the
     // statements run one after the other until one matches no row; the box
-    // shows the last one carried out, and the board's result set is read
+    // holds the last one carried out, and the board's result set is read
     // again when it was open. `done` gets what they did, on the window's
-    // thread; a failure goes to the error recovery instead, and the box keeps
-    // what it had.
+    // thread; a failure goes to the error recovery instead, and the statement
+    // stays what it was.
     void run(QObject* context, const QList<Lines>& statements, std::function<void(const Ran&)> done = {},
              FollowUp followUp = {});
     // The same for statements whose text is complete (no values to quote).
@@ -77,6 +77,8 @@ signals:
     // The console's status line: empty while a statement runs, "Comando
     // cancelado." after a cancel.
     void statusChanged(const QString& text);
+    // The statement is another text now (a command ran, a query opened, the box was edited).
+    void statementChanged(const QString& statement);
     // "Executar" has ended; the rows the statement matched (also those it left unchanged).
     void executed(qint64 matched);
 
@@ -85,5 +87,5 @@ private:
     void readBoardAgain(const QString& sql);
 
     CentralData* m_data;
-    QPointer<QPlainTextEdit> m_box;
+    QString m_statement;
 };

@@ -757,7 +757,7 @@ void TestClientActions::failureLeavesEverything()
     QFETCH(QString, failure);
     select(kCnpj);
     CommandPath* commands = m_f->form().services()->commands();
-    commands->statementBox()->setPlainText(QStringLiteral("select 'antes'"));
+    commands->setStatement(QStringLiteral("select 'antes'"));
     CentralData* data = m_f->form().data();
     QSignalSpy recovered(ErrorRecovery::instance(), &ErrorRecovery::handled);
     if (failure == QLatin1String("server gone")) {

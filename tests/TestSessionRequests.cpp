@@ -242,14 +242,14 @@ void TestSessionRequests::consoleOpenedAgainWhileRunning()
     f.insertClient(QStringLiteral("1"));
     QVERIFY(f.showBoard());
     CommandPath* commands = f.form().services()->commands();
-    commands->statementBox()->setPlainText(QStringLiteral("select sleep(1) as primeiro"));
+    commands->setStatement(QStringLiteral("select sleep(1) as primeiro"));
     commands->open();
     QTRY_COMPARE(f.db()
                      .scalar(QStringLiteral("select count(*) from information_schema.processlist "
                                             "where info = 'select sleep(1) as primeiro'"))
                      .toInt(),
                  1);
-    commands->statementBox()->setPlainText(QStringLiteral("select 2 as segundo"));
+    commands->setStatement(QStringLiteral("select 2 as segundo"));
     QElapsedTimer clicked;
     clicked.start();
     commands->open();

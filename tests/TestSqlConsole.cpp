@@ -44,6 +44,7 @@ private slots:
     void failures_data();
     void failures();
     void brisaltoTable();
+    void typedStatementIsWhatRuns();
     void fileUpdateGuide();
     void fileUpdateGuideFailure();
     void valuesAsTheDriverReadsThem_data();
@@ -316,6 +317,21 @@ void TestSqlConsole::brisaltoTable()
     QCOMPARE(box(), QStringLiteral("select * from brisalto"));
     QCOMPARE(model()->rowCount(), 2);
     QVERIFY(model()->flags(model()->index(0, 1)) & Qt::ItemIsEditable);
+}
+
+void TestSqlConsole::typedStatementIsWhatRuns()
+{
+    // What is typed into the box is the statement "Abrir" runs; a record
+    // action's statement then shows in the box.
+    page()->statementBox->clear();
+    QTest::keyClicks(page()->statementBox, QStringLiteral("select 7 as sete"));
+    click(page()->openButton);
+    QCOMPARE(shared()->fieldIndex(QStringLiteral("sete")), 0);
+    QCOMPARE(model()->data(model()->index(0, 0)).toString(), QStringLiteral("7"));
+    const QString action = QStringLiteral("update clientes set telefone = telefone where cnpj = 'nenhum'");
+    m_f->form().services()->commands()->run(this, QStringList{action});
+    waitForConsole();
+    QCOMPARE(box(), action);
 }
 
 void TestSqlConsole::fileUpdateGuide()

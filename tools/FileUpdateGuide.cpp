@@ -3,8 +3,6 @@
 #include "CommandPath.h"
 #include "Dialogs.h"
 
-#include <QPlainTextEdit>
-
 const QString FileUpdateGuide::kWarning = QStringLiteral(
     "ATENÇÃO!!! PARA LANÇAR ATUALIZAÇÃO DE ARQUIVOS É NECESSÁRIO USAR O TAMANHO DO ARQUIVO E NUNCA O TAMANHO EM "
     "DISCO.");
@@ -36,12 +34,10 @@ QStringList FileUpdateGuide::lines()
 
 void FileUpdateGuide::openFilesTable(CommandPath* commands)
 {
-    QPlainTextEdit* box = commands->statementBox();
-    box->setPlainText(kStatement);
+    commands->setStatement(kStatement);
     // Once the table is open: the warning, then the guide below the statement.
-    commands->open([box] {
+    commands->open([commands] {
         Dialogs::message(kWarning);
-        for (const QString& line : lines())
-            box->appendPlainText(line);
+        commands->setStatement(commands->statement() + QLatin1Char('\n') + lines().join(QLatin1Char('\n')));
     });
 }

@@ -29,15 +29,18 @@ SqlConsolePage::SqlConsolePage(PageServices* services, QWidget* parent)
     auto* dateForm = new QLabel(QStringLiteral("YYYY/MM/DD"), this);
     dateForm->setObjectName(QStringLiteral("Label7"));
     layout->addWidget(dateForm);
-    statementBox = services->commands()->statementBox();
-    statementBox->setParent(this);
+    statementBox = new QPlainTextEdit(this);
+    statementBox->setObjectName(QStringLiteral("Memo1"));
     statementBox->setMaximumHeight(180);
     // The statement box has no caption of its own; the page's title says what it is for.
     statementBox->setAccessibleName(tr("Executar Comandos SQL no Banco"));
     layout->addWidget(statementBox);
+    showStatementOf(services->commands());
     errorLine = new ErrorLine(this);
-    // The grid's edits are stored through the shared query: their errors are the console's.
+    // The grid's edits are stored through the shared query, and the statement
+    // runs through the command path: their errors are the console's.
     ErrorLine::attach(services->data()->sharedQuery, errorLine);
+    ErrorLine::attach(services->commands(), errorLine);
     layout->addWidget(errorLine);
 
     auto* buttons = new QHBoxLayout;
@@ -152,8 +155,21 @@ void SqlConsolePage::openFilesTable()
     FileUpdateGuide::openFilesTable(m_services->commands());
 }
 
+void SqlConsolePage::showStatementOf(CommandPath* commands)
+{
+    // The box shows the path's statement and edits it: each side follows
+    // the other's changes.
+    statementBox->setPlainText(commands->statement());
+    connect(statementBox, &QPlainTextEdit::textChanged, commands,
+            [this, commands] { commands->setStatement(statementBox->toPlainText()); });
+    connect(commands, &CommandPath::statementChanged, statementBox, [this](const QString& statement) {
+        if (statementBox->toPlainText() != statement)
+            statementBox->setPlainText(statement);
+    });
+}
+
 void SqlConsolePage::openBrisaltoTable()
 {
-    statementBox->setPlainText(QStringLiteral("select * from brisalto"));
+    m_services->commands()->setStatement(QStringLiteral("select * from brisalto"));
     m_services->commands()->open();
 }

@@ -4,6 +4,7 @@
 
 class DbGrid;
 class ErrorLine;
+class CommandPath;
 class PageServices;
 class QLabel;
 class QPlainTextEdit;
@@ -44,6 +45,7 @@ public slots:
     void cancelStatement();
 
 private:
+    void showStatementOf(CommandPath* commands);
     void showRowCount();
 
     PageServices* m_services;
