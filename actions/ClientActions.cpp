@@ -224,7 +224,7 @@ void ClientActions::showClientAccesses()
 {
     const QString cnpj = clientInHand();
     if (!cnpj.isEmpty())
-        emit showAccessesRequested(cnpj);
+        emit m_services->accessLogRequested(this, cnpj);
 }
 
 void ClientActions::showNfes() {}

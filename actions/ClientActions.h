@@ -67,10 +67,6 @@ public slots:
     void saveAccountantEmail();
     void saveClientPhone();
 
-signals:
-    // "1 - Mostrar Acessos": the access-log window lists this client's accesses and shows itself.
-    void showAccessesRequested(const QString& cnpj);
-
 private:
     // The menu's first line: whom its entries act on.
     QString headingText() const;

@@ -5,52 +5,30 @@
 #include "AudioLibrary.h"
 #include "BoardPage.h"
 #include "CentralData.h"
-#include "ClientActions.h"
-#include "Connection.h"
-#include "DetailView.h"
-#include "Dialogs.h"
-#include "ErrorLine.h"
 #include "ErrorRecovery.h"
 #include "FirstPage.h"
 #include "HintStyle.h"
 #include "MessagesPage.h"
 #include "MonitorPage.h"
 #include "PageServices.h"
-#include "PlainText.h"
-#include "RefreshSchedule.h"
-#include "SoundPlayer.h"
 #include "SqlConsolePage.h"
-#include "TicketCreator.h"
 #include "TicketsPage.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLocale>
 #include <QPointer>
-#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
 MainWindow::MainWindow(const AppConfig& config, AudioLibrary* audio, QWidget* parent)
     : QMainWindow(parent)
-    , m_services(new PageServices(config, this))
+    , m_services(new PageServices(config, audio, this))
     , m_audio(audio)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kCaption);
     resize(1360, 749);
-
-    refreshTimer = makeTimer("Timer1", RefreshSchedule::kIntervalMs);
-    alertTimer = makeTimer("Timerval", 5000);
-    clockTimer = makeTimer("TimerHora", 1000);
-    m_services->setRefreshTimer(refreshTimer);
-
-    soundStatusLabel = new QLabel(QStringLiteral("Status SND"), this);
-    soundStatusLabel->setObjectName(QStringLiteral("Label34"));
-    soundStatusLabel->hide();
 
     pageTabs = new QTabWidget(this);
     pageTabs->setObjectName(QStringLiteral("PageControl1"));
@@ -65,90 +43,30 @@ MainWindow::MainWindow(const AppConfig& config, AudioLibrary* audio, QWidget* pa
     boardPage = new BoardPage(m_services, pageTabs);
     ticketsPage = new TicketsPage(m_services, pageTabs);
     messagesPage = new MessagesPage(m_services, pageTabs);
-    clientActions = new ClientActions(m_services, boardPage->popupMenu(), this);
-    DetailView* detail = boardPage->detailView();
-    clientActions->setContactBoxes(detail->editemailcontador(), detail->EditTelefone());
-    connect(detail, &DetailView::contactShown, clientActions, &ClientActions::contactShown);
-    ErrorRecovery::connectAction(detail, &DetailView::saveEmailRequested, clientActions,
-                                 [this] { clientActions->saveAccountantEmail(); });
-    ErrorRecovery::connectAction(detail, &DetailView::savePhoneRequested, clientActions,
-                                 [this] { clientActions->saveClientPhone(); });
-
     pageTabs->addTab(firstPage, tr("Consultas e Conexão [F1]"));
     pageTabs->addTab(consolePage, tr("Executar Comandos SQL no Banco [F2]"));
     pageTabs->addTab(monitorPage, tr("Monitor de Atividades [F3]"));
     pageTabs->addTab(boardPage, tr("Posição dos Clientes [F4]"));
     pageTabs->addTab(ticketsPage, tr("Tikets de Atendimento [F7]"));
     pageTabs->addTab(messagesPage, tr("Envio de Mensagens para os Clientes"));
-
-    m_sound = std::make_unique<SoundPlayer>(m_audio, boardPage->CheckSom, soundStatusLabel);
-    boardPage->setSoundPlayer(m_sound.get());
-    connect(boardPage, &BoardPage::titleChanged, this, [this](const QString& title) { m_title = title; });
-    connect(boardPage, &BoardPage::showRequested, pageTabs, &QTabWidget::setCurrentWidget);
-    ErrorRecovery::instance()->setRefreshTimer(refreshTimer);
-    // The settings file holds the database password: say so at start when
-    // other accounts can read it.
-    if (const QString warning = config.exposureWarning(); !warning.isEmpty()) {
-        boardPage->statusPanel(1)->setText(warning);
-        boardPage->statusPanel(1)->setToolTip(PlainText::toolTip(warning));
-    }
-
-    // "Criar Ticket de Atendimento" in the board's info column.
-    ticketCreator = new TicketCreator(m_services, boardPage->detailView()->clientMessage, this);
-    // The board's timers, its menu's actions and the tickets made from its
-    // panel say what went wrong on the board's own line.
-    for (QObject* source : std::initializer_list<QObject*>{refreshTimer, alertTimer, clientActions, ticketCreator})
-        ErrorLine::attach(source, ErrorLine::of(boardPage));
-    ErrorRecovery::connectAction(detail, &DetailView::createTicketRequested, this, [this, detail] {
-        ticketCreator->createTicket(detail->cnpj(), detail->nomeFantasia());
-    });
     // The access-log window, made once with the main window; its dates are set now.
     accessLogPage = new AccessLogPage(m_services, QDate::currentDate(), this);
     accessLogPage->hide();
-    ErrorRecovery::connectAction(monitorPage->accessLogButton, &QPushButton::clicked, this,
-                                 [this] { accessLogPage->showAccesses(); });
-    connect(clientActions, &ClientActions::showAccessesRequested, this, [this](const QString& cnpj) {
-        ErrorRecovery::guard(clientActions, [&] { accessLogPage->showClientAccesses(cnpj); });
-    });
 
-    // A tick that falls while a dialog is open runs once it has closed: no
-    // refresh, and no alert, from inside a dialog's event loop.
-    ErrorRecovery::connectAction(refreshTimer, &QTimer::timeout, this, [this] {
-        Dialogs::whenNoModal(this, QStringLiteral("Timer1"),
-                             [this] { ErrorRecovery::guard(refreshTimer, [this] { boardPage->refreshOnTimer(); }); });
-    });
-    ErrorRecovery::connectAction(alertTimer, &QTimer::timeout, this, [this] {
-        Dialogs::whenNoModal(this, QStringLiteral("Timerval"),
-                             [this] { ErrorRecovery::guard(alertTimer, [this] { boardPage->showCountsAndAlert(); }); });
-    });
-    ErrorRecovery::connectAction(clockTimer, &QTimer::timeout, this, [this] { showClock(); });
-
-    boardPage->setPageSeconds(config.pageSeconds());
+    connect(m_services, &PageServices::pageRequested, pageTabs, &QTabWidget::setCurrentWidget);
     // Another page brings the frame and the tabs back.
     connect(pageTabs, &QTabWidget::currentChanged, this, [this] {
         if (m_boardFullScreen && pageTabs->currentWidget() != boardPage)
             setBoardFullScreen(false);
     });
-
     qApp->installEventFilter(this);
     setUp();
-    boardPage->startRefreshTimer();
-    alertTimer->start();
-    clockTimer->start();
 }
 
 MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
     releaseAudio();
-}
-
-QTimer* MainWindow::makeTimer(const char* name, int intervalMs)
-{
-    auto* timer = new QTimer(this);
-    timer->setObjectName(QLatin1String(name));
-    timer->setInterval(intervalMs);
-    return timer;
 }
 
 CentralData* MainWindow::data() const
@@ -274,10 +192,10 @@ void MainWindow::handleFunctionKey(int key)
         pageTabs->setCurrentWidget(boardPage);
         break;
     case Qt::Key_F5:
-        boardPage->stopSoundAction->trigger();
+        boardPage->stopSoundAction()->trigger();
         break;
     case Qt::Key_F6:
-        boardPage->refreshAction->trigger();
+        boardPage->refreshAction()->trigger();
         break;
     case Qt::Key_F7:
         pageTabs->setCurrentWidget(ticketsPage);
@@ -324,12 +242,4 @@ void MainWindow::setBoardFullScreen(bool on)
         else
             showNormal();
     }
-}
-
-void MainWindow::showClock()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    boardPage->setBannerText(m_title + QStringLiteral(" - ") + QLocale().toString(now.date(), QLocale::ShortFormat) +
-                             QStringLiteral(" - ") + now.time().toString(QStringLiteral("HH:mm:ss")) +
-                             boardPage->freshnessText());
 }

@@ -8,22 +8,18 @@ class AppConfig;
 class AudioLibrary;
 class BoardPage;
 class CentralData;
-class ClientActions;
 class FirstPage;
 class MessagesPage;
 class MonitorPage;
 class PageServices;
-class QLabel;
 class QTabWidget;
-class QTimer;
-class SoundPlayer;
 class SqlConsolePage;
 class AccessLogPage;
 class TicketsPage;
-class TicketCreator;
 
-// The main window: it builds the shared services, adds the pages, owns the
-// timers, maps the function keys to the pages' actions and runs the clock.
+// The main window: it builds the shared services and the pages, maps the
+// function keys to the pages' actions and shows the board alone on the whole
+// screen (F11). The pages wire themselves through the services.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -37,7 +33,6 @@ public:
     void releaseAudio();
     // Acts on F1 to F11, once per press, before the focused control gets the key.
     void handleFunctionKey(int key);
-    void showClock();
     // Shows the window maximized, or with the board alone on the whole
     // screen; the access password is asked for once it shows, either way.
     void showAtStart(bool boardFullScreen);
@@ -55,30 +50,19 @@ public:
     BoardPage* boardPage = nullptr;
     TicketsPage* ticketsPage = nullptr;
     MessagesPage* messagesPage = nullptr;
-    ClientActions* clientActions = nullptr;
-    TicketCreator* ticketCreator = nullptr;
     AccessLogPage* accessLogPage = nullptr; // the access-log window
-    QTimer* refreshTimer = nullptr;
-    QTimer* alertTimer = nullptr;
-    QTimer* clockTimer = nullptr;
-    QLabel* soundStatusLabel = nullptr;
-    SoundPlayer* soundPlayer() const { return m_sound.get(); }
-    QString titleText() const { return m_title; }
 
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QTimer* makeTimer(const char* name, int intervalMs);
     // Whether a key sent to this widget was pressed in this window (or in a
     // popup opened from it).
     bool ownsKeyTarget(QWidget* widget) const;
 
     PageServices* m_services;
     AudioLibrary* m_audio;
-    std::unique_ptr<SoundPlayer> m_sound;
-    QString m_title;
     bool m_prompting = false;
     bool m_shown = false;
     bool m_boardFullScreen = false;

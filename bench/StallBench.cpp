@@ -391,7 +391,7 @@ struct Bench {
     void pressRefresh()
     {
         Dialogs::queueAnswer(true, QString::number(ClientEvaluator::kDefaultMinimumVersion));
-        board()->BtnAtualizar->click();
+        board()->controls.refreshButton->click();
     }
     void waitForBoard(const QString& action)
     {
@@ -407,7 +407,7 @@ struct Bench {
         QMenu* menu = board()->popupMenu();
         if (!menu->isVisible())
             fail(action, QStringLiteral("the box's context menu did not open"));
-        QAction* item = form.clientActions->item(entry);
+        QAction* item = form.boardPage->clientActions()->item(entry);
         if (!item)
             fail(action, QStringLiteral("the context menu has no entry %1").arg(entry));
         bool triggered = false;
@@ -622,7 +622,7 @@ void nfeFilter(Bench& b)
     b.functionKey(Qt::Key_F4);
     if (b.form.pageTabs->currentWidget() != b.board())
         fail(action, QStringLiteral("F4 did not bring the board"));
-    if (b.board()->Checknfenfce->isChecked())
+    if (b.board()->controls.nfeOnlyBox->isChecked())
         fail(action, QStringLiteral("\"Somente NFE/NFCE\" is ticked already"));
     // A client with no flag yet counts as one that emits both.
     const int expected = valueOf(b.direct, QStringLiteral("select count(*) from clientes\n"
@@ -638,7 +638,7 @@ void nfeFilter(Bench& b)
         action,
         [&] {
             Dialogs::queueAnswer(true, QString::number(ClientEvaluator::kDefaultMinimumVersion));
-            b.board()->Checknfenfce->click();
+            b.board()->controls.nfeOnlyBox->click();
             // Where ticking does not refresh the board by itself, "Atualizar" (F6) does.
             if (!b.board()->isRefreshing())
                 b.functionKey(Qt::Key_F6);
@@ -755,8 +755,8 @@ int main(int argc, char* argv[])
     window.unlock();
     // No refresh of the timer's own in the middle of an action; the version
     // check on, so that the look-up reads the access log.
-    form.boardPage->CheckAuto->setChecked(false);
-    form.boardPage->CheckUltAcesso->setChecked(true);
+    form.boardPage->controls.autoRefreshBox->setChecked(false);
+    form.boardPage->controls.versionCheckBox->setChecked(true);
     QCoreApplication::processEvents();
 
     Bench bench{form, direct, config.database(), clients, out};

@@ -80,7 +80,8 @@ Waited refresh(MainWindow& form)
     Dialogs::queueAnswer(true, QString::number(ClientEvaluator::kDefaultMinimumVersion));
     // The refresh reads off the window's thread and places its boxes a slice
     // at a time: it is over when the board says so.
-    return runAndWait([&] { form.boardPage->BtnAtualizar->click(); }, [&] { return !form.boardPage->isRefreshing(); },
+    return runAndWait([&] { form.boardPage->controls.refreshButton->click(); },
+                      [&] { return !form.boardPage->isRefreshing(); },
                       [&] {
                           form.boardPage->boardView()->repaint();
                           QCoreApplication::processEvents();
@@ -93,7 +94,7 @@ void openBoard(BenchWindow& window, const QString& password)
 {
     MainWindow& form = window.form();
     window.open(form.boardPage, password);
-    form.boardPage->CheckUltAcesso->setChecked(true);
+    form.boardPage->controls.versionCheckBox->setChecked(true);
     // The key derived from the typed password is start-up work, not the refresh's.
     window.unlock();
     QCoreApplication::processEvents();

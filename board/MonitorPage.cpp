@@ -38,6 +38,8 @@ MonitorPage::MonitorPage(PageServices* services, const QDate& today, QWidget* pa
     accessLogButton = new QPushButton(tr("Abrir tela de acessos"), this);
     accessLogButton->setObjectName(QStringLiteral("BitBtn3"));
     layout->addWidget(accessLogButton, 0, 4);
+    connect(accessLogButton, &QPushButton::clicked, services,
+            [this, services] { emit services->accessLogRequested(this, QString()); });
     layout->addWidget(new QLabel(tr("<== On line"), this), 0, 5);
     layout->setColumnStretch(6, 1);
 

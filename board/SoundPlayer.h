@@ -13,18 +13,18 @@ class SoundPlayer {
 public:
     static inline const QString kFileName = QStringLiteral("som.mp3");
 
-    SoundPlayer(AudioLibrary* audio, QCheckBox* checkSom, QLabel* label34);
+    SoundPlayer(AudioLibrary* audio, QCheckBox* soundBox, QLabel* statusLine);
 
     void play();
     // The message, a line break and the audio layer's last error code.
-    void Error(const QString& message);
+    void reportError(const QString& message);
 
     // Ends the program when the wrong audio library version is loaded.
     void setTerminate(std::function<void()> terminate) { m_terminate = std::move(terminate); }
 
 private:
     AudioLibrary* m_audio;
-    QCheckBox* m_checkSom;
-    QLabel* m_label34;
+    QCheckBox* m_soundBox;
+    QLabel* m_statusLine;
     std::function<void()> m_terminate;
 };

@@ -1,6 +1,7 @@
 #include "PageKit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -33,6 +34,16 @@ bool isCurrentPage(const QWidget* page)
 {
     const auto* stack = qobject_cast<const QStackedWidget*>(page->parentWidget());
     return stack && stack->currentWidget() == page;
+}
+
+QPalette windowPalette()
+{
+    QPalette palette;
+    const QPalette application = QApplication::palette();
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
+                                           QPalette::Button, QPalette::ButtonText})
+        palette.setColor(role, application.color(role));
+    return palette;
 }
 
 } // namespace PageKit

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPalette>
 #include <QString>
 
 class QAction;
@@ -17,4 +18,7 @@ QCheckBox* checkBox(QWidget* parent, const char* objectName, const QString& text
 QAction* buttonAction(QPushButton* button, const char* objectName);
 // Whether the page is the one its page control shows (shown on screen or not).
 bool isCurrentPage(const QWidget* page);
+// The window's own colours, for the parts of a page that stand on them rather
+// than on a coloured background of the page (its text would not read there).
+QPalette windowPalette();
 } // namespace PageKit

@@ -9,13 +9,16 @@
 #include "ReferenceDates.h"
 #include "SelectedClient.h"
 
-PageServices::PageServices(const AppConfig& config, QObject* parent)
+PageServices::PageServices(const AppConfig& config, AudioLibrary* audio, QObject* parent)
     : QObject(parent)
     , m_data(new CentralData(this))
     , m_gate(config.accessPassword())
     , m_selected(new SelectedClient(this))
     , m_commands(new CommandPath(m_data, this))
     , m_dates(new ReferenceDates(this))
+    , m_audio(audio)
+    , m_pageSeconds(config.pageSeconds())
+    , m_exposureWarning(config.exposureWarning())
 {
     m_data->setSettings(config.database());
     m_data->setReplica(config.replica());

@@ -3,23 +3,24 @@
 #include "AccessGate.h"
 
 #include <QObject>
-#include <QPointer>
-#include <QTimer>
 
 class AppConfig;
+class AudioLibrary;
 class CentralData;
 class CommandPath;
 class ReferenceDates;
 class SelectedClient;
+class QWidget;
 
 // What the pages share, made once by the main window: the connection and its
 // shared queries (behind the access gate), the selected client, the command
-// path, the reference dates and the board's refresh timer. The error recovery
-// and the dialogs seam are program-wide and reached directly.
+// path, the reference dates and the audio layer.
+// Pages reach one another only through its signals. The error recovery and
+// the dialogs seam are program-wide and reached directly.
 class PageServices : public QObject {
     Q_OBJECT
 public:
-    explicit PageServices(const AppConfig& config, QObject* parent = nullptr);
+    explicit PageServices(const AppConfig& config, AudioLibrary* audio = nullptr, QObject* parent = nullptr);
     ~PageServices() override;
 
     CentralData* data() const { return m_data; }
@@ -27,10 +28,23 @@ public:
     SelectedClient* selectedClient() const { return m_selected; }
     CommandPath* commands() const { return m_commands; }
     ReferenceDates* referenceDates() const { return m_dates; }
+    // The alert's audio layer; none where the program runs without sound.
+    AudioLibrary* audio() const { return m_audio; }
+    // How long a TV stays on each page of a wide board.
+    int pageSeconds() const { return m_pageSeconds; }
+    // Said at start when other accounts can read the settings file, which
+    // holds the database password; empty when they cannot.
+    QString exposureWarning() const { return m_exposureWarning; }
 
-    // The automatic board refresh; the error recovery switches it back on.
-    QTimer* refreshTimer() const { return m_refreshTimer; }
-    void setRefreshTimer(QTimer* timer) { m_refreshTimer = timer; }
+signals:
+    // A page asks to be brought to the front.
+    void pageRequested(QWidget* page);
+    // The access log lists this client's accesses (all of them for an empty
+    // cnpj) and shows itself; what goes wrong is said where `origin` belongs.
+    void accessLogRequested(QObject* origin, const QString& cnpj);
+    // A new ticket for the client, its message `problema`; what goes wrong
+    // is said where `origin` belongs.
+    void ticketRequested(QObject* origin, const QString& cnpj, const QString& nomeEmpresa, const QString& problema);
 
 private:
     CentralData* m_data;
@@ -38,5 +52,7 @@ private:
     SelectedClient* m_selected;
     CommandPath* m_commands;
     ReferenceDates* m_dates;
-    QPointer<QTimer> m_refreshTimer;
+    AudioLibrary* m_audio;
+    int m_pageSeconds;
+    QString m_exposureWarning;
 };

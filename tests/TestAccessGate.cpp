@@ -338,7 +338,7 @@ void TestAccessGate::rightFirstEntryIsNeverAskedAgain()
     m_form->firstPage->testConnectionButton->click();
     QVERIFY(settle(m_form->data()));
     reactivateForm();
-    m_form->boardPage->BtnAtualizar->click();
+    m_form->boardPage->controls.refreshButton->click();
     QTRY_VERIFY(!m_form->boardPage->isRefreshing());
     m_form->firstPage->testConnectionButton->click();
     QVERIFY(settle(m_form->data()));
@@ -375,7 +375,7 @@ void TestAccessGate::refusalEndsActionSilently()
     notes->show();
     notes->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), notes);
-    m_form->refreshTimer->stop();
+    m_form->boardPage->refreshTimer()->stop();
     QSignalSpy recovered(ErrorRecovery::instance(), &ErrorRecovery::handled);
 
     auto* button = m_form->findChild<QPushButton*>(action);
@@ -388,7 +388,7 @@ void TestAccessGate::refusalEndsActionSilently()
     QVERIFY(!m_form->data()->programSession->isOpen());
     QCOMPARE(recovered.count(), 0);
     QCOMPARE(m_form->boardPage->statusPanel(1)->text(), QString());
-    QVERIFY(!m_form->refreshTimer->isActive());
+    QVERIFY(!m_form->boardPage->refreshTimer()->isActive());
     QCOMPARE(notes->toPlainText(), QString());
 }
 

@@ -258,9 +258,9 @@ void TestAccessLog::menuItemListsThenShows()
     access(f, QStringLiteral("111"), QDate::currentDate(), QStringLiteral("10:00:00"), QStringLiteral("A"));
     access(f, QStringLiteral("222"), QDate::currentDate(), QStringLiteral("11:00:00"), QStringLiteral("B"));
     // The menu was opened over "222"; a click elsewhere meanwhile does not change whose accesses it lists.
-    f.form().clientActions->setMenuClient(QStringLiteral("222"), QStringLiteral("Dois"));
+    f.form().boardPage->clientActions()->setMenuClient(QStringLiteral("222"), QStringLiteral("Dois"));
     f.form().services()->selectedClient()->select(QStringLiteral("111"), QStringLiteral("Um"));
-    f.form().clientActions->item(QStringLiteral("MostrarAcessos1"))->trigger();
+    f.form().boardPage->clientActions()->item(QStringLiteral("MostrarAcessos1"))->trigger();
     QTRY_VERIFY(!window(f).isLoading());
     QVERIFY2(statusText(f).isEmpty(), qPrintable(statusText(f)));
     QCOMPARE(listing(f).size(), 1);
@@ -311,7 +311,7 @@ void TestAccessLog::failingListing()
     QVERIFY2(statusText(f).startsWith(QStringLiteral("Erro: ")), qPrintable(statusText(f)));
     QCOMPARE(listing(f), QStringList());
     QVERIFY(Dialogs::takeShown().isEmpty());
-    QVERIFY(f.form().refreshTimer->isActive());
+    QVERIFY(f.form().boardPage->refreshTimer()->isActive());
 }
 
 QTEST_MAIN(TestAccessLog)

@@ -67,15 +67,15 @@ QStringList legendCaptions(BoardFixture& f)
 // want of an output device); the status line goes back to idle.
 bool soundedSinceLastLook(BoardFixture& f)
 {
-    const bool sounded = f.form().soundStatusLabel->text() != kIdle;
-    f.form().soundStatusLabel->setText(kIdle);
+    const bool sounded = f.form().boardPage->soundStatusLabel()->text() != kIdle;
+    f.form().boardPage->soundStatusLabel()->setText(kIdle);
     return sounded;
 }
 
 // The alert is checked here by hand, not by the five-second timer.
 void stopAlertTimer(BoardFixture& f)
 {
-    f.form().alertTimer->stop();
+    f.form().boardPage->alertTimer()->stop();
 }
 } // namespace
 
@@ -130,13 +130,13 @@ void TestBoardAlert::legendBeforeFirstRefresh()
     BoardFixture f(QStringLiteral("alert_before"));
     stopAlertTimer(f);
     insertKind(f, QStringLiteral("1"), QStringLiteral("waiting"));
-    f.board().CheckSom->setChecked(true);
+    f.board().controls.soundBox->setChecked(true);
     const QStringList design = legendCaptions(f);
     QCOMPARE(design.first(), QStringLiteral("Clientes OK"));
 
     f.board().showCountsAndAlert();
     QCOMPARE(legendCaptions(f), design);
-    QCOMPARE(f.form().soundStatusLabel->text(), kIdle);
+    QCOMPARE(f.form().boardPage->soundStatusLabel()->text(), kIdle);
 }
 
 void TestBoardAlert::legendCounts_data()
@@ -199,7 +199,7 @@ void TestBoardAlert::alertSequence()
     BoardFixture f(QStringLiteral("alert_sequence"));
     stopAlertTimer(f);
     QVERIFY(f.showBoard());
-    f.board().CheckSom->setChecked(true);
+    f.board().controls.soundBox->setChecked(true);
     insertKind(f, QStringLiteral("1"), QStringLiteral("waiting"));
     insertKind(f, QStringLiteral("2"), QStringLiteral("ok"));
     insertKind(f, QStringLiteral("3"), QStringLiteral("movement"));
@@ -214,7 +214,7 @@ void TestBoardAlert::alertSequence()
         QWidget* focused = QApplication::focusWidget();
         QTest::keyClick(focused && focused->window() == &f.form() ? focused : &f.form(), Qt::Key_F5);
     } else {
-        QTest::mouseClick(f.board().btnpararsom, Qt::LeftButton);
+        QTest::mouseClick(f.board().controls.stopSoundButton, Qt::LeftButton);
     }
     f.board().showCountsAndAlert();
     QVERIFY(!soundedSinceLastLook(f));
@@ -261,10 +261,10 @@ void TestBoardAlert::alertWithoutSomIsSilent()
 
     f.board().showCountsAndAlert();
     f.board().showCountsAndAlert();
-    QCOMPARE(f.form().soundStatusLabel->text(), kIdle);
+    QCOMPARE(f.form().boardPage->soundStatusLabel()->text(), kIdle);
 
     // The alert was due all along: ticking "Som" lets it be heard.
-    f.board().CheckSom->setChecked(true);
+    f.board().controls.soundBox->setChecked(true);
     f.board().showCountsAndAlert();
     QVERIFY(soundedSinceLastLook(f));
 }
@@ -289,11 +289,11 @@ void TestBoardAlert::errorText()
 
     BoardFixture f(QStringLiteral("alert_error"));
     stopAlertTimer(f);
-    f.board().CheckSom->setChecked(true);
+    f.board().controls.soundBox->setChecked(true);
     if (playFirst)
-        f.form().soundPlayer()->play();
-    f.form().soundPlayer()->Error(message);
-    QCOMPARE(f.form().soundStatusLabel->text(), text);
+        f.form().boardPage->soundPlayer()->play();
+    f.form().boardPage->soundPlayer()->reportError(message);
+    QCOMPARE(f.form().boardPage->soundStatusLabel()->text(), text);
 }
 
 void TestBoardAlert::playStatus_data()
@@ -312,17 +312,18 @@ void TestBoardAlert::playStatus()
     stopAlertTimer(f);
     if (withFile)
         QVERIFY(QFile::copy(toneFixture(), SoundPlayer::kFileName));
-    f.board().CheckSom->setChecked(true);
+    f.board().controls.soundBox->setChecked(true);
     // "Playing" only when the sound started; otherwise the error stays, with the library's code.
     const QString expected = !withFile            ? QStringLiteral("Error creating stream.\n(Error code: ")
                              : haveOutputDevice() ? kPlaying
                                                   : QStringLiteral("Error ");
     for (int i = 0; i < 2; ++i) {
-        f.form().soundStatusLabel->setText(kIdle);
-        f.form().soundPlayer()->play();
-        QVERIFY2(f.form().soundStatusLabel->text().startsWith(expected),
-                 qPrintable(QStringLiteral("%1 (audio output device: %2)")
-                                .arg(f.form().soundStatusLabel->text(), haveOutputDevice() ? "yes" : "no")));
+        f.form().boardPage->soundStatusLabel()->setText(kIdle);
+        f.form().boardPage->soundPlayer()->play();
+        QVERIFY2(
+            f.form().boardPage->soundStatusLabel()->text().startsWith(expected),
+            qPrintable(QStringLiteral("%1 (audio output device: %2)")
+                           .arg(f.form().boardPage->soundStatusLabel()->text(), haveOutputDevice() ? "yes" : "no")));
     }
 }
 
@@ -334,13 +335,13 @@ void TestBoardAlert::playsOverlap()
 
     BoardFixture f(QStringLiteral("alert_overlap"));
     stopAlertTimer(f);
-    f.board().CheckSom->setChecked(true);
+    f.board().controls.soundBox->setChecked(true);
 
-    f.form().soundPlayer()->play();
-    QCOMPARE(f.form().soundStatusLabel->text(), kPlaying);
+    f.form().boardPage->soundPlayer()->play();
+    QCOMPARE(f.form().boardPage->soundStatusLabel()->text(), kPlaying);
     QCOMPARE(f.audio().activePlaybacks(), 1);
-    f.form().soundPlayer()->play();
-    QCOMPARE(f.form().soundStatusLabel->text(), kPlaying);
+    f.form().boardPage->soundPlayer()->play();
+    QCOMPARE(f.form().boardPage->soundStatusLabel()->text(), kPlaying);
     QCOMPARE(f.audio().activePlaybacks(), 2);
     // Both play to their end and let go of the output.
     QTRY_COMPARE_WITH_TIMEOUT(f.audio().activePlaybacks(), 0, 15000);
@@ -352,7 +353,7 @@ void TestBoardAlert::repeatedAlertsHoldOnlySoundingStreams()
 
     BoardFixture f(QStringLiteral("alert_repeat"));
     stopAlertTimer(f);
-    f.board().CheckSom->setChecked(true);
+    f.board().controls.soundBox->setChecked(true);
     insertKind(f, QStringLiteral("1"), QStringLiteral("waiting"));
     f.refresh();
 
@@ -400,25 +401,25 @@ void TestBoardAlert::automaticRefresh()
     stopAlertTimer(f);
     insertKind(f, QStringLiteral("1"), QStringLiteral("ok"));
     f.refresh();
-    QVERIFY(f.form().titleText().endsWith(QStringLiteral(": 1")));
+    QVERIFY(f.form().boardPage->titleText().endsWith(QStringLiteral(": 1")));
     insertKind(f, QStringLiteral("2"), QStringLiteral("ok"));
 
-    f.board().CheckAuto->setChecked(automatic);
+    f.board().controls.autoRefreshBox->setChecked(automatic);
     f.form().pageTabs->setCurrentIndex(page);
     QCOMPARE(f.form().pageTabs->currentWidget() == &f.board(), page == 3);
-    f.form().refreshTimer->stop();
+    f.form().boardPage->refreshTimer()->stop();
     f.board().refreshOnTimer();
     QTRY_VERIFY(!f.board().isRefreshing());
 
     QCOMPARE(f.board().boardView()->boxCount(), refreshes ? 2 : 1);
-    QVERIFY(f.form().titleText().endsWith(refreshes ? QStringLiteral(": 2") : QStringLiteral(": 1")));
+    QVERIFY(f.form().boardPage->titleText().endsWith(refreshes ? QStringLiteral(": 2") : QStringLiteral(": 1")));
     QCOMPARE(f.form().pageTabs->currentIndex(), page);
     // A refresh starts the two minutes over.
-    QCOMPARE(f.form().refreshTimer->isActive(), refreshes);
+    QCOMPARE(f.form().boardPage->refreshTimer()->isActive(), refreshes);
     if (refreshes) {
-        QCOMPARE(f.form().refreshTimer->interval(), 120000);
-        QVERIFY2(f.form().refreshTimer->remainingTime() > 110000,
-                 qPrintable(QString::number(f.form().refreshTimer->remainingTime())));
+        QCOMPARE(f.form().boardPage->refreshTimer()->interval(), 120000);
+        QVERIFY2(f.form().boardPage->refreshTimer()->remainingTime() > 110000,
+                 qPrintable(QString::number(f.form().boardPage->refreshTimer()->remainingTime())));
     }
 }
 
@@ -427,17 +428,17 @@ void TestBoardAlert::focusingMessagePausesAutoRefresh()
     BoardFixture f(QStringLiteral("alert_memo"));
     stopAlertTimer(f);
     QVERIFY(f.showBoard());
-    f.board().CheckAuto->setChecked(true);
+    f.board().controls.autoRefreshBox->setChecked(true);
 
-    f.board().comboordem->setFocus();
-    QTRY_VERIFY(f.board().comboordem->hasFocus());
-    QVERIFY(f.board().CheckAuto->isChecked());
+    f.board().controls.orderCombo->setFocus();
+    QTRY_VERIFY(f.board().controls.orderCombo->hasFocus());
+    QVERIFY(f.board().controls.autoRefreshBox->isChecked());
 
     QPlainTextEdit* memo = f.board().detailView()->findChild<QPlainTextEdit*>(QStringLiteral("Memo2"));
     QVERIFY(memo);
     QTest::mouseClick(memo->viewport(), Qt::LeftButton);
     QTRY_VERIFY(memo->hasFocus());
-    QVERIFY(!f.board().CheckAuto->isChecked());
+    QVERIFY(!f.board().controls.autoRefreshBox->isChecked());
 }
 
 QTEST_MAIN(TestBoardAlert)

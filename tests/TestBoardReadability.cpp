@@ -236,7 +236,7 @@ void TestBoardReadability::boardPage()
     QTRY_COMPARE(board.profileIndex(), profile);
     const bool tv = profile == BoardProfile::Tv;
     if (refreshed) {
-        board.CheckUltAcesso->setChecked(true);
+        board.controls.versionCheckBox->setChecked(true);
         f.refresh();
         QCOMPARE(board.boardView()->boxCount(), 11);
         QTest::mouseDClick(board.boardView(), Qt::LeftButton, {},

@@ -3,6 +3,7 @@
 #include "AccessGate.h"
 #include "BoardFixture.h"
 #include "BoardPage.h"
+#include "BoardProfile.h"
 #include "BoardView.h"
 #include "CentralData.h"
 #include "ClientEvaluator.h"
@@ -88,9 +89,10 @@ void TestBoardRefresh::emptyTable()
 {
     BoardFixture f(QStringLiteral("refresh_empty"));
     f.refresh();
-    QCOMPARE(f.form().titleText(), QStringLiteral("Brisalto Software - Sistema Auxiliar de Suporte - Reg.: 0"));
+    QCOMPARE(f.form().boardPage->titleText(),
+             QStringLiteral("Brisalto Software - Sistema Auxiliar de Suporte - Reg.: 0"));
     QCOMPARE(f.board().boardView()->count(), 0);
-    QVERIFY(f.form().refreshTimer->isActive());
+    QVERIFY(f.form().boardPage->refreshTimer()->isActive());
     QCOMPARE(f.form().pageTabs->currentWidget(), &f.board());
 }
 
@@ -155,11 +157,11 @@ void TestBoardRefresh::namesAndOrder()
     f.insertClient(QStringLiteral("1"), {{"razaosocial", longName}, {"nomefantasia", "Zeca Mercado"}});
     f.insertClient(QStringLiteral("2"), {{"razaosocial", "ANTONIO SILVA ME"}, {"nomefantasia", "Bazar Antônio"}});
 
-    f.board().comboordem->setCurrentIndex(0);
+    f.board().controls.orderCombo->setCurrentIndex(0);
     f.refresh();
     QCOMPARE(f.boxTexts(), (QStringList{QStringLiteral("*ANTONIO SILVA ME"), QStringLiteral("*") + longName.left(40)}));
 
-    f.board().comboordem->setCurrentIndex(1);
+    f.board().controls.orderCombo->setCurrentIndex(1);
     f.refresh();
     QCOMPARE(f.boxTexts(), (QStringList{QStringLiteral("*Bazar Antônio"), QStringLiteral("*Zeca Mercado")}));
 }
@@ -193,7 +195,7 @@ void TestBoardRefresh::secondRefreshReplacesBoard()
     QCOMPARE(f.board().boardView()->boxCount(), 1);
     QCOMPARE(f.boxOf(QStringLiteral("1")), -1);
     QVERIFY(f.boxOf(QStringLiteral("2")) >= 0);
-    QCOMPARE(f.form().titleText().section(' ', -1), QStringLiteral("1"));
+    QCOMPARE(f.form().boardPage->titleText().section(' ', -1), QStringLiteral("1"));
 }
 
 void TestBoardRefresh::onlyNfeNfceClients()
@@ -202,7 +204,7 @@ void TestBoardRefresh::onlyNfeNfceClients()
     f.insertClient(QStringLiteral("nulls"), {{"desobrigado_nfe", QVariant()}, {"desobrigado_nfce", QVariant()}});
     f.insertClient(QStringLiteral("exempt"), {{"desobrigado_nfe", 1}, {"desobrigado_nfce", 1}});
     f.insertClient(QStringLiteral("nfce"), {{"desobrigado_nfe", 1}, {"desobrigado_nfce", 0}});
-    f.board().Checknfenfce->setChecked(true);
+    f.board().controls.nfeOnlyBox->setChecked(true);
     f.refresh();
     QVERIFY(f.boxOf(QStringLiteral("nulls")) >= 0);
     QCOMPARE(f.boxOf(QStringLiteral("exempt")), -1);
@@ -273,7 +275,7 @@ void TestBoardRefresh::latestAccessWriteBack()
     f.insertAccess(QStringLiteral("a"), QDate(2024, 3, 14), QStringLiteral("07:00:00"), QStringLiteral("2018.01.01.1"));
     f.insertClient(QStringLiteral("none"),
                    {{"data_hora_ult_acesso", "01/01/2024 - 10:00:00"}, {"data_ult_acesso", QDate(2024, 1, 1)}});
-    f.board().CheckUltAcesso->setChecked(true);
+    f.board().controls.versionCheckBox->setChecked(true);
     Dialogs::queueAnswer(false);
     f.refresh();
     const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
@@ -315,7 +317,7 @@ void TestBoardRefresh::writeBackKeepsAnotherDesksChange()
     for (const char* cnpj : {"kept", "renewed"})
         f.insertAccess(QString::fromLatin1(cnpj), QDate(2024, 3, 14), QStringLiteral("08:00:00"),
                        QStringLiteral("2024.02.01.3"));
-    f.board().CheckUltAcesso->setChecked(true);
+    f.board().controls.versionCheckBox->setChecked(true);
     Dialogs::queueAnswer(false);
 
     // The look-up waits for a lock on tickets while the clients have been
@@ -331,7 +333,7 @@ void TestBoardRefresh::writeBackKeepsAnotherDesksChange()
         QVERIFY(lock.open() && desk.open());
         QSqlQuery locking(lock);
         QVERIFY2(locking.exec(QStringLiteral("lock tables tickets write")), qPrintable(locking.lastError().text()));
-        f.board().BtnAtualizar->click();
+        f.board().controls.refreshButton->click();
         const QString waiting = QStringLiteral("select count(*) from information_schema.processlist "
                                                "where info like 'select c.cnpj%' and state like '%lock%'");
         QTRY_COMPARE(f.db().scalar(waiting).toInt(), 1);
@@ -376,7 +378,7 @@ void TestBoardRefresh::quotedCnpjSelectsOwnRows()
     f.insertTicket(tricky, 0);
     f.insertAccess(tricky, QDate(2024, 3, 14), QStringLiteral("10:00:00"), QStringLiteral("2024.01.01.1"));
     f.insertAccess(lookalike, QDate(2024, 3, 13), QStringLiteral("11:00:00"), QStringLiteral("2019.01.01.1"));
-    f.board().CheckUltAcesso->setChecked(true);
+    f.board().controls.versionCheckBox->setChecked(true);
     f.refresh();
     const BoardView* view = f.board().boardView();
     QCOMPARE(view->item(f.boxOf(tricky)).textColor, ClientEvaluator::kRed);
@@ -403,7 +405,7 @@ void TestBoardRefresh::statementsDoNotGrowWithClients()
             if (i % 4 == 0)
                 f.insertTicket(cnpj, 0);
         }
-        f.board().CheckUltAcesso->setChecked(true);
+        f.board().controls.versionCheckBox->setChecked(true);
         const qint64 adminId = f.db().scalar("select connection_id()").toLongLong();
         f.db().startStatementLog();
         f.refresh();
@@ -484,7 +486,7 @@ void TestBoardRefresh::sameBoardWithoutSecondaryIndexes()
     for (int i = 0; i < 2; ++i) {
         BoardFixture& f = *fixtures[i];
         seedLookUpCases(f);
-        f.board().CheckUltAcesso->setChecked(true);
+        f.board().controls.versionCheckBox->setChecked(true);
         f.refresh();
         outcomes[i] = boardOutcome(f);
         waiting[i] = f.board().counters().waiting;
@@ -535,7 +537,7 @@ void TestBoardRefresh::lookUpReadsEachTableOnceWithoutIndexes()
                                "seq mod 4 from seq_1_to_%2")
                     .arg(clients)
                     .arg(tickets));
-    f.board().CheckUltAcesso->setChecked(true);
+    f.board().controls.versionCheckBox->setChecked(true);
     f.refresh();
     QCOMPARE(f.board().boardView()->boxCount(), clients);
     QVERIFY(f.board().counters().waiting > 0);
@@ -552,15 +554,15 @@ void TestBoardRefresh::minimumVersionNotInteger()
     f.refresh();
     QCOMPARE(f.board().boardView()->boxCount(), 1);
     f.db().exec("insert into clientes (cnpj, cidade, estado) values ('2', 'Curitiba', 'PR')");
-    f.board().CheckUltAcesso->setChecked(true);
-    f.form().refreshTimer->stop();
+    f.board().controls.versionCheckBox->setChecked(true);
+    f.form().boardPage->refreshTimer()->stop();
     Dialogs::queueAnswer(true, QStringLiteral("2020.01"));
     f.refresh();
     QVERIFY(f.board().statusPanel(1)->text().startsWith(QStringLiteral("Erro: ")));
     QVERIFY(f.board().statusPanel(1)->text().contains(QStringLiteral("2020.01")));
     // The board was not touched: the previous refresh's box is still there.
     QCOMPARE(f.board().boardView()->boxCount(), 1);
-    QVERIFY(f.form().refreshTimer->isActive());
+    QVERIFY(f.form().boardPage->refreshTimer()->isActive());
 }
 
 void TestBoardRefresh::refusedGatePausesAutoRefresh()
@@ -585,7 +587,7 @@ void TestBoardRefresh::refusedGatePausesAutoRefresh()
     QCOMPARE(shown.at(1).preset, BoardFixture::kPassword);
     // Refused silently: nothing reported, the automatic refresh paused,
     // nothing sent to the server, and the board keeps the boxes it showed.
-    QVERIFY(!f.form().refreshTimer->isActive());
+    QVERIFY(!f.form().boardPage->refreshTimer()->isActive());
     QVERIFY(f.board().statusPanel(1)->text().isEmpty());
     QCOMPARE(f.form().data()->readerSession->sessionId(), reader);
     QCOMPARE(f.board().boardView()->boxCount(), 1);
@@ -593,7 +595,7 @@ void TestBoardRefresh::refusedGatePausesAutoRefresh()
     Dialogs::queueAnswer(true, QStringLiteral("OUTRASENHA"));
     f.refresh();
     QCOMPARE(f.board().boardView()->boxCount(), 1);
-    QVERIFY(f.form().refreshTimer->isActive());
+    QVERIFY(f.form().boardPage->refreshTimer()->isActive());
 }
 
 void TestBoardRefresh::serverGoneMidRefresh()
@@ -604,11 +606,11 @@ void TestBoardRefresh::serverGoneMidRefresh()
                                "desobrigado_nfe, desobrigado_nfce, desobrigado_balanco) "
                                "select concat('C', seq), concat('R', seq), concat('F', seq), concat('Cidade ', seq "
                                "div 40), 'PR', '2024-02-29', null, null, null, null, 0, 1, 1, 1 from seq_1_to_6000"));
-    f.board().CheckAuto->setChecked(true);
+    f.board().controls.autoRefreshBox->setChecked(true);
     // Another writer holds the table: the refresh's reading waits on the
     // server, and its session is lost right there.
     f.db().exec(QStringLiteral("lock tables clientes write"));
-    f.board().BtnAtualizar->click();
+    f.board().controls.refreshButton->click();
     QVERIFY(f.board().isRefreshing());
     const QString waiting = QStringLiteral("select id from information_schema.processlist "
                                            "where info like 'select * from clientes%'");
@@ -620,7 +622,7 @@ void TestBoardRefresh::serverGoneMidRefresh()
              qPrintable(f.board().statusPanel(1)->text()));
     QVERIFY(f.board().statusPanel(1)->text().size() > 6);
     QCOMPARE(f.board().boardView()->boxCount(), 0);
-    QVERIFY(f.form().refreshTimer->isActive());
+    QVERIFY(f.form().boardPage->refreshTimer()->isActive());
     QCOMPARE(f.db().scalar("select count(*) from clientes where liberado_fiscal is not null").toInt(), 0);
 
     // The next automatic tick reconnects and completes.
@@ -641,19 +643,19 @@ void TestBoardRefresh::cancelKeepsBoxes()
     f.insertClient(QStringLiteral("2"));
     // Another writer holds the table: the reading waits until it is cancelled.
     f.db().exec(QStringLiteral("lock tables clientes write"));
-    f.board().BtnAtualizar->click();
+    f.board().controls.refreshButton->click();
     const QString waiting = QStringLiteral("select count(*) from information_schema.processlist "
                                            "where info like 'select * from clientes%'");
     QTRY_COMPARE(f.db().scalar(waiting).toInt(), 1);
-    QVERIFY(!f.board().btnCancelarAtualizacao->isHidden());
-    f.board().btnCancelarAtualizacao->click();
+    QVERIFY(!f.board().controls.cancelRefreshButton->isHidden());
+    f.board().controls.cancelRefreshButton->click();
     // The lock is held until after this: only the cancel can end the reading.
     QTRY_VERIFY_WITH_TIMEOUT(!f.board().isRefreshing(), 10000);
     f.db().exec(QStringLiteral("unlock tables"));
     QCOMPARE(f.db().scalar(waiting).toInt(), 0);
     QCOMPARE(f.board().statusPanel(1)->text(), BoardPage::cancelledText());
     QCOMPARE(f.board().boardView()->boxCount(), 1);
-    QVERIFY(f.form().refreshTimer->isActive());
+    QVERIFY(f.form().boardPage->refreshTimer()->isActive());
     // The next refresh reads both clients.
     f.refresh();
     QVERIFY(f.board().statusPanel(1)->text().isEmpty());
@@ -668,13 +670,13 @@ void TestBoardRefresh::nestedRefreshIgnored()
     int titles = 0;
     QObject::connect(&f.board(), &BoardPage::titleChanged, &f.board(), [&] {
         ++titles;
-        f.board().BtnAtualizar->click(); // ignored while the boxes are placed
+        f.board().controls.refreshButton->click(); // ignored while the boxes are placed
     });
-    f.board().BtnAtualizar->click();
+    f.board().controls.refreshButton->click();
     // A tick while the refresh reads is skipped, not queued behind it.
-    f.board().BtnAtualizar->click();
-    f.form().refreshTimer->stop();
-    f.board().CheckAuto->setChecked(true);
+    f.board().controls.refreshButton->click();
+    f.form().boardPage->refreshTimer()->stop();
+    f.board().controls.autoRefreshBox->setChecked(true);
     f.board().refreshOnTimer();
     QTRY_VERIFY(!f.board().isRefreshing());
     QTest::qWait(100);
@@ -708,14 +710,14 @@ void TestBoardRefresh::missingColumnStopsOnlyTheBoard()
     f.insertClient(QStringLiteral("1"));
     f.insertTicket(QStringLiteral("1"), 0);
     f.db().exec(QStringLiteral("alter table clientes drop column ") + column);
-    f.board().CheckUltAcesso->setChecked(versionCheck);
-    f.board().comboordem->setCurrentIndex(byCompanyName ? 0 : 1);
+    f.board().controls.versionCheckBox->setChecked(versionCheck);
+    f.board().controls.orderCombo->setCurrentIndex(byCompanyName ? 0 : 1);
     Dialogs::queueAnswer(false);
     f.refresh();
     const QString error = f.board().statusPanel(1)->text();
     QVERIFY2(error.startsWith(QStringLiteral("Erro: ")) && error.contains(column), qPrintable(error));
     QCOMPARE(f.board().boardView()->boxCount(), 0);
-    QVERIFY(f.form().refreshTimer->isActive());
+    QVERIFY(f.form().boardPage->refreshTimer()->isActive());
 
     // The other pages go on working.
     f.board().statusPanel(1)->clear();
@@ -746,14 +748,14 @@ void TestBoardRefresh::ticksWaitForDialogs()
     BoardFixture f(QStringLiteral("refresh_modal"));
     f.insertClient(QStringLiteral("1"));
     f.refresh();
-    f.board().CheckAuto->setChecked(true);
+    f.board().controls.autoRefreshBox->setChecked(true);
     int refreshes = 0;
     bool closed = false;
     QObject::connect(&f.board(), &BoardPage::titleChanged, &f.board(), [&] {
         ++refreshes;
         // One tick after the dialog is all this test wants.
         if (closed)
-            f.board().CheckAuto->setChecked(false);
+            f.board().controls.autoRefreshBox->setChecked(false);
     });
 
     // While the dialog is open the two-minute timer ticks every 20 ms; a
@@ -776,7 +778,7 @@ void TestBoardRefresh::ticksWaitForDialogs()
     });
     Dialogs::setScripted(false);
     const auto scripted = qScopeGuard([] { Dialogs::setScripted(true); });
-    f.form().refreshTimer->start(20);
+    f.form().boardPage->refreshTimer()->start(20);
     watcher.start();
     if (dialog == QLatin1String("message")) {
         Dialogs::message(QStringLiteral("PRONTO"));
@@ -824,7 +826,7 @@ void TestBoardRefresh::reconnectDuringRefresh()
                                "40), 'PR', '2024-02-29', null, null, null, null, 0, 1, 1, 1 from seq_1_to_%1")
                     .arg(clients));
     f.insertAccess(QStringLiteral("R03000"), QDate(2024, 3, 14), QStringLiteral("08:00:00"), QStringLiteral("2024.1"));
-    f.board().CheckUltAcesso->setChecked(true);
+    f.board().controls.versionCheckBox->setChecked(true);
     Dialogs::queueAnswer(false);
     Dataset* result = f.form().data()->clientsQuery;
     int ran = 0;
@@ -874,7 +876,7 @@ void TestBoardRefresh::reconnectDuringRefresh()
              reopen ? clients - 10 : clients);
     QCOMPARE(f.db().scalar("select data_hora_ult_acesso from clientes where cnpj = 'R03000'").toString(),
              QStringLiteral("14/03/2024 - 08:00:00"));
-    QVERIFY(f.form().refreshTimer->isActive());
+    QVERIFY(f.form().boardPage->refreshTimer()->isActive());
     if (action == QLatin1String("reopen")) {
         // The other rows keep their values: the renewed release was for the rows the board read.
         QCOMPARE(result->recordCount(), 10);

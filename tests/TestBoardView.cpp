@@ -4,6 +4,7 @@
 // technology sees of the board.
 #include "BoardFixture.h"
 #include "BoardPage.h"
+#include "BoardProfile.h"
 #include "BoardView.h"
 #include "ClientActions.h"
 #include "ClientEvaluator.h"
@@ -149,7 +150,7 @@ void TestBoardView::clickSelectsClient()
     BoardFixture f(QStringLiteral("view_click"));
     insertTwoClients(f);
     QVERIFY(f.showBoard());
-    f.board().comboordem->setCurrentIndex(order);
+    f.board().controls.orderCombo->setCurrentIndex(order);
     f.refresh();
     BoardView* view = f.board().boardView();
     QCOMPARE(view->item(f.boxOf(kAzul)).text, azulText);
@@ -249,7 +250,7 @@ void TestBoardView::boxSelectsItsOwnRow()
     QVERIFY(menu->isVisible());
     QCOMPARE(f.board().selectedCnpj(), broken);
     Dialogs::takeShown();
-    f.form().clientActions->item(QStringLiteral("MarcarclientecomoNOEMITENTEDESPED1"))->trigger();
+    f.form().boardPage->clientActions()->item(QStringLiteral("MarcarclientecomoNOEMITENTEDESPED1"))->trigger();
     menu->close();
     // The action's statement runs on the program's session; "PRONTO" comes with its outcome.
     QVERIFY(settle(f.form().data()));

@@ -3,6 +3,7 @@
 // client, and the pages a TV turns by itself.
 #include "BoardFixture.h"
 #include "BoardPage.h"
+#include "BoardProfile.h"
 #include "BoardView.h"
 #include "ClientSearch.h"
 #include "Dialogs.h"
@@ -63,12 +64,12 @@ void TestBoardWall::firstTickWithinInterval()
     QDateTime now = onDay(QTime(9, 0));
     f.board().setClock([&now] { return now; });
     f.board().startRefreshTimer();
-    f.board().CheckAuto->setChecked(true);
-    QTimer* timer = f.form().refreshTimer;
+    f.board().controls.autoRefreshBox->setChecked(true);
+    QTimer* timer = f.form().boardPage->refreshTimer();
     QVERIFY(timer->isActive());
     QVERIFY2(timer->interval() < 120000, qPrintable(QString::number(timer->interval())));
     QCOMPARE(f.board().refreshSchedule().secondsLeft(now), (timer->interval() + 999) / 1000);
-    f.board().CheckAuto->setChecked(false);
+    f.board().controls.autoRefreshBox->setChecked(false);
     now = now.addMSecs(timer->interval());
     f.board().refreshOnTimer();
     QCOMPARE(timer->interval(), 120000);
@@ -83,7 +84,7 @@ void TestBoardWall::staleWhileServerAwayThenLive()
     f.board().setClock([&now] { return now; });
     f.insertClient(QStringLiteral("1"));
     f.insertClient(QStringLiteral("2"), {{QStringLiteral("ult_sped"), BoardFixture::nullDate()}});
-    f.board().CheckAuto->setChecked(true);
+    f.board().controls.autoRefreshBox->setChecked(true);
     f.refresh();
     QCOMPARE(f.board().boardView()->boxCount(), 2);
     QCOMPARE(f.board().freshnessText(), QStringLiteral(" - Atualizado às 10:00:00 - Próxima em 120 s"));
@@ -116,9 +117,9 @@ void TestBoardWall::staleWhileServerAwayThenLive()
         QVERIFY2(f.board().statusPanel(1)->text().startsWith(QStringLiteral("Erro: ")),
                  qPrintable(f.board().statusPanel(1)->text()));
         QCOMPARE(f.boxTexts(), liveBoxes);
-        QVERIFY(f.board().btnCancelarAtualizacao->isHidden());
-        QCOMPARE(f.form().refreshTimer->interval(), attempt.nextDelay);
-        QVERIFY(f.form().refreshTimer->isActive());
+        QVERIFY(f.board().controls.cancelRefreshButton->isHidden());
+        QCOMPARE(f.form().boardPage->refreshTimer()->interval(), attempt.nextDelay);
+        QVERIFY(f.form().boardPage->refreshTimer()->isActive());
         QCOMPARE(f.board().freshnessText(),
                  QStringLiteral(" - Sem atualização desde 10:02 — dados de 10:00 - ") + attempt.countdown);
         QVERIFY(f.board().titleBand->autoFillBackground());
@@ -143,7 +144,7 @@ void TestBoardWall::staleWhileServerAwayThenLive()
     f.waitForRefresh();
     QCOMPARE(f.board().statusPanel(1)->text(), QString());
     QCOMPARE(f.board().boardView()->boxCount(), 3);
-    QCOMPARE(f.form().refreshTimer->interval(), 120000);
+    QCOMPARE(f.form().boardPage->refreshTimer()->interval(), 120000);
     QCOMPARE(f.board().freshnessText(), QStringLiteral(" - Atualizado às 10:05:45 - Próxima em 120 s"));
     QVERIFY(!f.board().titleBand->autoFillBackground());
     QVERIFY(!f.board().legend()->isStale());
@@ -265,7 +266,7 @@ void TestBoardWall::searchAfterOutage()
     f.insertClient(QStringLiteral("22.222.222/0001-22"),
                    {{QStringLiteral("nomefantasia"), QStringLiteral("Açougue Dois")}});
     QVERIFY(f.showBoard());
-    f.board().CheckAuto->setChecked(true);
+    f.board().controls.autoRefreshBox->setChecked(true);
     f.refresh();
     QTest::mouseClick(f.board().boardView(), Qt::LeftButton, {},
                       f.board().boardView()->item(f.boxOf(QStringLiteral("11.111.111/0001-11"))).rect.center());
@@ -374,7 +375,7 @@ void TestBoardWall::pagesTurnOnWideTv()
     QCOMPARE(f.board().pageTimer()->interval(), 15000);
     QVERIFY(f.board().freshnessText().endsWith(QStringLiteral(" - página 1 de 3")));
     // The clock's line shows all of it, above the board and clear of the info column.
-    f.form().showClock();
+    f.form().boardPage->showClock();
     QLabel* band = f.board().titleBand;
     QVERIFY(band->text().endsWith(QStringLiteral(" - página 1 de 3")));
     // Wrapped where it is longer than the band, in lines the band holds.

@@ -80,7 +80,7 @@ private:
     void select(const QString& cnpj)
     {
         m_f->form().services()->selectedClient()->select(cnpj, QStringLiteral("X"));
-        m_f->form().clientActions->setMenuClient(cnpj, QStringLiteral("X"));
+        m_f->form().boardPage->clientActions()->setMenuClient(cnpj, QStringLiteral("X"));
     }
     // A double click on the client's box: the info column shows it.
     void showInPanel(const QString& cnpj)
@@ -93,7 +93,7 @@ private:
     }
     void trigger(const char* item)
     {
-        QAction* action = m_f->form().clientActions->item(QLatin1String(item));
+        QAction* action = m_f->form().boardPage->clientActions()->item(QLatin1String(item));
         QVERIFY2(action, item);
         action->trigger();
     }
@@ -373,7 +373,7 @@ void TestClientActions::deliveryItem()
         QCOMPARE(shown.last().kind, Dialogs::Kind::Input);
         QCOMPARE(clientStatements(), QStringList());
         QCOMPARE(column(kTrickyCnpj, dateColumn), column(kCnpj, dateColumn));
-        QCOMPARE(m_f->form().clientActions->technician(), QString());
+        QCOMPARE(m_f->form().boardPage->clientActions()->technician(), QString());
         return;
     }
     QCOMPARE(shown.size(), 3);
@@ -413,7 +413,7 @@ void TestClientActions::technicianKeptBetweenItems()
     QCOMPARE(shown.at(1).preset, QStringLiteral("Carla"));
     QCOMPARE(column(kCnpj, QStringLiteral("data_hora_ult_gerencial_nfe")).toString(),
              QStringLiteral("Manual Carla - 02/03/2024"));
-    QCOMPARE(m_f->form().clientActions->technician(), QStringLiteral("Carla"));
+    QCOMPARE(m_f->form().boardPage->clientActions()->technician(), QStringLiteral("Carla"));
 }
 
 void TestClientActions::markAll()

@@ -4,6 +4,7 @@
 // someone works on it.
 #include "BoardFixture.h"
 #include "BoardPage.h"
+#include "BoardProfile.h"
 #include "BoardView.h"
 #include "CentralData.h"
 #include "ClientActions.h"
@@ -226,7 +227,7 @@ void TestClientInHand::panelHoldsOneClient()
             m_f->refresh();
         } else if (verb == QLatin1String("menu")) {
             openMenu(cnpj);
-            m_f->form().clientActions->item(QStringLiteral("MarcarclientecomoNOEMISSORDENFE1"))->trigger();
+            m_f->form().boardPage->clientActions()->item(QStringLiteral("MarcarclientecomoNOEMISSORDENFE1"))->trigger();
             board().popupMenu()->close();
         } else if (verb == QLatin1String("search")) {
             board().openSearch();
@@ -358,7 +359,7 @@ void TestClientInHand::cancelWritesNothing()
     for (int i = 0; i < prompts; ++i)
         Dialogs::queueAnswer(i != cancelAt, i == 0 ? QStringLiteral("05/02/2020") : QStringLiteral("Vuv"));
 
-    m_f->form().clientActions->item(item)->trigger();
+    m_f->form().boardPage->clientActions()->item(item)->trigger();
 
     const QList<Dialogs::ShownDialog> shown = shownDialogs();
     QCOMPARE(shown.size(), cancelAt + 1);
@@ -367,7 +368,7 @@ void TestClientInHand::cancelWritesNothing()
     QCOMPARE(updates(), QStringList());
     QCOMPARE(storedValue(kBruno, QStringLiteral("data_hora_ult_sped")), before);
     // Nothing is written by a later run either: the name typed before the Cancel is not kept.
-    QCOMPARE(m_f->form().clientActions->technician(), QString());
+    QCOMPARE(m_f->form().boardPage->clientActions()->technician(), QString());
 }
 
 void TestClientInHand::menuNamesItsClient()
@@ -405,7 +406,7 @@ void TestClientInHand::menuKeepsItsClient()
     QCOMPARE(board().selectedCnpj(), kPereira);
     Dialogs::queueAnswer(true, QStringLiteral("05/02/2020"));
     Dialogs::queueAnswer(true, QStringLiteral("Vuv"));
-    m_f->form().clientActions->item(QStringLiteral("MarcarclientecomoENVIADOSPEDMANUALMENTE1"))->trigger();
+    m_f->form().boardPage->clientActions()->item(QStringLiteral("MarcarclientecomoENVIADOSPEDMANUALMENTE1"))->trigger();
     menu->close();
     QCOMPARE(messages(), QStringList{QStringLiteral("PRONTO")});
     QCOMPARE(storedValue(kReal, QStringLiteral("data_hora_ult_sped")), QStringLiteral("Manual Vuv - 05/02/2020"));

@@ -335,7 +335,7 @@ void TestCluster::refreshSurvivesLostNode()
         Station holder(QStringLiteral("holder"), node(1), f.db().name(), false);
         QCOMPARE(holder.exec(QStringLiteral("lock tables clientes write")), 0);
         Station watcher(QStringLiteral("watcher"), node(1), {}, false);
-        f.board().BtnAtualizar->click();
+        f.board().controls.refreshButton->click();
         QTRY_VERIFY_WITH_TIMEOUT(waitsOn(watcher, QStringLiteral("Waiting for table metadata lock"),
                                          QStringLiteral("select * from clientes%")),
                                  20000);

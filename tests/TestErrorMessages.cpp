@@ -375,7 +375,7 @@ void TestErrorMessages::wallGoesOnWithTicketStoreFailed()
     f.insertClient(QStringLiteral("11111111000111"));
     f.insertTicket(QStringLiteral("11111111000111"), 1);
     QVERIFY(f.showBoard());
-    f.board().CheckAuto->setChecked(true);
+    f.board().controls.autoRefreshBox->setChecked(true);
     f.refresh();
     QCOMPARE(f.board().boardView()->boxCount(), 1);
 
@@ -432,8 +432,8 @@ void TestErrorMessages::wallGoesOnWithTicketStoreFailed()
     f.db().reconnect();
     f.insertClient(QStringLiteral("22222222000122"));
     // The timer's own tick, no key: the board is live again and its line gone.
-    QTRY_VERIFY_WITH_TIMEOUT(f.form().refreshTimer->isActive(), 1000);
-    f.form().refreshTimer->setInterval(10);
+    QTRY_VERIFY_WITH_TIMEOUT(f.form().boardPage->refreshTimer()->isActive(), 1000);
+    f.form().boardPage->refreshTimer()->setInterval(10);
     QTRY_COMPARE_WITH_TIMEOUT(f.board().boardView()->boxCount(), 2, 60000);
     f.waitForRefresh();
     QVERIFY(!boardLine->hasError());

@@ -305,7 +305,7 @@ void TestErrorRecovery::refusedCredentials()
     notes->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), notes);
     QSignalSpy entered(notes, &QLineEdit::returnPressed);
-    form.refreshTimer->stop();
+    form.boardPage->refreshTimer()->stop();
     QLabel* panel = form.boardPage->statusPanel(1);
 
     if (trigger == QLatin1String("F6"))
@@ -317,7 +317,7 @@ void TestErrorRecovery::refusedCredentials()
     QTRY_VERIFY2(panel->text().startsWith(QStringLiteral("Erro: Access denied for user '") + TestDatabase::adminUser()),
                  qPrintable(panel->text()));
     QVERIFY(!form.data()->programSession->isOpen());
-    QVERIFY(form.refreshTimer->isActive());
+    QVERIFY(form.boardPage->refreshTimer()->isActive());
     QTRY_COMPARE(entered.count(), 1);
     QCOMPARE(Dialogs::takeShown().size(), 0);
     QVERIFY(!anyMessageBoxShown());

@@ -137,9 +137,9 @@ void TestFleetMonitor::sameRefreshAsBoard()
     seed(board);
     if (withoutIndexes)
         board.db().dropSecondaryIndexes({QStringLiteral("acessos"), QStringLiteral("tickets")});
-    board.board().CheckUltAcesso->setChecked(versionCheck);
-    board.board().Checknfenfce->setChecked(nfeOnly);
-    board.board().comboordem->setCurrentIndex(byCompanyName ? 0 : 1);
+    board.board().controls.versionCheckBox->setChecked(versionCheck);
+    board.board().controls.nfeOnlyBox->setChecked(nfeOnly);
+    board.board().controls.orderCombo->setCurrentIndex(byCompanyName ? 0 : 1);
     if (versionCheck)
         Dialogs::queueAnswer(true, QString::number(ClientEvaluator::kDefaultMinimumVersion));
     board.refresh();

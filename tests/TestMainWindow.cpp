@@ -310,7 +310,7 @@ void TestMainWindow::clock()
     }
     showUnlocked();
     if (clients >= 0) {
-        m_form->boardPage->BtnAtualizar->click();
+        m_form->boardPage->controls.refreshButton->click();
         QTRY_VERIFY(!m_form->boardPage->isRefreshing());
         QCOMPARE(m_form->boardPage->statusPanel(1)->text(), QString());
     }

@@ -501,7 +501,7 @@ void TestMessages::sendFailures()
     QVERIFY2(statusText(f).startsWith(QStringLiteral("Erro: ")) && statusText(f).size() > 6, qPrintable(statusText(f)));
     QCOMPARE(f.db().scalar("select count(*) from mensagem").toInt(), 0);
     QCOMPARE(page(f).MemoHistoricoMensagens->toPlainText(), QStringLiteral("Histórico:"));
-    QVERIFY(f.form().refreshTimer->isActive());
+    QVERIFY(f.form().boardPage->refreshTimer()->isActive());
     // No lock is left behind: another monitor sends at once.
     if (failure != QLatin1String("refused")) {
         CentralData data;

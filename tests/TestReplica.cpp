@@ -208,8 +208,8 @@ void TestReplica::readsOnReplicaWritesOnCentral()
               QStringLiteral("truncate table mysql.general_log")});
 
     QVERIFY(f.showBoard());
-    f.board().CheckUltAcesso->setChecked(true);
-    f.board().Checknfenfce->setChecked(true);
+    f.board().controls.versionCheckBox->setChecked(true);
+    f.board().controls.nfeOnlyBox->setChecked(true);
     f.refresh();
     QVERIFY(f.boxOf(QStringLiteral("11111111000101")) >= 0);
     QVERIFY(f.boxOf(QStringLiteral("22222222000102")) >= 0);
@@ -348,7 +348,7 @@ void TestReplica::staleReplicaDoesNotOverwrite()
                      {newer});
 
     QVERIFY(f.showBoard());
-    f.board().CheckUltAcesso->setChecked(true);
+    f.board().controls.versionCheckBox->setChecked(true);
     f.refresh();
     onReplica(QStringLiteral("start slave sql_thread"));
     const auto accessOf = [&](const QString& cnpj) {

@@ -72,7 +72,7 @@ void TestSessionRequests::boardCancelLeavesOtherPagesRequests()
                          .toInt(),
                      1);
         f.form().pageTabs->setCurrentWidget(&f.board());
-        f.board().BtnAtualizar->click();
+        f.board().controls.refreshButton->click();
         QVERIFY(f.board().isRefreshing());
 
         // Esc on the board stops the board's refresh, and only that.
@@ -111,7 +111,7 @@ void TestSessionRequests::accessLogWindowHoldsNoQueue()
     connect(&closer, &QTimer::timeout, f.form().accessLogPage, &QWidget::close);
     closer.start(5000);
     f.form().accessLogPage->showClientAccesses(QStringLiteral("11.111.111/0001-11"));
-    f.board().BtnAtualizar->click();
+    f.board().controls.refreshButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(f.form().accessLogPage->isVisible(), 10000);
     // Not a nested event loop: the refresh finishes while the window is open.
     QTRY_VERIFY_WITH_TIMEOUT(!f.board().isRefreshing(), 10000);

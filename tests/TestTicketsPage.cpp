@@ -942,7 +942,7 @@ void TestTicketsPage::createFromBoard()
 
 void TestTicketsPage::messageBoxUnticksAutoRefresh()
 {
-    QCheckBox* autoRefresh = m_f->board().CheckAuto;
+    QCheckBox* autoRefresh = m_f->board().controls.autoRefreshBox;
     autoRefresh->setChecked(true);
     DetailView* detail = m_f->board().detailView();
     QTest::mouseClick(detail->clientMessage->viewport(), Qt::LeftButton);

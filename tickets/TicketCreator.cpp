@@ -9,16 +9,20 @@
 #include "PageServices.h"
 #include "SessionWorker.h"
 
-#include <QPlainTextEdit>
+#include <QPointer>
 
-TicketCreator::TicketCreator(PageServices* services, QPlainTextEdit* message, QObject* parent)
+TicketCreator::TicketCreator(PageServices* services, QObject* parent)
     : QObject(parent)
     , m_services(services)
-    , m_message(message)
 {
+    connect(services, &PageServices::ticketRequested, this,
+            [this](QObject* origin, const QString& cnpj, const QString& nomeEmpresa, const QString& problema) {
+                ErrorRecovery::guard(origin, [&] { createTicket(origin, cnpj, nomeEmpresa, problema); });
+            });
 }
 
-void TicketCreator::createTicket(const QString& cnpj, const QString& nomeFantasia)
+void TicketCreator::createTicket(QObject* origin, const QString& cnpj, const QString& nomeFantasia,
+                                 const QString& problema)
 {
     // A ticket always belongs to a client: nothing is stored without one.
     if (cnpj.isEmpty()) {
@@ -26,19 +30,19 @@ void TicketCreator::createTicket(const QString& cnpj, const QString& nomeFantasi
             QStringLiteral("Nenhum cliente no painel: dê um duplo clique no quadro do cliente e tente de novo."));
         return;
     }
-    const QString problema = m_message->toPlainText();
     const QDateTime now = QDateTime::currentDateTime();
+    QPointer<QObject> said(origin ? origin : this);
     m_services->data()->programSession->run(
         this, SessionWorker::Renew::Keep,
         [cnpj, nomeFantasia, problema, now](Connection& connection, std::atomic<qint64>&) {
             create(&connection, cnpj, nomeFantasia, problema, now);
             return std::any();
         },
-        [this](const SessionWorker::Outcome& outcome) {
+        [this, said](const SessionWorker::Outcome& outcome) {
             if (outcome.cancelled)
                 return;
             if (!outcome.ok) {
-                ErrorRecovery::instance()->report(this, outcome.error);
+                ErrorRecovery::instance()->report(said ? said.data() : this, outcome.error);
                 return;
             }
             Dialogs::notify(QStringLiteral("Ticket Criado com Sucesso!"));

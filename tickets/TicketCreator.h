@@ -5,18 +5,18 @@
 
 class Connection;
 class PageServices;
-class QPlainTextEdit;
 
 // "Criar Ticket de Atendimento" on the board's info column: a new ticket at
-// status 0 for the client the column shows, its message the whole text of the box.
+// status 0 for the client the column shows, its message the whole text of
+// the column's box. It answers the pages' ticket requests.
 class TicketCreator : public QObject {
     Q_OBJECT
 public:
-    TicketCreator(PageServices* services, QPlainTextEdit* message, QObject* parent = nullptr);
+    explicit TicketCreator(PageServices* services, QObject* parent = nullptr);
 
-    // The button: stores the ticket for this client on the program's
-    // session and confirms it once stored.
-    void createTicket(const QString& cnpj, const QString& nomeFantasia);
+    // Stores the ticket for this client on the program's session and
+    // confirms it once stored; a failure is said where `origin` belongs.
+    void createTicket(QObject* origin, const QString& cnpj, const QString& nomeFantasia, const QString& problema);
 
     // Stores a ticket at status 0 under the next number (the largest plus 1),
     // taken inside the insert itself, so that creations running at the same
@@ -27,5 +27,4 @@ public:
 
 private:
     PageServices* m_services;
-    QPlainTextEdit* m_message;
 };

@@ -19,6 +19,7 @@
 #include "PageKit.h"
 #include "PageServices.h"
 #include "SilentCancel.h"
+#include "TicketCreator.h"
 #include "TicketFilter.h"
 #include "TicketListColumns.h"
 
@@ -81,6 +82,8 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     , m_services(services)
 {
     setObjectName(QStringLiteral("TabTickets"));
+    // The tickets other pages ask for ("Criar Ticket de Atendimento" on the board).
+    new TicketCreator(services, this);
     CentralData* data = services->data();
     Dataset* tickets = data->ticketsQuery;
 

@@ -108,6 +108,17 @@ AccessLogPage::AccessLogPage(PageServices* services, const QDate& today, QWidget
 
     ErrorRecovery::connectAction(listButton, &QPushButton::clicked, this, [this] { listAccesses(); });
     setUp(today);
+    connect(services, &PageServices::accessLogRequested, this, &AccessLogPage::showRequested);
+}
+
+void AccessLogPage::showRequested(QObject* origin, const QString& cnpj)
+{
+    ErrorRecovery::guard(origin, [&] {
+        if (cnpj.isEmpty())
+            showAccesses();
+        else
+            showClientAccesses(cnpj);
+    });
 }
 
 void AccessLogPage::setUp(const QDate& today)

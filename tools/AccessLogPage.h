@@ -63,6 +63,10 @@ public slots:
     void showClientAccesses(const QString& cnpj);
 
 private:
+    // Another page asks for the window: a client's accesses, or all of them
+    // for an empty cnpj; what goes wrong is said where `origin` belongs.
+    void showRequested(QObject* origin, const QString& cnpj);
+
     PageServices* m_services;
     // Reads the listing for the client; `then` runs once its rows are shown.
     void list(const QString& cnpj, const std::function<void()>& then);

@@ -123,7 +123,7 @@ bool BoardFixture::showBoard()
 
 void BoardFixture::refresh()
 {
-    m_form->boardPage->BtnAtualizar->click();
+    m_form->boardPage->controls.refreshButton->click();
     waitForRefresh();
 }
 
