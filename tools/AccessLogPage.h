@@ -8,6 +8,8 @@ class Dataset;
 class DbGrid;
 class PageServices;
 class QDateEdit;
+class QGridLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -63,6 +65,12 @@ public slots:
     void showClientAccesses(const QString& cnpj);
 
 private:
+    // The window from the top: the choices (the client, the minimum version,
+    // the range of dates and "Listar"), then the listing.
+    QGridLayout* buildChoices();
+    QGroupBox* buildClientChoice();
+    void buildGrid();
+
     PageServices* m_services;
     // Reads the listing for the client; `then` runs once its rows are shown.
     void list(const QString& cnpj, const std::function<void()>& then);
