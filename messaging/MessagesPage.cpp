@@ -14,6 +14,7 @@
 #include "MessageDispatch.h"
 #include "PageKit.h"
 #include "PageServices.h"
+#include "RecipientQueries.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -155,8 +156,7 @@ void MessagesPage::loadClients()
 
 void MessagesPage::markAll(int mark)
 {
-    loadRecipients(mark == 1 ? QStringLiteral("update clientes set sel_msg = 1")
-                             : QStringLiteral("update clientes set sel_msg = 0"));
+    loadRecipients(RecipientQueries::markAll(mark));
 }
 
 void MessagesPage::loadRecipients(const QString& command)
@@ -170,14 +170,14 @@ void MessagesPage::loadRecipients(const QString& command)
             st_mysql* handle = static_cast<st_mysql*>(connection.nativeHandle());
             if (!command.isEmpty())
                 ResultReader::execute(handle, command);
-            return std::any(std::make_shared<ResultSet>(ResultReader::read(handle, kListSql, &rows)));
+            return std::any(std::make_shared<ResultSet>(ResultReader::read(handle, RecipientQueries::kList, &rows)));
         },
         [this](const SessionWorker::Outcome& outcome) {
             Dataset* list = m_services->data()->recipientsQuery;
             if (!m_wait->finish(outcome, list))
                 return;
             ErrorRecovery::guard(recipients, [&] {
-                list->setSql(kListSql);
+                list->setSql(RecipientQueries::kList);
                 list->adoptResult(std::move(**std::any_cast<std::shared_ptr<ResultSet>>(&outcome.value)));
             });
         });

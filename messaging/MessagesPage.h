@@ -18,7 +18,6 @@ class WaitBar;
 class MessagesPage : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString kListSql = QStringLiteral("select * from clientes");
     static inline const QString kIdentification = QStringLiteral("31.742.865/0001-09");
 
     explicit MessagesPage(PageServices* services, QWidget* parent = nullptr);
