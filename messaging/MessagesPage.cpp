@@ -60,7 +60,28 @@ MessagesPage::MessagesPage(PageServices* services, QWidget* parent)
 {
     setObjectName(QStringLiteral("TabSheet1"));
     Dataset* list = services->data()->recipientsQuery;
+    QGroupBox* listGroup = buildRecipientList(list);
+    QVBoxLayout* sendColumn = buildSendColumn();
 
+    auto* columns = new QHBoxLayout;
+    columns->addWidget(listGroup, 3);
+    columns->addLayout(sendColumn, 2);
+    // What went wrong on this page shows over it.
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new ErrorLine(this));
+    layout->addLayout(columns, 1);
+
+    ErrorRecovery::connectAction(loadClientsButton, &QPushButton::clicked, this, [this] { loadClients(); });
+    ErrorRecovery::connectAction(markAllButton, &QPushButton::clicked, this, [this] { markAllRecipients(); });
+    ErrorRecovery::connectAction(unmarkAllButton, &QPushButton::clicked, this, [this] { unmarkAllRecipients(); });
+    ErrorRecovery::connectAction(clientSearchEdit, &QLineEdit::textChanged, this, [this] { findClient(); });
+    ErrorRecovery::connectAction(list, &Dataset::afterScroll, this, [this] { recipientScrolled(); });
+    ErrorRecovery::connectAction(BrnProcurarAnexo, &QPushButton::clicked, this, [this] { chooseAttachment(); });
+    ErrorRecovery::connectAction(btnenviarmsg, &QPushButton::clicked, this, [this] { sendMessage(); });
+}
+
+QGroupBox* MessagesPage::buildRecipientList(Dataset* list)
+{
     // The list of every client.
     auto* listGroup = new QGroupBox(tr("Lista com todos os clientes (Dois cliques para selecionar)"), this);
     listGroup->setObjectName(QStringLiteral("GroupBoxLista"));
@@ -74,7 +95,7 @@ MessagesPage::MessagesPage(PageServices* services, QWidget* parent)
     listButtons->addWidget(unmarkAllButton);
     listButtons->addStretch(1);
     // While the list is read: the rows so far and "Cancelar".
-    m_wait = new WaitBar(services->data()->readerSession, this);
+    m_wait = new WaitBar(m_services->data()->readerSession, this);
     listButtons->addWidget(m_wait, 1);
     listLayout->addLayout(listButtons);
     recipients = new DbGrid(QStringLiteral("DBGrid5"), list, listGroup);
@@ -91,7 +112,11 @@ MessagesPage::MessagesPage(PageServices* services, QWidget* parent)
     searchLabel->setBuddy(clientSearchEdit);
     listLayout->addWidget(searchLabel);
     listLayout->addWidget(clientSearchEdit);
+    return listGroup;
+}
 
+QVBoxLayout* MessagesPage::buildSendColumn()
+{
     // The message.
     EditMsgIdentificacao = lineEdit(this, "EditMsgIdentificacao");
     EditMsgIdentificacao->setText(kIdentification);
@@ -129,22 +154,7 @@ MessagesPage::MessagesPage(PageServices* services, QWidget* parent)
     sendColumn->addWidget(attachGroup);
     sendColumn->addWidget(commandGroup);
     sendColumn->addWidget(MemoHistoricoMensagens, 1);
-
-    auto* columns = new QHBoxLayout;
-    columns->addWidget(listGroup, 3);
-    columns->addLayout(sendColumn, 2);
-    // What went wrong on this page shows over it.
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new ErrorLine(this));
-    layout->addLayout(columns, 1);
-
-    ErrorRecovery::connectAction(loadClientsButton, &QPushButton::clicked, this, [this] { loadClients(); });
-    ErrorRecovery::connectAction(markAllButton, &QPushButton::clicked, this, [this] { markAllRecipients(); });
-    ErrorRecovery::connectAction(unmarkAllButton, &QPushButton::clicked, this, [this] { unmarkAllRecipients(); });
-    ErrorRecovery::connectAction(clientSearchEdit, &QLineEdit::textChanged, this, [this] { findClient(); });
-    ErrorRecovery::connectAction(list, &Dataset::afterScroll, this, [this] { recipientScrolled(); });
-    ErrorRecovery::connectAction(BrnProcurarAnexo, &QPushButton::clicked, this, [this] { chooseAttachment(); });
-    ErrorRecovery::connectAction(btnenviarmsg, &QPushButton::clicked, this, [this] { sendMessage(); });
+    return sendColumn;
 }
 
 MessagesPage::~MessagesPage() = default;
