@@ -21,6 +21,7 @@
 #include "SilentCancel.h"
 #include "TicketFilter.h"
 #include "TicketListColumns.h"
+#include "TicketQueries.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -542,14 +543,9 @@ void TicketsPage::closeTicket()
             // statement, so a ticket opened meanwhile keeps the flag. Quoted on
             // the session that runs it, once renewed.
             m_services->commands()->run(this, {[client](Connection& session) {
-                                            const QString cnpj = session.quote(client);
-                                            return QStringList{
-                                                QStringLiteral("update clientes set ag_atend = 0"),
-                                                QStringLiteral("where cnpj = ") + cnpj,
-                                                QStringLiteral("and not exists (select 1 from tickets"),
-                                                QStringLiteral("where tickets.cnpj = ") + cnpj,
-                                                QStringLiteral("and tickets.status <> 3)"),
-                                            };
+                                            return TicketQueries::clearWaitingLines(
+                                                client,
+                                                [&session](const QString& text) { return session.quote(text); });
                                         }},
                                         [this](const CommandPath::Ran&) {
                                             Dialogs::notify(QStringLiteral("Pronto"));
