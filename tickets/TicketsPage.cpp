@@ -1,9 +1,7 @@
 #include "TicketsPage.h"
 
-#include "DbError.h"
 #include "RawSession.h"
 #include "ResultReader.h"
-#include "RowConflict.h"
 #include "SessionWorker.h"
 #include "WaitBar.h"
 
@@ -80,6 +78,7 @@ const QStringList& TicketsPage::editorStatusCaptions()
 TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     : QWidget(parent)
     , m_services(services)
+    , m_store(services->data()->ticketsQuery, this)
 {
     setObjectName(QStringLiteral("TabTickets"));
     CentralData* data = services->data();
@@ -217,6 +216,7 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     // What went wrong on this page shows above the editor.
     errorLine = new ErrorLine(this);
     ErrorLine::attach(tickets, errorLine);
+    m_store.setErrorLine(errorLine);
     auto* right = new QVBoxLayout;
     right->addWidget(errorLine);
     right->addWidget(editor, 1);
@@ -237,7 +237,7 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     ErrorRecovery::connectAction(closeAction, &QAction::triggered, this, [this] { closeTicket(); });
     connect(data->sharedQuery, &Dataset::afterScroll, this, &TicketsPage::ticketScrolled);
     connect(tickets, &Dataset::afterScroll, this, &TicketsPage::ticketScrolled);
-    connect(tickets, &Dataset::aboutToClose, this, &TicketsPage::storeBeforeListCloses);
+    connect(tickets, &Dataset::aboutToClose, this, [this] { m_store.storeBeforeListCloses(); });
 }
 
 QLineEdit* TicketsPage::field(QWidget* editor, Cell cell, const char* name, const QString& caption,
@@ -252,8 +252,8 @@ QLineEdit* TicketsPage::field(QWidget* editor, Cell cell, const char* name, cons
     shown->setBuddy(edit);
     edit->setObjectName(QLatin1String(name));
     grid->addWidget(edit, cell.row, cell.column, 1, cell.span);
-    m_bindings << new CheckedFieldBinding(edit, m_services->data()->ticketsQuery, column,
-                                          QString(caption).remove(QLatin1Char(':')), kind, maxLength);
+    m_store.addField(new CheckedFieldBinding(edit, m_services->data()->ticketsQuery, column,
+                                             QString(caption).remove(QLatin1Char(':')), kind, maxLength));
     return edit;
 }
 
@@ -266,8 +266,8 @@ QPlainTextEdit* TicketsPage::memo(QWidget* editor, int row, const char* name, co
     // Tab moves on to the next field, as in every other box of the editor.
     box->setTabChangesFocus(true);
     grid->addWidget(box, row, 0, 1, 4);
-    m_bindings << new CheckedFieldBinding(box, m_services->data()->ticketsQuery, column, caption,
-                                          CheckedFieldBinding::Kind::Text, maxLength);
+    m_store.addField(new CheckedFieldBinding(box, m_services->data()->ticketsQuery, column, caption,
+                                             CheckedFieldBinding::Kind::Text, maxLength));
     return box;
 }
 
@@ -282,15 +282,9 @@ void TicketsPage::setFilterPosition(int position)
         button->setChecked(true);
 }
 
-bool TicketsPage::hasCurrentTicket() const
-{
-    const Dataset* tickets = m_services->data()->ticketsQuery;
-    return tickets->isOpen() && !tickets->eof();
-}
-
 void TicketsPage::requireCurrentTicket() const
 {
-    if (hasCurrentTicket())
+    if (m_store.hasCurrentTicket())
         return;
     Dialogs::message(kNoTicket);
     throw SilentCancel();
@@ -298,115 +292,7 @@ void TicketsPage::requireCurrentTicket() const
 
 bool TicketsPage::hasUnsavedChanges() const
 {
-    if (!hasCurrentTicket())
-        return false;
-    if (m_services->data()->ticketsQuery->isEditing())
-        return true;
-    for (const CheckedFieldBinding* binding : m_bindings) {
-        if (binding->isModified())
-            return true;
-    }
-    return false;
-}
-
-const CheckedFieldBinding* TicketsPage::refusedField() const
-{
-    for (const CheckedFieldBinding* binding : m_bindings) {
-        if (!binding->problem().isEmpty())
-            return binding;
-    }
-    return nullptr;
-}
-
-void TicketsPage::checkTypedFields() const
-{
-    if (const CheckedFieldBinding* binding = refusedField()) {
-        Dialogs::message(binding->problem() + QStringLiteral("\nNada foi gravado."));
-        binding->widget()->setFocus();
-        throw SilentCancel();
-    }
-}
-
-void TicketsPage::storeUnsavedChanges(std::function<void()> then)
-{
-    if (!hasUnsavedChanges()) {
-        if (then)
-            then();
-        return;
-    }
-    checkTypedFields();
-    Dataset* tickets = m_services->data()->ticketsQuery;
-    store(tickets->pendingValues(), std::move(then));
-}
-
-void TicketsPage::store(const QHash<int, QVariant>& typed, std::function<void()> then, std::function<void()> failed)
-{
-    Dataset* tickets = m_services->data()->ticketsQuery;
-    const QString codigo = tickets->text(QStringLiteral("codigo"));
-    tickets->post([this, typed, codigo, then, failed](std::exception_ptr failure) {
-        if (!failure) {
-            ErrorRecovery::succeeded(this);
-            if (then)
-                then();
-            return;
-        }
-        if (failed)
-            failed();
-        try {
-            std::rethrow_exception(failure);
-        } catch (const RowConflict& conflict) {
-            // Only what the agent typed stays pending; what the action itself set
-            // (the status, the closing stamp) is set again when it is run again.
-            m_services->data()->ticketsQuery->setPendingValues(typed);
-            QString message =
-                conflict.removed()
-                    ? QStringLiteral("O ticket %1 foi excluído por outra estação; nada foi gravado.").arg(codigo)
-                    : QStringLiteral("O ticket %1 foi alterado por outra estação depois que esta o "
-                                     "leu; nada foi gravado.")
-                          .arg(codigo);
-            for (const RowConflict::Change& change : conflict.changes())
-                message += QStringLiteral("\n%1 agora: \"%2\"").arg(change.first, change.second);
-            if (!conflict.removed())
-                message += QStringLiteral("\nO que você digitou continua no editor; a lista já mostra os valores da "
-                                          "outra estação. Grave de novo para gravar o seu por cima deles.");
-            // Said on the page, not in a window: the store may end after the
-            // desk has moved on to another page, or the wall is shown.
-            if (errorLine)
-                errorLine->showError({ErrorExplanation::Kind::Other, message, QString()});
-        } catch (const DbError& error) {
-            if (errorLine)
-                errorLine->addLead(QStringLiteral("Alterações do ticket %1 não gravadas.").arg(codigo));
-            ErrorRecovery::instance()->report(
-                this, QStringLiteral("Alterações do ticket %1 não gravadas: %2").arg(codigo, error.message()),
-                error.code());
-        } catch (const std::exception& error) {
-            ErrorRecovery::instance()->report(this, QStringLiteral("Alterações do ticket %1 não gravadas: %2")
-                                                        .arg(codigo, QString::fromStdString(error.what())));
-        }
-    });
-}
-
-void TicketsPage::storeBeforeListCloses()
-{
-    if (!hasUnsavedChanges())
-        return;
-    const QString codigo = m_services->data()->ticketsQuery->text(QStringLiteral("codigo"));
-    // The list may close under other work (a board refresh, a record action)
-    // while nobody looks at this page: a typed value that does not fit is
-    // said on the page's line, never in a window over whatever is shown.
-    if (const CheckedFieldBinding* binding = refusedField()) {
-        ErrorRecovery::instance()->report(
-            this, QStringLiteral("Alterações do ticket %1 não gravadas: %2").arg(codigo, binding->problem()));
-        return;
-    }
-    try {
-        storeUnsavedChanges();
-    } catch (const SilentCancel&) {
-        ErrorRecovery::instance()->report(this, QStringLiteral("Alterações do ticket %1 não gravadas.").arg(codigo));
-    } catch (const std::exception& error) {
-        ErrorRecovery::instance()->report(this, QStringLiteral("Alterações do ticket %1 não gravadas: %2")
-                                                    .arg(codigo, QString::fromStdString(error.what())));
-    }
+    return m_store.hasUnsavedChanges();
 }
 
 bool TicketsPage::eventFilter(QObject* watched, QEvent* event)
@@ -451,7 +337,7 @@ bool TicketsPage::eventFilter(QObject* watched, QEvent* event)
                     ticketGrid->setCurrentIndex(target);
             };
         }
-        ErrorRecovery::guard(this, [this, move] { storeUnsavedChanges(move); });
+        ErrorRecovery::guard(this, [this, move] { m_store.storeUnsavedChanges(move); });
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -461,7 +347,7 @@ void TicketsPage::listTickets()
 {
     // What was typed into the current ticket is stored before the list is
     // read again, as when moving to another ticket; a refusal keeps it typed.
-    storeUnsavedChanges([this] { readList(); });
+    m_store.storeUnsavedChanges([this] { readList(); });
 }
 
 void TicketsPage::readList()
@@ -504,18 +390,18 @@ bool TicketsPage::isLoading() const
 void TicketsPage::saveTicket()
 {
     requireCurrentTicket();
-    checkTypedFields();
+    m_store.checkTypedFields();
     Dataset* tickets = m_services->data()->ticketsQuery;
     tickets->edit();
     const QHash<int, QVariant> typed = tickets->pendingValues();
     tickets->setValue(QStringLiteral("status"), statusCombo->currentIndex());
-    store(typed, [] { Dialogs::notify(QStringLiteral("Pronto")); });
+    m_store.store(typed, [] { Dialogs::notify(QStringLiteral("Pronto")); });
 }
 
 void TicketsPage::closeTicket()
 {
     requireCurrentTicket();
-    checkTypedFields();
+    m_store.checkTypedFields();
     Dataset* tickets = m_services->data()->ticketsQuery;
     if (tickets->text(QStringLiteral("id_suporte")).isEmpty()) {
         Dialogs::message(QStringLiteral("Entre com o seu ID de suporte."));
@@ -535,7 +421,7 @@ void TicketsPage::closeTicket()
     tickets->setValue(QStringLiteral("data_finalizacao"), QDate::currentDate());
     tickets->setValue(QStringLiteral("hora_finalizacao"), QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
     const QString client = tickets->text(QStringLiteral("cnpj"));
-    store(
+    m_store.store(
         typed,
         [this, client] {
             // The client stops waiting only when no other ticket of it is open at
