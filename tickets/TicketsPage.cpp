@@ -18,24 +18,20 @@
 #include "PageServices.h"
 #include "SilentCancel.h"
 #include "TicketFilter.h"
+#include "TicketLeaveGuard.h"
 #include "TicketListColumns.h"
 #include "TicketQueries.h"
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDate>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QPersistentModelIndex>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTime>
@@ -133,8 +129,7 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     listColumns = new TicketListColumns(ticketGrid);
     // Below the list: while it is read, the rows so far and "Cancelar".
     m_wait = new WaitBar(services->data()->readerSession, this);
-    ticketGrid->installEventFilter(this);
-    ticketGrid->viewport()->installEventFilter(this);
+    new TicketLeaveGuard(ticketGrid, &m_store, this);
 
     // The editor: captions in the first and third columns, fields beside them.
     auto* editor = new QGroupBox(tr("Dados do Ticket"), this);
@@ -293,54 +288,6 @@ void TicketsPage::requireCurrentTicket() const
 bool TicketsPage::hasUnsavedChanges() const
 {
     return m_store.hasUnsavedChanges();
-}
-
-bool TicketsPage::eventFilter(QObject* watched, QEvent* event)
-{
-    // Leaving a ticket in the list stores what was typed into it first; when
-    // that is refused the list stays on the ticket.
-    bool leaving = false;
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
-        leaving = watched == ticketGrid->viewport();
-    else if (event->type() == QEvent::MouseButtonRelease && watched == ticketGrid->viewport() && m_pressRefused) {
-        m_pressRefused = false;
-        return true;
-    } else if (event->type() == QEvent::KeyPress && watched == ticketGrid) {
-        switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-        case Qt::Key_Home:
-        case Qt::Key_End:
-            leaving = true;
-            break;
-        default:
-            break;
-        }
-    }
-    if (leaving && hasUnsavedChanges()) {
-        // The list stays on the ticket while its edit is stored; the move
-        // then happens as asked. A refusal keeps it there, typed.
-        m_pressRefused = event->type() != QEvent::KeyPress;
-        std::function<void()> move;
-        if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            move = [grid = QPointer<QWidget>(ticketGrid), k = key->key(), modifiers = key->modifiers()] {
-                if (grid)
-                    QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyPress, k, modifiers));
-            };
-        } else {
-            const QModelIndex target = ticketGrid->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-            move = [this, target = QPersistentModelIndex(target)] {
-                if (target.isValid())
-                    ticketGrid->setCurrentIndex(target);
-            };
-        }
-        ErrorRecovery::guard(this, [this, move] { m_store.storeUnsavedChanges(move); });
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TicketsPage::listTickets()

@@ -83,9 +83,6 @@ public slots:
     // The editor's status list follows the current ticket while the page shows.
     void ticketScrolled();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     // Where a field goes in the editor's grid: its row, its column (the
     // caption goes in the one to its left) and how many columns it spans.
@@ -107,5 +104,4 @@ private:
     WaitBar* m_wait = nullptr;
     // What was typed into the editor, and its store.
     TicketStore m_store;
-    bool m_pressRefused = false;
 };
