@@ -79,8 +79,15 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     setObjectName(QStringLiteral("TabTickets"));
     CentralData* data = services->data();
     Dataset* tickets = data->ticketsQuery;
+    buildFilter();
+    QGroupBox* list = buildList(tickets);
+    QGroupBox* editor = buildEditor(tickets);
+    layOutPage(list, editor, tickets);
+    connectActions(data, tickets);
+}
 
-    // The filter.
+void TicketsPage::buildFilter()
+{
     filterGroup = new QGroupBox(tr("Defina o Filtro"), this);
     filterGroup->setObjectName(QStringLiteral("GroupBox6"));
     setBold(filterGroup, true);
@@ -119,8 +126,10 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     filterLayout->addWidget(radiostatusticket, 3);
     filterLayout->addLayout(filterSide, 1);
     filterGroup->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+}
 
-    // The list.
+QGroupBox* TicketsPage::buildList(Dataset* tickets)
+{
     auto* list = new QGroupBox(tr("Lista de Tickets"), this);
     list->setObjectName(QStringLiteral("GroupBox7"));
     ticketGrid = new DbGrid(QStringLiteral("DBGrid4"), tickets, list);
@@ -128,9 +137,13 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     listLayout->addWidget(ticketGrid);
     listColumns = new TicketListColumns(ticketGrid);
     // Below the list: while it is read, the rows so far and "Cancelar".
-    m_wait = new WaitBar(services->data()->readerSession, this);
+    m_wait = new WaitBar(m_services->data()->readerSession, this);
     new TicketLeaveGuard(ticketGrid, &m_store, this);
+    return list;
+}
 
+QGroupBox* TicketsPage::buildEditor(Dataset* tickets)
+{
     // The editor: captions in the first and third columns, fields beside them.
     auto* editor = new QGroupBox(tr("Dados do Ticket"), this);
     editor->setObjectName(QStringLiteral("GroupBox8"));
@@ -139,6 +152,19 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     // The dates and numbers in the second column keep their width; the room
     // goes to the third and fourth, and to the fields that span them.
     grid->setColumnStretch(3, 1);
+    addTicketFields(editor);
+    addStatusChoice(editor, tickets);
+    // A date or a number is shown whole even on the narrowest window.
+    const int dateWidth = editor->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 12;
+    for (QLineEdit* edit : {requestDateEdit, attendantEdit, closingDateEdit, ratingEdit})
+        edit->setMinimumWidth(dateWidth);
+    addEditorButtons(editor);
+    return editor;
+}
+
+void TicketsPage::addTicketFields(QWidget* editor)
+{
+    auto* grid = static_cast<QGridLayout*>(editor->layout());
     using Kind = CheckedFieldBinding::Kind;
     const Kind text = Kind::Text;
     const Kind number = Kind::Integer;
@@ -172,6 +198,11 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     closingTimeEdit = field(editor, {12, 3, 1}, "DBEdit8", tr("Hora:"), QStringLiteral("hora_finalizacao"), text, 24);
     ratingEdit =
         field(editor, {13, 1, 1}, "DBEdit11", tr("Nota Atendimento:"), QStringLiteral("nota_atendimento"), number, 0);
+}
+
+void TicketsPage::addStatusChoice(QWidget* editor, Dataset* tickets)
+{
+    auto* grid = static_cast<QGridLayout*>(editor->layout());
     statusEdit = new QLineEdit(editor);
     statusEdit->setObjectName(QStringLiteral("DBEdit12"));
     statusEdit->setReadOnly(true);
@@ -187,10 +218,11 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     statusCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     statusCombo->setMinimumContentsLength(12);
     grid->addWidget(statusCombo, 14, 1, 1, 3);
-    // A date or a number is shown whole even on the narrowest window.
-    const int dateWidth = editor->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 12;
-    for (QLineEdit* edit : {requestDateEdit, attendantEdit, closingDateEdit, ratingEdit})
-        edit->setMinimumWidth(dateWidth);
+}
+
+void TicketsPage::addEditorButtons(QWidget* editor)
+{
+    auto* grid = static_cast<QGridLayout*>(editor->layout());
     saveTicketButton = PageKit::button(editor, "BitBtn9", tr("Gravar Ticket [F9]"));
     saveTicketButton->setMinimumHeight(30);
     closeTicketButton = PageKit::button(editor, "BitBtn10", tr("Finalizar Atendimento [F10]"));
@@ -201,7 +233,10 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     buttons->addWidget(closeTicketButton, 2);
     buttons->addStretch(1);
     grid->addLayout(buttons, 15, 0, 1, 4);
+}
 
+void TicketsPage::layOutPage(QGroupBox* list, QGroupBox* editor, Dataset* tickets)
+{
     // The page: the filter, the list and its wait line on the left, the
     // editor on the right; both share the width and grow with the window.
     auto* left = new QVBoxLayout;
@@ -223,7 +258,10 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     // except the client's message and the closing button.
     for (QWidget* child : editor->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         setBold(child, child == problemText || child == closeTicketButton);
+}
 
+void TicketsPage::connectActions(CentralData* data, Dataset* tickets)
+{
     refreshAction = PageKit::buttonAction(BtnAtualizar1, "actionAtualizarTickets");
     saveAction = PageKit::buttonAction(saveTicketButton, "actionGravarTicket");
     closeAction = PageKit::buttonAction(closeTicketButton, "actionFinalizarAtendimento");

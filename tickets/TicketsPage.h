@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+class CentralData;
+class Dataset;
 class DbGrid;
 class ErrorLine;
 class QAction;
@@ -84,6 +86,18 @@ public slots:
     void ticketScrolled();
 
 private:
+    // The page is built in steps, in the order its widgets are made: the
+    // filter, the list, the editor (its fields, the status, its buttons), the
+    // page's layout around them, then the actions and the list's signals.
+    void buildFilter();
+    QGroupBox* buildList(Dataset* tickets);
+    QGroupBox* buildEditor(Dataset* tickets);
+    void addTicketFields(QWidget* editor);
+    void addStatusChoice(QWidget* editor, Dataset* tickets);
+    void addEditorButtons(QWidget* editor);
+    void layOutPage(QGroupBox* list, QGroupBox* editor, Dataset* tickets);
+    void connectActions(CentralData* data, Dataset* tickets);
+
     // Where a field goes in the editor's grid: its row, its column (the
     // caption goes in the one to its left) and how many columns it spans.
     struct Cell {
