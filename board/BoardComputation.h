@@ -83,6 +83,16 @@ public:
     QVariantHash record(const PackedRows& rows, int row) const;
 
 private:
+    struct RowWriteBacks;
+    // Each row's waiting state and, with the version check, its latest access.
+    void mergeFacts(const Input& input, Output& out, RowWriteBacks& writeBacks) const;
+    // One row's latest access merged into its copy, and the access columns to write back.
+    void mergeAccess(int row, const BoardLookups::Facts& fact, Output& out, RowWriteBacks& writeBacks) const;
+    // Each merged row's conditions and colours, the fiscal releases it renews and the counts.
+    void evaluateRows(const Input& input, Output& out, RowWriteBacks& writeBacks) const;
+    // Adds one row's result to the five counts.
+    static void addToCounters(BoardCounters& counters, const ClientEvaluator::Result& result);
+
     QStringList m_fieldNames;
     ClientEvaluator m_evaluator;
     Columns m_columns;

@@ -89,6 +89,19 @@ QDate ClientEvaluator::fiscalRelease(const QDate& today)
 ClientEvaluator::Result ClientEvaluator::evaluate(const PackedRows& rows, int row, bool waiting, const Inputs& in,
                                                   Detail detail) const
 {
+    Result r = conditions(rows, row, waiting, in);
+    paint(r);
+    if (detail == Detail::ConditionsOnly)
+        return r;
+    r.hint.reserve(29);
+    addRecordLines(r.hint, rows, row, r);
+    addDueLines(r.hint, r);
+    return r;
+}
+
+ClientEvaluator::Result ClientEvaluator::conditions(const PackedRows& rows, int row, bool waiting,
+                                                    const Inputs& in) const
+{
     auto value = [&](Column c) {
         return rows.value(row, m_columns[c]);
     };
@@ -102,8 +115,6 @@ ClientEvaluator::Result ClientEvaluator::evaluate(const PackedRows& rows, int ro
     const bool exemptNfce = flagSet(value(DesobrigadoNfce));
     const bool exemptBalance = flagSet(value(DesobrigadoBalanco));
 
-    const QString versao = text(Versao);
-
     r.spedDue = !exemptSped && before(value(UltSped), in.movementReference);
     r.nfeXmlDue = !exemptNfe && before(value(UltXmlNfe), in.movementReference);
     r.nfeReportDue = !exemptNfe && before(value(UltGerencialNfe), in.movementReference);
@@ -113,69 +124,99 @@ ClientEvaluator::Result ClientEvaluator::evaluate(const PackedRows& rows, int ro
     r.balanceDue = !exemptBalance && before(value(UltimoBalanco), in.balanceReference);
     r.toUnload = !exemptBalance && text(UltimoBalancoOk) != text(UltimoBalanco);
     r.waiting = waiting;
-    r.outdated = in.versionCheck && versionNumber(versao) < in.minimumVersion;
+    r.outdated = in.versionCheck && versionNumber(text(Versao)) < in.minimumVersion;
+    return r;
+}
 
+void ClientEvaluator::paint(Result& r)
+{
     // Colours, each later rule overriding an earlier one on the same property.
+    struct Rule {
+        bool Result::*when;
+        QColor Result::*property;
+        QColor colour;
+    };
+    static const Rule kRules[] = {
+        {&Result::toUnload, &Result::textColor, kPurple},     // a balance sheet to unload
+        {&Result::balanceDue, &Result::background, kYellow},  // the balance sheet late
+        {&Result::movementDue, &Result::textColor, kBlack},   // a month's files late
+        {&Result::outdated, &Result::background, kLightBlue}, // a version below the minimum
+        {&Result::waiting, &Result::textColor, kRed},         // waiting for support
+    };
+    // In order by default.
     r.textColor = kGreen;
-    if (r.toUnload)
-        r.textColor = kPurple;
-    if (r.balanceDue)
-        r.background = kYellow;
-    if (r.movementDue)
-        r.textColor = kBlack;
-    if (r.outdated)
-        r.background = kLightBlue;
-    if (r.waiting)
-        r.textColor = kRed;
-    if (detail == Detail::ConditionsOnly)
-        return r;
+    for (const Rule& rule : kRules) {
+        if (r.*rule.when)
+            r.*rule.property = rule.colour;
+    }
+}
 
+void ClientEvaluator::addRecordLines(QStringList& h, const PackedRows& rows, int row, const Result& r) const
+{
+    auto text = [&](Column c) {
+        return rows.text(row, m_columns[c]);
+    };
     QString access = text(DataHoraUltAcesso);
     if (access == QLatin1String(" - "))
         access.clear();
-    QStringList& h = r.hint;
-    h.reserve(29);
     h << text(Cnpj) << text(NomeFantasia) << text(RazaoSocial);
     h << text(Cidade) + QStringLiteral(" - ") + text(Estado);
     h << QStringLiteral("-- Telefone: ") + text(Telefone);
     h << QStringLiteral("Lib. Fiscal: ") + text(LiberadoFiscal);
     h << kStars;
-    h << QStringLiteral("Versão: ") + versao;
+    h << QStringLiteral("Versão: ") + text(Versao);
     h << QStringLiteral("Ultimo Sped: ") + text(UltSped);
-    if (exemptSped)
+    if (flagSet(rows.value(row, m_columns[DesobrigadoSped])))
         h << QStringLiteral("Cliente não apresenta SPED");
     else if (!text(DataHoraUltSped).isEmpty())
         h << QStringLiteral("Data e Hora do último Sped: ") + text(DataHoraUltSped);
-    h << QStringLiteral("Ultimo XML NFE: ") + text(UltXmlNfe);
-    if (!text(DataHoraUltXmlNfe).isEmpty())
-        h << QStringLiteral("Data e Hora do último XML das NFEs: ") + text(DataHoraUltXmlNfe);
-    h << QStringLiteral("Ultimo XML NFCE: ") + text(UltXmlNfce);
-    if (!text(DataHoraUltXmlNfce).isEmpty())
-        h << QStringLiteral("Data e Hora do último XML das NFCEs: ") + text(DataHoraUltXmlNfce);
-    h << QStringLiteral("Ultimo Gerencial NFE: ") + text(UltGerencialNfe);
-    if (!text(DataHoraUltGerencialNfe).isEmpty())
-        h << QStringLiteral("Data e Hora do último Gerencial das NFCs: ") + text(DataHoraUltGerencialNfe);
-    h << QStringLiteral("Ultimo Gerencial NFCE: ") + text(UltGerencialNfce);
-    if (!text(DataHoraUltGerencialNfce).isEmpty())
-        h << QStringLiteral("Data e Hora do último Gerencial das NFCEs: ") + text(DataHoraUltGerencialNfce);
+    // The four document files: the last one's date, and when it came if known.
+    struct Document {
+        QString last;
+        Column lastColumn;
+        QString stamp;
+        Column stampColumn;
+    };
+    static const Document kDocuments[] = {
+        {QStringLiteral("Ultimo XML NFE: "), UltXmlNfe, QStringLiteral("Data e Hora do último XML das NFEs: "),
+         DataHoraUltXmlNfe},
+        {QStringLiteral("Ultimo XML NFCE: "), UltXmlNfce, QStringLiteral("Data e Hora do último XML das NFCEs: "),
+         DataHoraUltXmlNfce},
+        {QStringLiteral("Ultimo Gerencial NFE: "), UltGerencialNfe,
+         QStringLiteral("Data e Hora do último Gerencial das NFCs: "), DataHoraUltGerencialNfe},
+        {QStringLiteral("Ultimo Gerencial NFCE: "), UltGerencialNfce,
+         QStringLiteral("Data e Hora do último Gerencial das NFCEs: "), DataHoraUltGerencialNfce},
+    };
+    for (const Document& document : kDocuments) {
+        h << document.last + text(document.lastColumn);
+        if (!text(document.stampColumn).isEmpty())
+            h << document.stamp + text(document.stampColumn);
+    }
     h << QStringLiteral("Data e Hora do último acesso ao sistema: ") + access;
     h << QStringLiteral("Data do último balanço apresentado: ") + text(UltimoBalanco);
     h << QStringLiteral("Data do último Backup: ") + text(DataUltBackup) + QStringLiteral(" - ") + text(HoraUltBackup);
     if (r.waiting)
         h << QStringLiteral("Aguardando atendimento: ") + text(AgAtendTexto);
     h << kStars;
-    if (r.balanceDue)
-        h << QStringLiteral("Balanço Fiscal ainda não foi apresentado.");
-    if (r.spedDue)
-        h << QStringLiteral("SPED ainda não foi apresentado.");
-    if (r.nfeXmlDue)
-        h << QStringLiteral("XMLs das NFEs ainda não foram apresentados na contabilidade.");
-    if (r.nfceXmlDue)
-        h << QStringLiteral("XMLs das NFECs ainda não foram apresentados na contabilidade.");
-    if (r.nfeReportDue)
-        h << QStringLiteral("Gerencial das NFEs ainda não foi apresentado na contabilidade.");
-    if (r.nfceReportDue)
-        h << QStringLiteral("Gerencial das NFECs ainda não foi apresentado na contabilidade.");
+}
 
-    return r;
+void ClientEvaluator::addDueLines(QStringList& h, const Result& r)
+{
+    // What the client still owes, in this order.
+    struct Due {
+        bool Result::*when;
+        QString line;
+    };
+    static const Due kDue[] = {
+        {&Result::balanceDue, QStringLiteral("Balanço Fiscal ainda não foi apresentado.")},
+        {&Result::spedDue, QStringLiteral("SPED ainda não foi apresentado.")},
+        {&Result::nfeXmlDue, QStringLiteral("XMLs das NFEs ainda não foram apresentados na contabilidade.")},
+        {&Result::nfceXmlDue, QStringLiteral("XMLs das NFECs ainda não foram apresentados na contabilidade.")},
+        {&Result::nfeReportDue, QStringLiteral("Gerencial das NFEs ainda não foi apresentado na contabilidade.")},
+        {&Result::nfceReportDue, QStringLiteral("Gerencial das NFECs ainda não foi apresentado na contabilidade.")},
+    };
+    for (const Due& due : kDue) {
+        if (r.*due.when)
+            h << due.line;
+    }
 }

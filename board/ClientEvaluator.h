@@ -69,6 +69,15 @@ public:
     static bool flagSet(const QVariant& value);
 
 private:
+    // The conditions that hold for the row: what is due, to unload, waiting, outdated.
+    Result conditions(const PackedRows& rows, int row, bool waiting, const Inputs& inputs) const;
+    // The text and background colours the conditions give.
+    static void paint(Result& result);
+    // The hint's first part: the client's record and when each file last came.
+    void addRecordLines(QStringList& hint, const PackedRows& rows, int row, const Result& result) const;
+    // The hint's last part: a line for each thing the client still owes.
+    static void addDueLines(QStringList& hint, const Result& result);
+
     enum Column {
         Cnpj,
         NomeFantasia,

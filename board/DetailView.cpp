@@ -58,26 +58,47 @@ DetailView::DetailView(QWidget* parent)
     auto* lines = new QVBoxLayout(this);
     lines->setContentsMargins(4, 0, 4, 0);
     lines->setSpacing(1);
-    const auto textLine = [this, lines](const char* name, const QString& caption) {
-        auto* label = new QLabel(caption, this);
-        label->setObjectName(QLatin1String(name));
-        label->setWordWrap(true);
-        lines->addWidget(label);
-        return label;
-    };
+    addClientLines(lines);
+    lines->addSpacing(4);
+    addDeliveryPanels(lines);
+    lines->addSpacing(4);
+    addContactBoxes(lines);
+    addTicketRequest(lines);
+    m_paneldados = textLine(lines, "paneldados", tr("Dados"));
+    fitMessageBox();
 
+    // Names, cities and the other client data come from the installations: shown as they are, never as markup.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setProperty(kCaption, label->text());
+    }
+}
+
+QLabel* DetailView::textLine(QVBoxLayout* lines, const char* name, const QString& caption)
+{
+    auto* label = new QLabel(caption, this);
+    label->setObjectName(QLatin1String(name));
+    label->setWordWrap(true);
+    lines->addWidget(label);
+    return label;
+}
+
+void DetailView::addClientLines(QVBoxLayout* lines)
+{
     // Whose data the panel shows: the trade name and the CNPJ.
-    m_heading = textLine("lblClientePainel", kNoClient);
+    m_heading = textLine(lines, "lblClientePainel", kNoClient);
     // Bold only, here and below: the size is the column's.
     QFont headingFont;
     headingFont.setBold(true);
     m_heading->setFont(headingFont);
-    m_DBText1 = textLine("DBText1", QString());
-    m_DBText2 = textLine("DBText2", QString());
-    m_lbltelefone = textLine("lbltelefone", tr("Telefone"));
-    m_lblcidade = textLine("lblcidade", tr("Cidade / Estado"));
-    lines->addSpacing(4);
+    m_DBText1 = textLine(lines, "DBText1", QString());
+    m_DBText2 = textLine(lines, "DBText2", QString());
+    m_lbltelefone = textLine(lines, "lbltelefone", tr("Telefone"));
+    m_lblcidade = textLine(lines, "lblcidade", tr("Cidade / Estado"));
+}
 
+void DetailView::addDeliveryPanels(QVBoxLayout* lines)
+{
     m_panelultimosped = statusPanel("panelultimosped", tr("Último SPED"));
     m_panelultimoXMLNFE = statusPanel("panelultimoXMLNFE", tr("Último XML NFE"));
     m_panelultimoXMLNFCE = statusPanel("panelultimoXMLNFCE", tr("Último XML NFCE"));
@@ -89,34 +110,41 @@ DetailView::DetailView(QWidget* parent)
     for (QLabel* panel : {m_panelultimosped, m_panelultimoXMLNFE, m_panelultimoXMLNFCE, m_panelultimogerencialnfe,
                           m_panelultimogerencialnfce, m_PanelUltimoBalanco, m_panelultimoacesso, m_panelultimoBackup})
         lines->addWidget(panel);
-    lines->addSpacing(4);
+}
 
-    // A contact box: its caption and its "Gravar" button on one line, the
-    // box over the column's whole width below, so that an address shows whole.
-    const auto contact = [this, lines](const char* captionName, const QString& caption, const char* editName,
-                                       const char* buttonName, QLineEdit** edit, QPushButton** button) {
-        auto* row = new QHBoxLayout;
-        auto* label = new QLabel(caption, this);
-        label->setObjectName(QLatin1String(captionName));
-        *edit = new QLineEdit(this);
-        (*edit)->setObjectName(QLatin1String(editName));
-        label->setBuddy(*edit);
-        *button = new QPushButton(tr("Gravar"), this);
-        (*button)->setObjectName(QLatin1String(buttonName));
-        row->addWidget(label);
-        row->addStretch(1);
-        row->addWidget(*button);
-        lines->addLayout(row);
-        lines->addWidget(*edit);
-    };
-    contact("Label15", tr("Email Contador:"), "editemailcontador", "BtnGravarEmailContador", &m_editemailcontador,
-            &m_BtnGravarEmailContador);
+void DetailView::addContactBoxes(QVBoxLayout* lines)
+{
+    addContact(lines, "Label15", tr("Email Contador:"), "editemailcontador", "BtnGravarEmailContador",
+               &m_editemailcontador, &m_BtnGravarEmailContador);
     connect(m_BtnGravarEmailContador, &QPushButton::clicked, this, &DetailView::saveEmailRequested);
-    contact("Label17", tr("Telefone:"), "EditTelefone", "BtnGravarTelefoneCliente", &m_EditTelefone,
-            &m_BtnGravarTelefoneCliente);
+    addContact(lines, "Label17", tr("Telefone:"), "EditTelefone", "BtnGravarTelefoneCliente", &m_EditTelefone,
+               &m_BtnGravarTelefoneCliente);
     connect(m_BtnGravarTelefoneCliente, &QPushButton::clicked, this, &DetailView::savePhoneRequested);
+}
 
-    auto* label18 = textLine("Label18", tr("Mensagem do Cliente:"));
+void DetailView::addContact(QVBoxLayout* lines, const char* captionName, const QString& caption, const char* editName,
+                            const char* buttonName, QLineEdit** edit, QPushButton** button)
+{
+    // Its caption and its "Gravar" button on one line, the box over the
+    // column's whole width below, so that an address shows whole.
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel(caption, this);
+    label->setObjectName(QLatin1String(captionName));
+    *edit = new QLineEdit(this);
+    (*edit)->setObjectName(QLatin1String(editName));
+    label->setBuddy(*edit);
+    *button = new QPushButton(tr("Gravar"), this);
+    (*button)->setObjectName(QLatin1String(buttonName));
+    row->addWidget(label);
+    row->addStretch(1);
+    row->addWidget(*button);
+    lines->addLayout(row);
+    lines->addWidget(*edit);
+}
+
+void DetailView::addTicketRequest(QVBoxLayout* lines)
+{
+    auto* label18 = textLine(lines, "Label18", tr("Mensagem do Cliente:"));
     clientMessage = new QPlainTextEdit(this);
     clientMessage->setObjectName(QStringLiteral("Memo2"));
     // Tab moves on to the next control; the client's text never holds one.
@@ -127,15 +155,6 @@ DetailView::DetailView(QWidget* parent)
     m_BitBtn13->setObjectName(QStringLiteral("BitBtn13"));
     lines->addWidget(m_BitBtn13, 0, Qt::AlignHCenter);
     connect(m_BitBtn13, &QPushButton::clicked, this, &DetailView::createTicketRequested);
-
-    m_paneldados = textLine("paneldados", tr("Dados"));
-    fitMessageBox();
-
-    // Names, cities and the other client data come from the installations: shown as they are, never as markup.
-    for (QLabel* label : findChildren<QLabel*>()) {
-        label->setTextFormat(Qt::PlainText);
-        label->setProperty(kCaption, label->text());
-    }
 }
 
 void DetailView::fitMessageBox()

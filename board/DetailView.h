@@ -9,6 +9,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QVBoxLayout;
 
 // The top of the board's info column: one client's contact data and its
 // delivery record, each line coloured by whether it is in order. It holds its
@@ -66,6 +67,17 @@ signals:
     void contactShown(const QString& cnpj, const QVariant& email, const QVariant& phone);
 
 private:
+    // The lines from the top: whose data it is, the delivery record, the
+    // contact boxes, the client's message with the ticket button.
+    void addClientLines(QVBoxLayout* lines);
+    void addDeliveryPanels(QVBoxLayout* lines);
+    void addContactBoxes(QVBoxLayout* lines);
+    void addTicketRequest(QVBoxLayout* lines);
+    // A line of text, wrapped when longer than the column.
+    QLabel* textLine(QVBoxLayout* lines, const char* name, const QString& caption);
+    // A contact box with its caption and its "Gravar" button.
+    void addContact(QVBoxLayout* lines, const char* captionName, const QString& caption, const char* editName,
+                    const char* buttonName, QLineEdit** edit, QPushButton** button);
     QLabel* statusPanel(const char* name, const QString& caption);
     void fitMessageBox();
     void setDelivery(QLabel* panel, bool exempt, const QString& exemptText, const QString& label, const QVariant& date,

@@ -143,6 +143,64 @@ struct Written {
     QByteArray content;
     std::shared_ptr<ResultSet> columns;
 };
+
+// On the program's session's thread: reads the attachment, then writes the
+// row sent at `now`.
+Written writeRow(Connection& connection, const MessageDispatch::Message& message, const QDateTime& now)
+{
+    const bool attached = !message.attachmentPath.isEmpty();
+    // Non-null even when empty, so that an empty attachment is stored empty, not NULL.
+    Written written;
+    written.content = QByteArray("");
+    // The size first: a file the server cannot take in one statement is never read.
+    if (attached)
+        written.content = MessageDispatch::readAttachment(message.attachmentPath, message,
+                                                          RawSession::of(&connection).maxAllowedPacket());
+    MessageDispatch::Stored& stored = written.stored;
+    stored.cnpj = message.cnpj;
+    stored.date = now.date();
+    stored.time = now.time().toString(QStringLiteral("HH:mm:ss"));
+    stored.attachmentBytes = written.content.size();
+    written.name = attached ? MessageDispatch::attachmentName(message.attachmentPath) : QString("");
+    // The table's columns, as an empty result.
+    written.columns = std::make_shared<ResultSet>(RawSession::of(&connection).read(MessageDispatch::kInsertTarget));
+    stored.id = MessageDispatch::insert(&connection, message, written.name, written.content, stored.date, stored.time);
+    return written;
+}
+
+// On the window's thread: the shared query shows the row stored, the table's
+// columns, then the row.
+void showStoredRow(Dataset* query, const MessageDispatch::Message& message, const Written& written)
+{
+    query->setSql(MessageDispatch::kInsertTarget);
+    query->adoptResult(std::move(*written.columns));
+    const QList<QPair<const char*, QVariant>> row = {
+        {"id_msg", written.stored.id},
+        {"cnpj", message.cnpj},
+        {"mensagem", message.text},
+        {"leu", 0},
+        {"tipo", 0},
+        {"nomeanexo", written.name},
+        {"anexo", written.content},
+        {"data_envio", written.stored.date},
+        {"hora_envio", written.stored.time},
+        {"cnpj_origem", message.origin},
+    };
+    QHash<int, QVariant> values;
+    for (const auto& [column, value] : row) {
+        const int index = query->fieldIndex(QLatin1String(column));
+        if (index >= 0)
+            values.insert(index, value);
+    }
+    query->addStoredRow(values);
+    // The grids show the attachment by its size; the bytes are not kept.
+    const int column = query->fieldIndex(QStringLiteral("anexo"));
+    if (column >= 0 && !query->eof())
+        query->setLocalValue(query->recNo(), column,
+                             written.content.isEmpty()
+                                 ? QVariant(QString())
+                                 : QVariant(MessageDispatch::attachmentCell(written.content.size())));
+}
 } // namespace
 
 void MessageDispatch::send(QObject* context, const Message& message, Sent sent, Failed failed)
@@ -152,24 +210,7 @@ void MessageDispatch::send(QObject* context, const Message& message, Sent sent, 
     data->programSession->run(
         context, SessionWorker::Renew::Keep,
         [message, now](Connection& connection, std::atomic<qint64>&) {
-            const bool attached = !message.attachmentPath.isEmpty();
-            // Non-null even when empty, so that an empty attachment is stored empty, not NULL.
-            Written written;
-            written.content = QByteArray("");
-            // The size first: a file the server cannot take in one statement is never read.
-            if (attached)
-                written.content =
-                    readAttachment(message.attachmentPath, message, RawSession::of(&connection).maxAllowedPacket());
-            Stored& stored = written.stored;
-            stored.cnpj = message.cnpj;
-            stored.date = now.date();
-            stored.time = now.time().toString(QStringLiteral("HH:mm:ss"));
-            stored.attachmentBytes = written.content.size();
-            written.name = attached ? attachmentName(message.attachmentPath) : QString("");
-            // The table's columns, as an empty result.
-            written.columns = std::make_shared<ResultSet>(RawSession::of(&connection).read(kInsertTarget));
-            stored.id = insert(&connection, message, written.name, written.content, stored.date, stored.time);
-            return std::any(written);
+            return std::any(writeRow(connection, message, now));
         },
         [data, message, sent, failed](const SessionWorker::Outcome& outcome) {
             if (!outcome.ok) {
@@ -178,35 +219,7 @@ void MessageDispatch::send(QObject* context, const Message& message, Sent sent, 
                 return;
             }
             const auto& written = std::any_cast<const Written&>(outcome.value);
-            // The shared query shows the row stored: the table's columns, then the row.
-            Dataset* query = data->sharedQuery;
-            query->setSql(kInsertTarget);
-            query->adoptResult(std::move(*written.columns));
-            const QList<QPair<const char*, QVariant>> row = {
-                {"id_msg", written.stored.id},
-                {"cnpj", message.cnpj},
-                {"mensagem", message.text},
-                {"leu", 0},
-                {"tipo", 0},
-                {"nomeanexo", written.name},
-                {"anexo", written.content},
-                {"data_envio", written.stored.date},
-                {"hora_envio", written.stored.time},
-                {"cnpj_origem", message.origin},
-            };
-            QHash<int, QVariant> values;
-            for (const auto& [column, value] : row) {
-                const int index = query->fieldIndex(QLatin1String(column));
-                if (index >= 0)
-                    values.insert(index, value);
-            }
-            query->addStoredRow(values);
-            // The grids show the attachment by its size; the bytes are not kept.
-            const int column = query->fieldIndex(QStringLiteral("anexo"));
-            if (column >= 0 && !query->eof())
-                query->setLocalValue(query->recNo(), column,
-                                     written.content.isEmpty() ? QVariant(QString())
-                                                               : QVariant(attachmentCell(written.content.size())));
+            showStoredRow(data->sharedQuery, message, written);
             if (sent)
                 sent(written.stored);
         });

@@ -14,6 +14,7 @@
 #include "MessageDispatch.h"
 #include "PageKit.h"
 #include "PageServices.h"
+#include "RecipientQueries.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -59,7 +60,28 @@ MessagesPage::MessagesPage(PageServices* services, QWidget* parent)
 {
     setObjectName(QStringLiteral("TabSheet1"));
     Dataset* list = services->data()->recipientsQuery;
+    QGroupBox* listGroup = buildRecipientList(list);
+    QVBoxLayout* sendColumn = buildSendColumn();
 
+    auto* columns = new QHBoxLayout;
+    columns->addWidget(listGroup, 3);
+    columns->addLayout(sendColumn, 2);
+    // What went wrong on this page shows over it.
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new ErrorLine(this));
+    layout->addLayout(columns, 1);
+
+    ErrorRecovery::connectAction(loadClientsButton, &QPushButton::clicked, this, [this] { loadClients(); });
+    ErrorRecovery::connectAction(markAllButton, &QPushButton::clicked, this, [this] { markAllRecipients(); });
+    ErrorRecovery::connectAction(unmarkAllButton, &QPushButton::clicked, this, [this] { unmarkAllRecipients(); });
+    ErrorRecovery::connectAction(clientSearchEdit, &QLineEdit::textChanged, this, [this] { findClient(); });
+    ErrorRecovery::connectAction(list, &Dataset::afterScroll, this, [this] { recipientScrolled(); });
+    ErrorRecovery::connectAction(BrnProcurarAnexo, &QPushButton::clicked, this, [this] { chooseAttachment(); });
+    ErrorRecovery::connectAction(btnenviarmsg, &QPushButton::clicked, this, [this] { sendMessage(); });
+}
+
+QGroupBox* MessagesPage::buildRecipientList(Dataset* list)
+{
     // The list of every client.
     auto* listGroup = new QGroupBox(tr("Lista com todos os clientes (Dois cliques para selecionar)"), this);
     listGroup->setObjectName(QStringLiteral("GroupBoxLista"));
@@ -73,7 +95,7 @@ MessagesPage::MessagesPage(PageServices* services, QWidget* parent)
     listButtons->addWidget(unmarkAllButton);
     listButtons->addStretch(1);
     // While the list is read: the rows so far and "Cancelar".
-    m_wait = new WaitBar(services->data()->readerSession, this);
+    m_wait = new WaitBar(m_services->data()->readerSession, this);
     listButtons->addWidget(m_wait, 1);
     listLayout->addLayout(listButtons);
     recipients = new DbGrid(QStringLiteral("DBGrid5"), list, listGroup);
@@ -90,7 +112,11 @@ MessagesPage::MessagesPage(PageServices* services, QWidget* parent)
     searchLabel->setBuddy(clientSearchEdit);
     listLayout->addWidget(searchLabel);
     listLayout->addWidget(clientSearchEdit);
+    return listGroup;
+}
 
+QVBoxLayout* MessagesPage::buildSendColumn()
+{
     // The message.
     EditMsgIdentificacao = lineEdit(this, "EditMsgIdentificacao");
     EditMsgIdentificacao->setText(kIdentification);
@@ -128,22 +154,7 @@ MessagesPage::MessagesPage(PageServices* services, QWidget* parent)
     sendColumn->addWidget(attachGroup);
     sendColumn->addWidget(commandGroup);
     sendColumn->addWidget(MemoHistoricoMensagens, 1);
-
-    auto* columns = new QHBoxLayout;
-    columns->addWidget(listGroup, 3);
-    columns->addLayout(sendColumn, 2);
-    // What went wrong on this page shows over it.
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new ErrorLine(this));
-    layout->addLayout(columns, 1);
-
-    ErrorRecovery::connectAction(loadClientsButton, &QPushButton::clicked, this, [this] { loadClients(); });
-    ErrorRecovery::connectAction(markAllButton, &QPushButton::clicked, this, [this] { markAllRecipients(); });
-    ErrorRecovery::connectAction(unmarkAllButton, &QPushButton::clicked, this, [this] { unmarkAllRecipients(); });
-    ErrorRecovery::connectAction(clientSearchEdit, &QLineEdit::textChanged, this, [this] { findClient(); });
-    ErrorRecovery::connectAction(list, &Dataset::afterScroll, this, [this] { recipientScrolled(); });
-    ErrorRecovery::connectAction(BrnProcurarAnexo, &QPushButton::clicked, this, [this] { chooseAttachment(); });
-    ErrorRecovery::connectAction(btnenviarmsg, &QPushButton::clicked, this, [this] { sendMessage(); });
+    return sendColumn;
 }
 
 MessagesPage::~MessagesPage() = default;
@@ -155,8 +166,7 @@ void MessagesPage::loadClients()
 
 void MessagesPage::markAll(int mark)
 {
-    loadRecipients(mark == 1 ? QStringLiteral("update clientes set sel_msg = 1")
-                             : QStringLiteral("update clientes set sel_msg = 0"));
+    loadRecipients(RecipientQueries::markAll(mark));
 }
 
 void MessagesPage::loadRecipients(const QString& command)
@@ -170,14 +180,14 @@ void MessagesPage::loadRecipients(const QString& command)
             st_mysql* handle = static_cast<st_mysql*>(connection.nativeHandle());
             if (!command.isEmpty())
                 ResultReader::execute(handle, command);
-            return std::any(std::make_shared<ResultSet>(ResultReader::read(handle, kListSql, &rows)));
+            return std::any(std::make_shared<ResultSet>(ResultReader::read(handle, RecipientQueries::kList, &rows)));
         },
         [this](const SessionWorker::Outcome& outcome) {
             Dataset* list = m_services->data()->recipientsQuery;
             if (!m_wait->finish(outcome, list))
                 return;
             ErrorRecovery::guard(recipients, [&] {
-                list->setSql(kListSql);
+                list->setSql(RecipientQueries::kList);
                 list->adoptResult(std::move(**std::any_cast<std::shared_ptr<ResultSet>>(&outcome.value)));
             });
         });

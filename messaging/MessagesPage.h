@@ -3,12 +3,15 @@
 #include <QWidget>
 #include <memory>
 
+class Dataset;
 class DbGrid;
 class MessageDispatch;
 class PageServices;
+class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QVBoxLayout;
 class WaitBar;
 
 // The page "Envio de Mensagens para os Clientes": the list of every client,
@@ -18,7 +21,6 @@ class WaitBar;
 class MessagesPage : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString kListSql = QStringLiteral("select * from clientes");
     static inline const QString kIdentification = QStringLiteral("31.742.865/0001-09");
 
     explicit MessagesPage(PageServices* services, QWidget* parent = nullptr);
@@ -61,6 +63,11 @@ public:
     bool isLoading() const;
 
 private:
+    // The page is built in two columns: the list of every client with its
+    // buttons and search, and the message with its attachment, the commands
+    // and the history.
+    QGroupBox* buildRecipientList(Dataset* list);
+    QVBoxLayout* buildSendColumn();
     void markAll(int mark);
     // Runs the command, when there is one, then reads the list again.
     void loadRecipients(const QString& command);

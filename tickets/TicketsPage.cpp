@@ -1,9 +1,7 @@
 #include "TicketsPage.h"
 
-#include "DbError.h"
 #include "RawSession.h"
 #include "ResultReader.h"
-#include "RowConflict.h"
 #include "SessionWorker.h"
 #include "WaitBar.h"
 
@@ -21,23 +19,20 @@
 #include "SilentCancel.h"
 #include "TicketCreator.h"
 #include "TicketFilter.h"
+#include "TicketLeaveGuard.h"
 #include "TicketListColumns.h"
+#include "TicketQueries.h"
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDate>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QPersistentModelIndex>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTime>
@@ -80,14 +75,22 @@ const QStringList& TicketsPage::editorStatusCaptions()
 TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     : QWidget(parent)
     , m_services(services)
+    , m_store(services->data()->ticketsQuery, this)
 {
     setObjectName(QStringLiteral("TabTickets"));
     // The tickets other pages ask for ("Criar Ticket de Atendimento" on the board).
     new TicketCreator(services, this);
     CentralData* data = services->data();
     Dataset* tickets = data->ticketsQuery;
+    buildFilter();
+    QGroupBox* list = buildList(tickets);
+    QGroupBox* editor = buildEditor(tickets);
+    layOutPage(list, editor, tickets);
+    connectActions(data, tickets);
+}
 
-    // The filter.
+void TicketsPage::buildFilter()
+{
     filterGroup = new QGroupBox(tr("Defina o Filtro"), this);
     filterGroup->setObjectName(QStringLiteral("GroupBox6"));
     setBold(filterGroup, true);
@@ -126,8 +129,10 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     filterLayout->addWidget(radiostatusticket, 3);
     filterLayout->addLayout(filterSide, 1);
     filterGroup->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+}
 
-    // The list.
+QGroupBox* TicketsPage::buildList(Dataset* tickets)
+{
     auto* list = new QGroupBox(tr("Lista de Tickets"), this);
     list->setObjectName(QStringLiteral("GroupBox7"));
     ticketGrid = new DbGrid(QStringLiteral("DBGrid4"), tickets, list);
@@ -135,10 +140,13 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     listLayout->addWidget(ticketGrid);
     listColumns = new TicketListColumns(ticketGrid);
     // Below the list: while it is read, the rows so far and "Cancelar".
-    m_wait = new WaitBar(services->data()->readerSession, this);
-    ticketGrid->installEventFilter(this);
-    ticketGrid->viewport()->installEventFilter(this);
+    m_wait = new WaitBar(m_services->data()->readerSession, this);
+    new TicketLeaveGuard(ticketGrid, &m_store, this);
+    return list;
+}
 
+QGroupBox* TicketsPage::buildEditor(Dataset* tickets)
+{
     // The editor: captions in the first and third columns, fields beside them.
     auto* editor = new QGroupBox(tr("Dados do Ticket"), this);
     editor->setObjectName(QStringLiteral("GroupBox8"));
@@ -147,6 +155,19 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     // The dates and numbers in the second column keep their width; the room
     // goes to the third and fourth, and to the fields that span them.
     grid->setColumnStretch(3, 1);
+    addTicketFields(editor);
+    addStatusChoice(editor, tickets);
+    // A date or a number is shown whole even on the narrowest window.
+    const int dateWidth = editor->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 12;
+    for (QLineEdit* edit : {requestDateEdit, attendantEdit, closingDateEdit, ratingEdit})
+        edit->setMinimumWidth(dateWidth);
+    addEditorButtons(editor);
+    return editor;
+}
+
+void TicketsPage::addTicketFields(QWidget* editor)
+{
+    auto* grid = static_cast<QGridLayout*>(editor->layout());
     using Kind = CheckedFieldBinding::Kind;
     const Kind text = Kind::Text;
     const Kind number = Kind::Integer;
@@ -180,6 +201,11 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     closingTimeEdit = field(editor, {12, 3, 1}, "DBEdit8", tr("Hora:"), QStringLiteral("hora_finalizacao"), text, 24);
     ratingEdit =
         field(editor, {13, 1, 1}, "DBEdit11", tr("Nota Atendimento:"), QStringLiteral("nota_atendimento"), number, 0);
+}
+
+void TicketsPage::addStatusChoice(QWidget* editor, Dataset* tickets)
+{
+    auto* grid = static_cast<QGridLayout*>(editor->layout());
     statusEdit = new QLineEdit(editor);
     statusEdit->setObjectName(QStringLiteral("DBEdit12"));
     statusEdit->setReadOnly(true);
@@ -195,10 +221,11 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     statusCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     statusCombo->setMinimumContentsLength(12);
     grid->addWidget(statusCombo, 14, 1, 1, 3);
-    // A date or a number is shown whole even on the narrowest window.
-    const int dateWidth = editor->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 12;
-    for (QLineEdit* edit : {requestDateEdit, attendantEdit, closingDateEdit, ratingEdit})
-        edit->setMinimumWidth(dateWidth);
+}
+
+void TicketsPage::addEditorButtons(QWidget* editor)
+{
+    auto* grid = static_cast<QGridLayout*>(editor->layout());
     saveTicketButton = PageKit::button(editor, "BitBtn9", tr("Gravar Ticket [F9]"));
     saveTicketButton->setMinimumHeight(30);
     closeTicketButton = PageKit::button(editor, "BitBtn10", tr("Finalizar Atendimento [F10]"));
@@ -209,7 +236,10 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     buttons->addWidget(closeTicketButton, 2);
     buttons->addStretch(1);
     grid->addLayout(buttons, 15, 0, 1, 4);
+}
 
+void TicketsPage::layOutPage(QGroupBox* list, QGroupBox* editor, Dataset* tickets)
+{
     // The page: the filter, the list and its wait line on the left, the
     // editor on the right; both share the width and grow with the window.
     auto* left = new QVBoxLayout;
@@ -219,6 +249,7 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     // What went wrong on this page shows above the editor.
     errorLine = new ErrorLine(this);
     ErrorLine::attach(tickets, errorLine);
+    m_store.setErrorLine(errorLine);
     auto* right = new QVBoxLayout;
     right->addWidget(errorLine);
     right->addWidget(editor, 1);
@@ -230,7 +261,10 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     // except the client's message and the closing button.
     for (QWidget* child : editor->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         setBold(child, child == problemText || child == closeTicketButton);
+}
 
+void TicketsPage::connectActions(CentralData* data, Dataset* tickets)
+{
     refreshAction = PageKit::buttonAction(BtnAtualizar1, "actionAtualizarTickets");
     saveAction = PageKit::buttonAction(saveTicketButton, "actionGravarTicket");
     closeAction = PageKit::buttonAction(closeTicketButton, "actionFinalizarAtendimento");
@@ -239,7 +273,7 @@ TicketsPage::TicketsPage(PageServices* services, QWidget* parent)
     ErrorRecovery::connectAction(closeAction, &QAction::triggered, this, [this] { closeTicket(); });
     connect(data->sharedQuery, &Dataset::afterScroll, this, &TicketsPage::ticketScrolled);
     connect(tickets, &Dataset::afterScroll, this, &TicketsPage::ticketScrolled);
-    connect(tickets, &Dataset::aboutToClose, this, &TicketsPage::storeBeforeListCloses);
+    connect(tickets, &Dataset::aboutToClose, this, [this] { m_store.storeBeforeListCloses(); });
 }
 
 QLineEdit* TicketsPage::field(QWidget* editor, Cell cell, const char* name, const QString& caption,
@@ -254,8 +288,8 @@ QLineEdit* TicketsPage::field(QWidget* editor, Cell cell, const char* name, cons
     shown->setBuddy(edit);
     edit->setObjectName(QLatin1String(name));
     grid->addWidget(edit, cell.row, cell.column, 1, cell.span);
-    m_bindings << new CheckedFieldBinding(edit, m_services->data()->ticketsQuery, column,
-                                          QString(caption).remove(QLatin1Char(':')), kind, maxLength);
+    m_store.addField(new CheckedFieldBinding(edit, m_services->data()->ticketsQuery, column,
+                                             QString(caption).remove(QLatin1Char(':')), kind, maxLength));
     return edit;
 }
 
@@ -268,8 +302,8 @@ QPlainTextEdit* TicketsPage::memo(QWidget* editor, int row, const char* name, co
     // Tab moves on to the next field, as in every other box of the editor.
     box->setTabChangesFocus(true);
     grid->addWidget(box, row, 0, 1, 4);
-    m_bindings << new CheckedFieldBinding(box, m_services->data()->ticketsQuery, column, caption,
-                                          CheckedFieldBinding::Kind::Text, maxLength);
+    m_store.addField(new CheckedFieldBinding(box, m_services->data()->ticketsQuery, column, caption,
+                                             CheckedFieldBinding::Kind::Text, maxLength));
     return box;
 }
 
@@ -284,15 +318,9 @@ void TicketsPage::setFilterPosition(int position)
         button->setChecked(true);
 }
 
-bool TicketsPage::hasCurrentTicket() const
-{
-    const Dataset* tickets = m_services->data()->ticketsQuery;
-    return tickets->isOpen() && !tickets->eof();
-}
-
 void TicketsPage::requireCurrentTicket() const
 {
-    if (hasCurrentTicket())
+    if (m_store.hasCurrentTicket())
         return;
     Dialogs::message(kNoTicket);
     throw SilentCancel();
@@ -300,170 +328,14 @@ void TicketsPage::requireCurrentTicket() const
 
 bool TicketsPage::hasUnsavedChanges() const
 {
-    if (!hasCurrentTicket())
-        return false;
-    if (m_services->data()->ticketsQuery->isEditing())
-        return true;
-    for (const CheckedFieldBinding* binding : m_bindings) {
-        if (binding->isModified())
-            return true;
-    }
-    return false;
-}
-
-const CheckedFieldBinding* TicketsPage::refusedField() const
-{
-    for (const CheckedFieldBinding* binding : m_bindings) {
-        if (!binding->problem().isEmpty())
-            return binding;
-    }
-    return nullptr;
-}
-
-void TicketsPage::checkTypedFields() const
-{
-    if (const CheckedFieldBinding* binding = refusedField()) {
-        Dialogs::message(binding->problem() + QStringLiteral("\nNada foi gravado."));
-        binding->widget()->setFocus();
-        throw SilentCancel();
-    }
-}
-
-void TicketsPage::storeUnsavedChanges(std::function<void()> then)
-{
-    if (!hasUnsavedChanges()) {
-        if (then)
-            then();
-        return;
-    }
-    checkTypedFields();
-    Dataset* tickets = m_services->data()->ticketsQuery;
-    store(tickets->pendingValues(), std::move(then));
-}
-
-void TicketsPage::store(const QHash<int, QVariant>& typed, std::function<void()> then, std::function<void()> failed)
-{
-    Dataset* tickets = m_services->data()->ticketsQuery;
-    const QString codigo = tickets->text(QStringLiteral("codigo"));
-    tickets->post([this, typed, codigo, then, failed](std::exception_ptr failure) {
-        if (!failure) {
-            ErrorRecovery::succeeded(this);
-            if (then)
-                then();
-            return;
-        }
-        if (failed)
-            failed();
-        try {
-            std::rethrow_exception(failure);
-        } catch (const RowConflict& conflict) {
-            // Only what the agent typed stays pending; what the action itself set
-            // (the status, the closing stamp) is set again when it is run again.
-            m_services->data()->ticketsQuery->setPendingValues(typed);
-            QString message =
-                conflict.removed()
-                    ? QStringLiteral("O ticket %1 foi excluído por outra estação; nada foi gravado.").arg(codigo)
-                    : QStringLiteral("O ticket %1 foi alterado por outra estação depois que esta o "
-                                     "leu; nada foi gravado.")
-                          .arg(codigo);
-            for (const RowConflict::Change& change : conflict.changes())
-                message += QStringLiteral("\n%1 agora: \"%2\"").arg(change.first, change.second);
-            if (!conflict.removed())
-                message += QStringLiteral("\nO que você digitou continua no editor; a lista já mostra os valores da "
-                                          "outra estação. Grave de novo para gravar o seu por cima deles.");
-            // Said on the page, not in a window: the store may end after the
-            // desk has moved on to another page, or the wall is shown.
-            if (errorLine)
-                errorLine->showError({ErrorExplanation::Kind::Other, message, QString()});
-        } catch (const DbError& error) {
-            if (errorLine)
-                errorLine->addLead(QStringLiteral("Alterações do ticket %1 não gravadas.").arg(codigo));
-            ErrorRecovery::instance()->report(
-                this, QStringLiteral("Alterações do ticket %1 não gravadas: %2").arg(codigo, error.message()),
-                error.code());
-        } catch (const std::exception& error) {
-            ErrorRecovery::instance()->report(this, QStringLiteral("Alterações do ticket %1 não gravadas: %2")
-                                                        .arg(codigo, QString::fromStdString(error.what())));
-        }
-    });
-}
-
-void TicketsPage::storeBeforeListCloses()
-{
-    if (!hasUnsavedChanges())
-        return;
-    const QString codigo = m_services->data()->ticketsQuery->text(QStringLiteral("codigo"));
-    // The list may close under other work (a board refresh, a record action)
-    // while nobody looks at this page: a typed value that does not fit is
-    // said on the page's line, never in a window over whatever is shown.
-    if (const CheckedFieldBinding* binding = refusedField()) {
-        ErrorRecovery::instance()->report(
-            this, QStringLiteral("Alterações do ticket %1 não gravadas: %2").arg(codigo, binding->problem()));
-        return;
-    }
-    try {
-        storeUnsavedChanges();
-    } catch (const SilentCancel&) {
-        ErrorRecovery::instance()->report(this, QStringLiteral("Alterações do ticket %1 não gravadas.").arg(codigo));
-    } catch (const std::exception& error) {
-        ErrorRecovery::instance()->report(this, QStringLiteral("Alterações do ticket %1 não gravadas: %2")
-                                                    .arg(codigo, QString::fromStdString(error.what())));
-    }
-}
-
-bool TicketsPage::eventFilter(QObject* watched, QEvent* event)
-{
-    // Leaving a ticket in the list stores what was typed into it first; when
-    // that is refused the list stays on the ticket.
-    bool leaving = false;
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
-        leaving = watched == ticketGrid->viewport();
-    else if (event->type() == QEvent::MouseButtonRelease && watched == ticketGrid->viewport() && m_pressRefused) {
-        m_pressRefused = false;
-        return true;
-    } else if (event->type() == QEvent::KeyPress && watched == ticketGrid) {
-        switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-        case Qt::Key_Home:
-        case Qt::Key_End:
-            leaving = true;
-            break;
-        default:
-            break;
-        }
-    }
-    if (leaving && hasUnsavedChanges()) {
-        // The list stays on the ticket while its edit is stored; the move
-        // then happens as asked. A refusal keeps it there, typed.
-        m_pressRefused = event->type() != QEvent::KeyPress;
-        std::function<void()> move;
-        if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            move = [grid = QPointer<QWidget>(ticketGrid), k = key->key(), modifiers = key->modifiers()] {
-                if (grid)
-                    QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyPress, k, modifiers));
-            };
-        } else {
-            const QModelIndex target = ticketGrid->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-            move = [this, target = QPersistentModelIndex(target)] {
-                if (target.isValid())
-                    ticketGrid->setCurrentIndex(target);
-            };
-        }
-        ErrorRecovery::guard(this, [this, move] { storeUnsavedChanges(move); });
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
+    return m_store.hasUnsavedChanges();
 }
 
 void TicketsPage::listTickets()
 {
     // What was typed into the current ticket is stored before the list is
     // read again, as when moving to another ticket; a refusal keeps it typed.
-    storeUnsavedChanges([this] { readList(); });
+    m_store.storeUnsavedChanges([this] { readList(); });
 }
 
 void TicketsPage::readList()
@@ -506,18 +378,18 @@ bool TicketsPage::isLoading() const
 void TicketsPage::saveTicket()
 {
     requireCurrentTicket();
-    checkTypedFields();
+    m_store.checkTypedFields();
     Dataset* tickets = m_services->data()->ticketsQuery;
     tickets->edit();
     const QHash<int, QVariant> typed = tickets->pendingValues();
     tickets->setValue(QStringLiteral("status"), statusCombo->currentIndex());
-    store(typed, [] { Dialogs::notify(QStringLiteral("Pronto")); });
+    m_store.store(typed, [] { Dialogs::notify(QStringLiteral("Pronto")); });
 }
 
 void TicketsPage::closeTicket()
 {
     requireCurrentTicket();
-    checkTypedFields();
+    m_store.checkTypedFields();
     Dataset* tickets = m_services->data()->ticketsQuery;
     if (tickets->text(QStringLiteral("id_suporte")).isEmpty()) {
         Dialogs::message(QStringLiteral("Entre com o seu ID de suporte."));
@@ -537,7 +409,7 @@ void TicketsPage::closeTicket()
     tickets->setValue(QStringLiteral("data_finalizacao"), QDate::currentDate());
     tickets->setValue(QStringLiteral("hora_finalizacao"), QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
     const QString client = tickets->text(QStringLiteral("cnpj"));
-    store(
+    m_store.store(
         typed,
         [this, client] {
             // The client stops waiting only when no other ticket of it is open at
@@ -545,14 +417,9 @@ void TicketsPage::closeTicket()
             // statement, so a ticket opened meanwhile keeps the flag. Quoted on
             // the session that runs it, once renewed.
             m_services->commands()->run(this, {[client](Connection& session) {
-                                            const QString cnpj = session.quote(client);
-                                            return QStringList{
-                                                QStringLiteral("update clientes set ag_atend = 0"),
-                                                QStringLiteral("where cnpj = ") + cnpj,
-                                                QStringLiteral("and not exists (select 1 from tickets"),
-                                                QStringLiteral("where tickets.cnpj = ") + cnpj,
-                                                QStringLiteral("and tickets.status <> 3)"),
-                                            };
+                                            return TicketQueries::clearWaitingLines(
+                                                client,
+                                                [&session](const QString& text) { return session.quote(text); });
                                         }},
                                         [this](const CommandPath::Ran&) {
                                             Dialogs::notify(QStringLiteral("Pronto"));

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "CheckedFieldBinding.h"
+#include "TicketStore.h"
 
-#include <QHash>
-#include <QList>
-#include <QVariant>
 #include <QWidget>
-#include <functional>
 
+class CentralData;
+class Dataset;
 class DbGrid;
 class ErrorLine;
 class QAction;
@@ -86,10 +85,19 @@ public slots:
     // The editor's status list follows the current ticket while the page shows.
     void ticketScrolled();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
+    // The page is built in steps, in the order its widgets are made: the
+    // filter, the list, the editor (its fields, the status, its buttons), the
+    // page's layout around them, then the actions and the list's signals.
+    void buildFilter();
+    QGroupBox* buildList(Dataset* tickets);
+    QGroupBox* buildEditor(Dataset* tickets);
+    void addTicketFields(QWidget* editor);
+    void addStatusChoice(QWidget* editor, Dataset* tickets);
+    void addEditorButtons(QWidget* editor);
+    void layOutPage(QGroupBox* list, QGroupBox* editor, Dataset* tickets);
+    void connectActions(CentralData* data, Dataset* tickets);
+
     // Where a field goes in the editor's grid: its row, its column (the
     // caption goes in the one to its left) and how many columns it spans.
     struct Cell {
@@ -101,29 +109,13 @@ private:
                      CheckedFieldBinding::Kind kind, int maxLength);
     QPlainTextEdit* memo(QWidget* editor, int row, const char* name, const QString& column, const QString& caption,
                          int maxLength);
-    bool hasCurrentTicket() const;
     // Says so and ends the action when the list holds no current ticket.
     void requireCurrentTicket() const;
-    // Refuses (message, focus, silent end) a typed text that its column cannot hold.
-    // The first field whose typed text the ticket cannot take, or null.
-    const CheckedFieldBinding* refusedField() const;
-    void checkTypedFields() const;
-    // Stores what was typed into the current ticket, without touching its
-    // status; then runs `then` (at once when nothing was typed).
-    void storeUnsavedChanges(std::function<void()> then = {});
-    // Stores the current ticket's edit on the program's session; `then` runs
-    // once it is stored. When another station changed it first, says so and
-    // keeps only what was typed (these values) pending; `failed` runs when it
-    // was not stored.
-    void store(const QHash<int, QVariant>& typed, std::function<void()> then, std::function<void()> failed = {});
     // Reads the list again with the filter as it is.
     void readList();
-    // The same, when the list is about to close for a reason of someone else's
-    // (a reconnect): a failure is reported instead of ending that action.
-    void storeBeforeListCloses();
 
     PageServices* m_services;
     WaitBar* m_wait = nullptr;
-    QList<CheckedFieldBinding*> m_bindings;
-    bool m_pressRefused = false;
+    // What was typed into the editor, and its store.
+    TicketStore m_store;
 };

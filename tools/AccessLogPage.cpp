@@ -38,6 +38,32 @@ AccessLogPage::AccessLogPage(PageServices* services, const QDate& today, QWidget
     setWindowTitle(kCaption);
     resize(1000, 600);
 
+    QGridLayout* choices = buildChoices();
+    buildGrid();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(choices);
+    layout->addWidget(accessGrid, 1);
+    // While the listing is read: the rows so far and "Cancelar".
+    m_wait = new WaitBar(services->data()->readerSession, this);
+    layout->addWidget(m_wait);
+
+    ErrorRecovery::connectAction(listButton, &QPushButton::clicked, this, [this] { listAccesses(); });
+    setUp(today);
+    connect(services, &PageServices::accessLogRequested, this, &AccessLogPage::showRequested);
+}
+
+void AccessLogPage::showRequested(QObject* origin, const QString& cnpj)
+{
+    ErrorRecovery::guard(origin, [&] {
+        if (cnpj.isEmpty())
+            showAccesses();
+        else
+            showClientAccesses(cnpj);
+    });
+}
+
+QGroupBox* AccessLogPage::buildClientChoice()
+{
     auto* group = new QGroupBox(tr("Cliente"), this);
     group->setObjectName(QStringLiteral("radiocli"));
     radiocli = group;
@@ -49,7 +75,12 @@ AccessLogPage::AccessLogPage(PageServices* services, const QDate& today, QWidget
     radiocliEspecifico->setChecked(true);
     groupLayout->addWidget(radiocliEspecifico);
     groupLayout->addWidget(radiocliTodos);
+    return group;
+}
 
+QGridLayout* AccessLogPage::buildChoices()
+{
+    QGroupBox* group = buildClientChoice();
     minimumVersionLabel = new QLabel(tr("Versão Mínima:"), this);
     minimumVersionLabel->setObjectName(QStringLiteral("Label1"));
     minimumVersionEdit = new QLineEdit(QStringLiteral("2015.01.01.1"), this);
@@ -85,7 +116,11 @@ AccessLogPage::AccessLogPage(PageServices* services, const QDate& today, QWidget
     choices->addLayout(version, 0, 1);
     choices->addLayout(range, 1, 1);
     choices->setColumnStretch(1, 1);
+    return choices;
+}
 
+void AccessLogPage::buildGrid()
+{
     accessGrid = new DbGrid(QStringLiteral("DBGrid3"), m_query, this);
     accessGrid->setColumns({
         {QStringLiteral("razaosocial"), QStringLiteral("Nome da Empresa")},
@@ -97,27 +132,6 @@ AccessLogPage::AccessLogPage(PageServices* services, const QDate& today, QWidget
         {QStringLiteral("cidade"), QStringLiteral("Cidade")},
         {QStringLiteral("estado"), QStringLiteral("UF")},
         {QStringLiteral("versao"), QStringLiteral("versao")},
-    });
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(choices);
-    layout->addWidget(accessGrid, 1);
-    // While the listing is read: the rows so far and "Cancelar".
-    m_wait = new WaitBar(services->data()->readerSession, this);
-    layout->addWidget(m_wait);
-
-    ErrorRecovery::connectAction(listButton, &QPushButton::clicked, this, [this] { listAccesses(); });
-    setUp(today);
-    connect(services, &PageServices::accessLogRequested, this, &AccessLogPage::showRequested);
-}
-
-void AccessLogPage::showRequested(QObject* origin, const QString& cnpj)
-{
-    ErrorRecovery::guard(origin, [&] {
-        if (cnpj.isEmpty())
-            showAccesses();
-        else
-            showClientAccesses(cnpj);
     });
 }
 

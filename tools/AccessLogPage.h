@@ -8,6 +8,8 @@ class Dataset;
 class DbGrid;
 class PageServices;
 class QDateEdit;
+class QGridLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -66,6 +68,11 @@ private:
     // Another page asks for the window: a client's accesses, or all of them
     // for an empty cnpj; what goes wrong is said where `origin` belongs.
     void showRequested(QObject* origin, const QString& cnpj);
+    // The window from the top: the choices (the client, the minimum version,
+    // the range of dates and "Listar"), then the listing.
+    QGridLayout* buildChoices();
+    QGroupBox* buildClientChoice();
+    void buildGrid();
 
     PageServices* m_services;
     // Reads the listing for the client; `then` runs once its rows are shown.
