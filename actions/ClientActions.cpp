@@ -38,6 +38,12 @@ ClientActions::ClientActions(PageServices* services, QMenu* menu, QObject* paren
     , m_services(services)
     , m_menu(menu)
 {
+    addHeading();
+    addEntries();
+}
+
+void ClientActions::addHeading()
+{
     // The first line says whom the entries act on; it is no entry itself.
     m_heading = new QLabel(m_menu);
     m_heading->setObjectName(QStringLiteral("lblMenuCliente"));
@@ -55,53 +61,61 @@ ClientActions::ClientActions(PageServices* services, QMenu* menu, QObject* paren
         setMenuClient(m_services->selectedClient()->cnpj(), m_services->selectedClient()->nomeFantasia());
     });
     setMenuClient(QString(), QString());
+}
 
-    addItem("MostrarAcessos1", tr("1 - Mostrar Acessos"), &ClientActions::showClientAccesses);
-    addItem("MostrarNFEs1", tr("2 - Livre"), &ClientActions::showNfes);
-    m_menu->addSeparator();
-    addItem("MarcarclientecomoNOEMITENTEDESPED1", tr("3 - Marcar cliente como NÃO EMITENTE DE SPED"),
-            &ClientActions::markNotSpedFiler);
-    addItem("MarcarclientecomoEMITENDEDESPED1", tr("4 - Marcar cliente como EMITENDE DE SPED"),
-            &ClientActions::markSpedFiler);
-    m_menu->addSeparator();
-    addItem("MarcarclientecomoNOEMISSORDENFE1", tr("5 - Marcar cliente como NÃO EMISSOR DE NFE"),
-            &ClientActions::markNotNfeIssuer);
-    addItem("MarcarclientecomoEMISSORDENFE1", tr("6 - Marcar cliente como EMISSOR DE NFE"),
-            &ClientActions::markNfeIssuer);
-    m_menu->addSeparator();
-    addItem("MarcarclientecomoNOEMISSORDENFCE1", tr("7 - Marcar cliente como NÃO EMISSOR DE NFCE"),
-            &ClientActions::markNotNfceIssuer);
-    addItem("MarcarclientecomoEMISSORDENFCE1", tr("8 - Marcar cliente como EMISSOR DE NFCE"),
-            &ClientActions::markNfceIssuer);
-    m_menu->addSeparator();
-    addItem("MarcarclientecomoENVIADOSPEDMANUALMENTE1", tr("9 - Marcar cliente como ENVIADO SPED MANUALMENTE"),
-            &ClientActions::markSpedSentManually);
-    addItem("MarcarclientecomoENVIADOXMLNFEMANUALMENTE1", tr("10 - Marcar cliente como ENVIADO XML NFE MANUALMENTE"),
-            &ClientActions::markNfeXmlSentManually);
-    addItem("MarcarclientecomoENVIADOXMLNFCEMANUALMENTE1", tr("11 - Marcar cliente como ENVIADO XML NFCE MANUALMENTE"),
-            &ClientActions::markNfceXmlSentManually);
-    m_menu->addSeparator();
-    addItem("MarcarclientecomoENVIADOGERENCIALNFEMANUALMENTE1",
-            tr("12 - Marcar cliente como ENVIADO GERENCIAL NFE MANUALMENTE"),
-            &ClientActions::markNfeReportSentManually);
-    addItem("MarcarclientecomoENVIADOGERENCIALNFCEMANUALMENTE1",
-            tr("13 - Marcar cliente como ENVIADO GERENCIAL NFCE MANUALMENTE"),
-            &ClientActions::markNfceReportSentManually);
-    m_menu->addSeparator();
-    addItem("N14MarcartudocomosemmovimentoNFENFCESPEDGerenciais1",
-            tr("14 - Marcar tudo como ENVIADO (NFE+NFCE+SPED+Gerenciais)"), &ClientActions::markAllWithoutMovement);
-    addItem("N14MarcarclientecomoNOEMISSORDEBALANOFISCAL1",
-            tr("15 - Marcar cliente como NÃO EMISSOR DE BALANÇO FISCAL"), &ClientActions::markNotBalanceIssuer);
-    addItem("N15MarcarclientecomoEMISSORDEBALANOFISCAL1", tr("16 -Marcar cliente como EMISSOR DE BALANÇO FISCAL"),
-            &ClientActions::markBalanceIssuer);
-    addItem("N14MarcarclientecomoENVIADOBALANOMANUALMENTE1", tr("17 - Marcar cliente como ENVIADO BALANÇO MANUALMENTE"),
-            &ClientActions::markBalanceSentManually);
-    m_menu->addSeparator();
-    addItem("N18Marcarclientecomo1", tr("18 - Marcar cliente como \"DESCARREGADO BALANÇO\""),
-            &ClientActions::markBalanceUnloaded);
-    addItem("N19Marcarclientecomo1", tr("19 - Livre"), &ClientActions::doNothing);
-    m_menu->addSeparator();
-    addItem("MenuItem3", tr("23 - Excluir Cliente da Lista"), &ClientActions::removeClient);
+void ClientActions::addEntries()
+{
+    // The entries in their order; a line goes before those that start a group.
+    struct Entry {
+        const char* objectName;
+        const char* caption;
+        void (ClientActions::*handler)();
+        bool groupStart;
+    };
+    static const Entry entries[] = {
+        {"MostrarAcessos1", "1 - Mostrar Acessos", &ClientActions::showClientAccesses, false},
+        {"MostrarNFEs1", "2 - Livre", &ClientActions::showNfes, false},
+        {"MarcarclientecomoNOEMITENTEDESPED1", "3 - Marcar cliente como NÃO EMITENTE DE SPED",
+         &ClientActions::markNotSpedFiler, true},
+        {"MarcarclientecomoEMITENDEDESPED1", "4 - Marcar cliente como EMITENDE DE SPED", &ClientActions::markSpedFiler,
+         false},
+        {"MarcarclientecomoNOEMISSORDENFE1", "5 - Marcar cliente como NÃO EMISSOR DE NFE",
+         &ClientActions::markNotNfeIssuer, true},
+        {"MarcarclientecomoEMISSORDENFE1", "6 - Marcar cliente como EMISSOR DE NFE", &ClientActions::markNfeIssuer,
+         false},
+        {"MarcarclientecomoNOEMISSORDENFCE1", "7 - Marcar cliente como NÃO EMISSOR DE NFCE",
+         &ClientActions::markNotNfceIssuer, true},
+        {"MarcarclientecomoEMISSORDENFCE1", "8 - Marcar cliente como EMISSOR DE NFCE", &ClientActions::markNfceIssuer,
+         false},
+        {"MarcarclientecomoENVIADOSPEDMANUALMENTE1", "9 - Marcar cliente como ENVIADO SPED MANUALMENTE",
+         &ClientActions::markSpedSentManually, true},
+        {"MarcarclientecomoENVIADOXMLNFEMANUALMENTE1", "10 - Marcar cliente como ENVIADO XML NFE MANUALMENTE",
+         &ClientActions::markNfeXmlSentManually, false},
+        {"MarcarclientecomoENVIADOXMLNFCEMANUALMENTE1", "11 - Marcar cliente como ENVIADO XML NFCE MANUALMENTE",
+         &ClientActions::markNfceXmlSentManually, false},
+        {"MarcarclientecomoENVIADOGERENCIALNFEMANUALMENTE1",
+         "12 - Marcar cliente como ENVIADO GERENCIAL NFE MANUALMENTE", &ClientActions::markNfeReportSentManually, true},
+        {"MarcarclientecomoENVIADOGERENCIALNFCEMANUALMENTE1",
+         "13 - Marcar cliente como ENVIADO GERENCIAL NFCE MANUALMENTE", &ClientActions::markNfceReportSentManually,
+         false},
+        {"N14MarcartudocomosemmovimentoNFENFCESPEDGerenciais1",
+         "14 - Marcar tudo como ENVIADO (NFE+NFCE+SPED+Gerenciais)", &ClientActions::markAllWithoutMovement, true},
+        {"N14MarcarclientecomoNOEMISSORDEBALANOFISCAL1", "15 - Marcar cliente como NÃO EMISSOR DE BALANÇO FISCAL",
+         &ClientActions::markNotBalanceIssuer, false},
+        {"N15MarcarclientecomoEMISSORDEBALANOFISCAL1", "16 -Marcar cliente como EMISSOR DE BALANÇO FISCAL",
+         &ClientActions::markBalanceIssuer, false},
+        {"N14MarcarclientecomoENVIADOBALANOMANUALMENTE1", "17 - Marcar cliente como ENVIADO BALANÇO MANUALMENTE",
+         &ClientActions::markBalanceSentManually, false},
+        {"N18Marcarclientecomo1", "18 - Marcar cliente como \"DESCARREGADO BALANÇO\"",
+         &ClientActions::markBalanceUnloaded, true},
+        {"N19Marcarclientecomo1", "19 - Livre", &ClientActions::doNothing, false},
+        {"MenuItem3", "23 - Excluir Cliente da Lista", &ClientActions::removeClient, true},
+    };
+    for (const Entry& entry : entries) {
+        if (entry.groupStart)
+            m_menu->addSeparator();
+        addItem(entry.objectName, tr(entry.caption), entry.handler);
+    }
 }
 
 QAction* ClientActions::addItem(const char* objectName, const QString& caption, void (ClientActions::*handler)())

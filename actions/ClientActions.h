@@ -70,6 +70,9 @@ public slots:
 private:
     // The menu's first line: whom its entries act on.
     QString headingText() const;
+    void addHeading();
+    // The twenty entries, in groups.
+    void addEntries();
     QAction* addItem(const char* objectName, const QString& caption, void (ClientActions::*handler)());
 
     // An assignment line, made on the program session's thread (its values

@@ -575,7 +575,7 @@ void consoleReopen(Bench& b)
                 }
                 return false;
             }
-            return watch.runsSeen() >= 2 && !watch.running() && !console->btnCancelar->isVisibleTo(console) &&
+            return watch.runsSeen() >= 2 && !watch.running() && !console->cancelButton->isVisibleTo(console) &&
                    grid->rowCount() == 1 && grid->data(grid->index(0, 0)).toString() == QStringLiteral("0");
         });
     b.report(action, stall);
@@ -602,9 +602,9 @@ void consoleExecute(Bench& b)
     console->statementBox->setPlainText(
         QStringLiteral("update clientes set telefone = '%1'\nwhere cnpj = '%2'").arg(phone, cnpj));
     const double stall = measure(
-        action, [&] { console->btnexecutarsql->click(); },
+        action, [&] { console->executeButton->click(); },
         [&] {
-            return console->lblregistros->text().contains(QStringLiteral("Comando executado")) &&
+            return console->rowCountLabel->text().contains(QStringLiteral("Comando executado")) &&
                    rows->rowCount() > row && rows->data(rows->index(row, cnpjColumn)).toString() == cnpj &&
                    rows->data(rows->index(row, phoneColumn)).toString() == phone;
         });

@@ -88,16 +88,25 @@ int BoardRefresh::start(const Options& options)
     run->options = options;
     run->result->id = ++m_lastId;
     run->outcome.id = run->result->id;
-    run->clock.start();
-    CentralData& d = *m_data;
-
-    const QString sql = clientsStatement(options.nfeOnly, options.byCompanyName);
-    run->result->sql = sql;
+    run->result->sql = clientsStatement(options.nfeOnly, options.byCompanyName);
     run->result->inputs = options.inputs;
-    const QString source = d.clientsQuery->objectName();
-    const auto nameColumn =
-        options.byCompanyName ? BoardComputation::NameColumn::RazaoSocial : BoardComputation::NameColumn::NomeFantasia;
-    const bool nfeOnly = options.nfeOnly;
+    run->clock.start();
+    m_requests.clear();
+    // With a replica, the flags are made 0 on the central server first.
+    if (options.nfeOnly && m_data->hasReplica())
+        clearExemptionsThenRead(run);
+    else
+        readClients(run, options.nfeOnly);
+    lookUpFacts(run);
+    return run->result->id;
+}
+
+void BoardRefresh::readClients(const std::shared_ptr<Run>& run, bool clearExemptionsHere)
+{
+    const QString sql = run->result->sql;
+    const QString source = m_data->clientsQuery->objectName();
+    const auto nameColumn = run->options.byCompanyName ? BoardComputation::NameColumn::RazaoSocial
+                                                       : BoardComputation::NameColumn::NomeFantasia;
     const auto clientsRead = [this, run](const SessionWorker::Outcome& outcome) {
         if (run->take(outcome, [&](const std::any& value) {
                 auto read = std::any_cast<std::shared_ptr<ClientsRead>>(value);
@@ -107,56 +116,54 @@ int BoardRefresh::start(const Options& options)
             }))
             compute(run);
     };
-    // With a replica, the flags are made 0 on the central server first.
-    const bool updateHere = nfeOnly && !d.hasReplica();
-    const auto readClients = [this, run, sql, source, nameColumn, updateHere, clientsRead] {
-        SessionWorker* reader = m_data->readerSession;
-        const SessionWorker::RequestId id = reader->run(
-            this, SessionWorker::Renew::Reconnect,
-            [sql, source, nameColumn, updateHere](Connection& connection, std::atomic<qint64>& rows) {
-                st_mysql* handle = static_cast<st_mysql*>(connection.nativeHandle());
-                if (updateHere)
-                    clearNullExemptions(handle);
-                auto read = std::make_shared<ClientsRead>();
-                read->clients = RawSession(handle).read(sql);
-                rows.store(read->clients.rows.rowCount());
-                QStringList names;
-                for (const ResultField& field : std::as_const(read->clients.fields))
-                    names << field.name;
-                // Resolving the columns fails on a result without one of them.
-                read->computation.emplace(names, source, nameColumn);
-                read->replica = ReplicaStatus::of(connection);
-                return std::any(std::move(read));
-            },
-            clientsRead);
-        m_requests.emplace_back(reader, id);
-    };
-    m_requests.clear();
-    if (nfeOnly && !updateHere) {
-        ++run->pending;
-        const auto updated = [this, run, readClients](const SessionWorker::Outcome& outcome) {
-            run->take(outcome, [](const std::any&) {});
-            if (!run->failed()) {
-                readClients();
-                return;
-            }
-            // No reading follows updates that failed.
-            if (--run->pending == 0)
-                compute(run);
-        };
-        m_requests.emplace_back(d.programSession,
-                                d.programSession->run(
-                                    this, SessionWorker::Renew::Alive,
-                                    [](Connection& connection, std::atomic<qint64>&) {
-                                        clearNullExemptions(static_cast<st_mysql*>(connection.nativeHandle()));
-                                        return std::any();
-                                    },
-                                    updated));
-    } else {
-        readClients();
-    }
+    SessionWorker* reader = m_data->readerSession;
+    const SessionWorker::RequestId id = reader->run(
+        this, SessionWorker::Renew::Reconnect,
+        [sql, source, nameColumn, clearExemptionsHere](Connection& connection, std::atomic<qint64>& rows) {
+            st_mysql* handle = static_cast<st_mysql*>(connection.nativeHandle());
+            if (clearExemptionsHere)
+                clearNullExemptions(handle);
+            auto read = std::make_shared<ClientsRead>();
+            read->clients = RawSession(handle).read(sql);
+            rows.store(read->clients.rows.rowCount());
+            QStringList names;
+            for (const ResultField& field : std::as_const(read->clients.fields))
+                names << field.name;
+            // Resolving the columns fails on a result without one of them.
+            read->computation.emplace(names, source, nameColumn);
+            read->replica = ReplicaStatus::of(connection);
+            return std::any(std::move(read));
+        },
+        clientsRead);
+    m_requests.emplace_back(reader, id);
+}
 
-    const bool versionCheck = options.inputs.versionCheck;
+void BoardRefresh::clearExemptionsThenRead(const std::shared_ptr<Run>& run)
+{
+    ++run->pending;
+    const auto updated = [this, run](const SessionWorker::Outcome& outcome) {
+        run->take(outcome, [](const std::any&) {});
+        if (!run->failed()) {
+            readClients(run, false);
+            return;
+        }
+        // No reading follows updates that failed.
+        if (--run->pending == 0)
+            compute(run);
+    };
+    SessionWorker* program = m_data->programSession;
+    m_requests.emplace_back(program, program->run(
+                                         this, SessionWorker::Renew::Alive,
+                                         [](Connection& connection, std::atomic<qint64>&) {
+                                             clearNullExemptions(static_cast<st_mysql*>(connection.nativeHandle()));
+                                             return std::any();
+                                         },
+                                         updated));
+}
+
+void BoardRefresh::lookUpFacts(const std::shared_ptr<Run>& run)
+{
+    const bool versionCheck = run->options.inputs.versionCheck;
     const auto lookUp = [versionCheck, cache = m_accessCache](Connection& connection, std::atomic<qint64>&) {
         st_mysql* handle = static_cast<st_mysql*>(connection.nativeHandle());
         BoardLookups lookups{RawSession(handle)};
@@ -170,9 +177,8 @@ int BoardRefresh::start(const Options& options)
             }))
             compute(run);
     };
-    SessionWorker* lookUpSession = d.lookUpSession();
+    SessionWorker* lookUpSession = m_data->lookUpSession();
     m_requests.emplace_back(lookUpSession, lookUpSession->run(this, SessionWorker::Renew::Alive, lookUp, lookedUp));
-    return run->result->id;
 }
 
 void BoardRefresh::cancel()

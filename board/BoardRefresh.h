@@ -97,6 +97,13 @@ signals:
 
 private:
     struct Run;
+    // The clients on the reader's session; with `clearExemptionsHere`, the
+    // NULL exemption flags are made 0 there first.
+    void readClients(const std::shared_ptr<Run>& run, bool clearExemptionsHere);
+    // The flags made 0 on the program's session (the central server), then the reading.
+    void clearExemptionsThenRead(const std::shared_ptr<Run>& run);
+    // The waiting clients and the latest accesses, on the look-up's session.
+    void lookUpFacts(const std::shared_ptr<Run>& run);
     void compute(const std::shared_ptr<Run>& run);
     void writeBack(const std::shared_ptr<Run>& run);
     void finish(const std::shared_ptr<Run>& run);

@@ -854,7 +854,7 @@ void TestClientActions::consoleModeNeverReachesActions()
     const int clients = m_f->db().scalar(QStringLiteral("select count(*) from clientes")).toInt();
     SqlConsolePage* console = m_f->form().consolePage;
     console->statementBox->setPlainText(QStringLiteral("set session sql_mode = 'NO_BACKSLASH_ESCAPES'"));
-    console->btnexecutarsql->click();
+    console->executeButton->click();
     QTRY_VERIFY(!m_f->form().services()->commands()->isRunning());
     QVERIFY(statusError().isEmpty());
     select(cnpj);

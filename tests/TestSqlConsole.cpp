@@ -141,7 +141,7 @@ void TestSqlConsole::abrirFillsBothGrids()
 {
     QCOMPARE(m_f->form().pageTabs->tabText(1), QStringLiteral("Executar Comandos SQL no Banco [F2]"));
     QCOMPARE(page()->openButton->text(), QStringLiteral("Abrir"));
-    QCOMPARE(page()->btnexecutarsql->text(), QStringLiteral("Executar"));
+    QCOMPARE(page()->executeButton->text(), QStringLiteral("Executar"));
     QCOMPARE(page()->filesTableButton->text(), QStringLiteral("Acessar Tabela de Arquivos"));
     QCOMPARE(page()->brisaltoTableButton->text(), QStringLiteral("Acessar Tabela Brisalto"));
     m_f->refresh();
@@ -155,7 +155,7 @@ void TestSqlConsole::abrirFillsBothGrids()
     QCOMPARE(model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("cnpj"));
     QCOMPARE(model()->index(1, column(QStringLiteral("nomefantasia"))).data().toString(), QStringLiteral("Loja Vinte"));
     QCOMPARE(m_f->form().firstPage->queryGrid->model()->rowCount(), 2);
-    QCOMPARE(page()->lblregistros->text(), QStringLiteral("2 registro(s)"));
+    QCOMPARE(page()->rowCountLabel->text(), QStringLiteral("2 registro(s)"));
     // "Abrir" renews the console's own session; the board's result set, on
     // the program's session, stays as it was.
     QVERIFY(m_f->form().data()->clientsQuery->isOpen());
@@ -166,7 +166,7 @@ void TestSqlConsole::executarRunsCommand()
 {
     m_f->refresh();
     page()->statementBox->setPlainText(QStringLiteral("update clientes set telefone = '123'\nwhere cnpj = '10'"));
-    click(page()->btnexecutarsql);
+    click(page()->executeButton);
     QCOMPARE(Dialogs::takeShown().size(), 0);
     QCOMPARE(m_f->db().scalar(QStringLiteral("select telefone from clientes where cnpj = '10'")).toString(),
              QStringLiteral("123"));
@@ -178,7 +178,7 @@ void TestSqlConsole::executarRunsCommand()
 
     // A statement that changes no row reports nothing either.
     page()->statementBox->setPlainText(QStringLiteral("update clientes set telefone = '1' where cnpj = 'nada'"));
-    click(page()->btnexecutarsql);
+    click(page()->executeButton);
     QCOMPARE(Dialogs::takeShown().size(), 0);
     QVERIFY(statusError().isEmpty());
 }
@@ -225,7 +225,7 @@ void TestSqlConsole::changeOfEveryRowConfirmed()
     if (!shown.isEmpty())
         Dialogs::queueAnswer(answer);
     page()->statementBox->setPlainText(statement);
-    click(page()->btnexecutarsql);
+    click(page()->executeButton);
     const QList<Dialogs::ShownDialog> dialogs = Dialogs::takeShown();
     if (shown.isEmpty()) {
         QVERIFY(dialogs.isEmpty());
@@ -236,7 +236,7 @@ void TestSqlConsole::changeOfEveryRowConfirmed()
                  qPrintable(dialogs.first().text));
     }
     QCOMPARE(m_f->db().scalar(QStringLiteral("select count(*) from clientes where telefone = 'x'")).toInt(), changed);
-    QVERIFY2(page()->lblregistros->text().startsWith(status), qPrintable(page()->lblregistros->text()));
+    QVERIFY2(page()->rowCountLabel->text().startsWith(status), qPrintable(page()->rowCountLabel->text()));
     QVERIFY2(statusError().isEmpty(), qPrintable(statusError()));
 }
 
@@ -294,7 +294,7 @@ void TestSqlConsole::failures()
     QSignalSpy recovered(ErrorRecovery::instance(), &ErrorRecovery::handled);
     page()->statementBox->setPlainText(statement);
 
-    click(button == QLatin1String("Abrir") ? page()->openButton : page()->btnexecutarsql);
+    click(button == QLatin1String("Abrir") ? page()->openButton : page()->executeButton);
 
     QCOMPARE(recovered.count(), 1);
     QVERIFY2(statusError().startsWith(QLatin1String("Erro: ")) && statusError().contains(errorFragment),
@@ -498,7 +498,7 @@ void TestSqlConsole::newRowAndDelete()
     QCOMPARE(m_f->db().scalar(QStringLiteral("select nome_arquivo from arquivos")).toString(),
              QStringLiteral("novo.exe"));
     QCOMPARE(model()->rowCount(), 1);
-    QCOMPARE(page()->lblregistros->text(), QStringLiteral("1 registro(s)"));
+    QCOMPARE(page()->rowCountLabel->text(), QStringLiteral("1 registro(s)"));
 
     // A new row left empty is dropped with Esc.
     pressOnGrid(Qt::Key_Insert);
@@ -636,7 +636,7 @@ void TestSqlConsole::consoleHasItsOwnSession()
     SessionWorker* program = m_f->form().data()->programSession;
     QVERIFY(askSession(program, QStringLiteral("select 1")).isValid());
     page()->statementBox->setPlainText(typed);
-    click(page()->btnexecutarsql);
+    click(page()->executeButton);
     QVERIFY2(statusError().isEmpty(), qPrintable(statusError()));
 
     QCOMPARE(askSession(program, probe).toString(), expected);
@@ -744,9 +744,9 @@ void TestSqlConsole::cancelStopsStatement()
     QCOMPARE(model()->rowCount(), 2);
 
     page()->statementBox->setPlainText(QStringLiteral("select sleep(30)"));
-    (button == QLatin1String("Abrir") ? page()->openButton : page()->btnexecutarsql)->click();
+    (button == QLatin1String("Abrir") ? page()->openButton : page()->executeButton)->click();
     QVERIFY(m_f->form().services()->commands()->isRunning());
-    QTRY_VERIFY(page()->btnCancelar->isVisible());
+    QTRY_VERIFY(page()->cancelButton->isVisible());
     // The window goes on while the server works.
     QTRY_COMPARE(m_f->db()
                      .scalar(QStringLiteral("select count(*) from information_schema.processlist "
@@ -760,7 +760,7 @@ void TestSqlConsole::cancelStopsStatement()
         QTRY_COMPARE(QApplication::focusWidget(), page()->statementBox);
         QTest::keyClick(page()->statementBox, Qt::Key_Escape);
     } else
-        page()->btnCancelar->click();
+        page()->cancelButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(!m_f->form().services()->commands()->isRunning(), 5000);
     QVERIFY2(waited.elapsed() < 1000, qPrintable(QString::number(waited.elapsed())));
 
@@ -769,9 +769,9 @@ void TestSqlConsole::cancelStopsStatement()
                                         "where info = 'select sleep(30)'"))
                  .toInt(),
              0);
-    QVERIFY(!page()->btnCancelar->isVisible());
-    QVERIFY2(page()->lblregistros->text().startsWith(QStringLiteral("Comando cancelado.")),
-             qPrintable(page()->lblregistros->text()));
+    QVERIFY(!page()->cancelButton->isVisible());
+    QVERIFY2(page()->rowCountLabel->text().startsWith(QStringLiteral("Comando cancelado.")),
+             qPrintable(page()->rowCountLabel->text()));
     QVERIFY(statusError().isEmpty());
     if (button == QLatin1String("Abrir")) {
         // The rows shown before are still there, and still edit on the console's session.

@@ -26,6 +26,15 @@ SqlConsolePage::SqlConsolePage(PageServices* services, QWidget* parent)
 {
     setObjectName(QStringLiteral("pgsqlbanco"));
     auto* layout = new QVBoxLayout(this);
+    buildStatement(layout);
+    layout->addLayout(buildButtons());
+    connectButtons();
+    buildGrid(layout);
+    followStatement();
+}
+
+void SqlConsolePage::buildStatement(QVBoxLayout* layout)
+{
     auto* dateForm = new QLabel(QStringLiteral("YYYY/MM/DD"), this);
     dateForm->setObjectName(QStringLiteral("Label7"));
     layout->addWidget(dateForm);
@@ -35,14 +44,17 @@ SqlConsolePage::SqlConsolePage(PageServices* services, QWidget* parent)
     // The statement box has no caption of its own; the page's title says what it is for.
     statementBox->setAccessibleName(tr("Executar Comandos SQL no Banco"));
     layout->addWidget(statementBox);
-    showStatementOf(services->commands());
+    showStatementOf(m_services->commands());
     errorLine = new ErrorLine(this);
     // The grid's edits are stored through the shared query, and the statement
     // runs through the command path: their errors are the console's.
-    ErrorLine::attach(services->data()->sharedQuery, errorLine);
-    ErrorLine::attach(services->commands(), errorLine);
+    ErrorLine::attach(m_services->data()->sharedQuery, errorLine);
+    ErrorLine::attach(m_services->commands(), errorLine);
     layout->addWidget(errorLine);
+}
 
+QHBoxLayout* SqlConsolePage::buildButtons()
+{
     auto* buttons = new QHBoxLayout;
     auto button = [this, buttons](const char* name, const QString& text) {
         QPushButton* b = PageKit::button(this, name, text);
@@ -51,16 +63,16 @@ SqlConsolePage::SqlConsolePage(PageServices* services, QWidget* parent)
     };
     openButton = button("BitBtn8", tr("Abrir"));
     openButton->setToolTip(tr("Abrir (Ctrl+Enter)"));
-    btnexecutarsql = button("btnexecutarsql", tr("Executar"));
+    executeButton = button("btnexecutarsql", tr("Executar"));
     filesTableButton = button("BitBtn16", tr("Acessar Tabela de Arquivos"));
     brisaltoTableButton = button("BitBtn17", tr("Acessar Tabela Brisalto"));
     buttons->addStretch(1);
-    lblregistros = new QLabel(this);
-    lblregistros->setObjectName(QStringLiteral("lblregistros"));
-    buttons->addWidget(lblregistros);
+    rowCountLabel = new QLabel(this);
+    rowCountLabel->setObjectName(QStringLiteral("lblregistros"));
+    buttons->addWidget(rowCountLabel);
     // Shown while a statement runs: it stops it on the server (Esc does too).
-    btnCancelar = button("btnCancelar", tr("Cancelar"));
-    btnCancelar->hide();
+    cancelButton = button("btnCancelar", tr("Cancelar"));
+    cancelButton->hide();
     auto* escape = m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     escape->setEnabled(false);
@@ -68,7 +80,11 @@ SqlConsolePage::SqlConsolePage(PageServices* services, QWidget* parent)
         if (m_services->commands()->isRunning())
             cancelStatement();
     });
-    layout->addLayout(buttons);
+    return buttons;
+}
+
+void SqlConsolePage::connectButtons()
+{
     ErrorRecovery::connectAction(openButton, &QPushButton::clicked, this, [this] { openStatement(); });
     // Ctrl+Enter runs "Abrir" from anywhere on the page; Tab stays a tab in the statement.
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
@@ -76,12 +92,15 @@ SqlConsolePage::SqlConsolePage(PageServices* services, QWidget* parent)
         open->setContext(Qt::WidgetWithChildrenShortcut);
         ErrorRecovery::connectAction(open, &QShortcut::activated, this, [this] { openButton->click(); });
     }
-    ErrorRecovery::connectAction(btnexecutarsql, &QPushButton::clicked, this, [this] { executeStatement(); });
+    ErrorRecovery::connectAction(executeButton, &QPushButton::clicked, this, [this] { executeStatement(); });
     ErrorRecovery::connectAction(filesTableButton, &QPushButton::clicked, this, [this] { openFilesTable(); });
     ErrorRecovery::connectAction(brisaltoTableButton, &QPushButton::clicked, this, [this] { openBrisaltoTable(); });
-    ErrorRecovery::connectAction(btnCancelar, &QPushButton::clicked, this, [this] { cancelStatement(); });
+    ErrorRecovery::connectAction(cancelButton, &QPushButton::clicked, this, [this] { cancelStatement(); });
+}
 
-    Dataset* shared = services->data()->sharedQuery;
+void SqlConsolePage::buildGrid(QVBoxLayout* layout)
+{
+    Dataset* shared = m_services->data()->sharedQuery;
     resultGrid = new DbGrid(QStringLiteral("DBGrid2"), shared, this);
     // Rows of a result from one table are stored as they are edited.
     resultGrid->setInPlaceEditing(true);
@@ -92,32 +111,36 @@ SqlConsolePage::SqlConsolePage(PageServices* services, QWidget* parent)
         [this](const std::function<void()>& action) { ErrorRecovery::guard(resultGrid, action); });
     resultGrid->setDeleteConfirmation([] { return Dialogs::confirm(tr("Excluir o registro?")); });
     layout->addWidget(resultGrid, 1);
+}
 
+void SqlConsolePage::followStatement()
+{
     // While a statement runs, the rows read so far; afterwards the count, or
     // what became of the statement.
     m_progress = new QTimer(this);
     m_progress->setInterval(100);
     connect(m_progress, &QTimer::timeout, this, [this] {
         const qint64 rows = m_services->commands()->rowsSoFar();
-        lblregistros->setText(rows > 0 ? tr("Executando... %n registro(s) lido(s)", nullptr, int(rows))
-                                       : tr("Executando..."));
+        rowCountLabel->setText(rows > 0 ? tr("Executando... %n registro(s) lido(s)", nullptr, int(rows))
+                                        : tr("Executando..."));
     });
-    connect(services->data()->consoleSession, &SessionWorker::busyChanged, this, [this](bool busy) {
-        btnCancelar->setVisible(busy);
+    connect(m_services->data()->consoleSession, &SessionWorker::busyChanged, this, [this](bool busy) {
+        cancelButton->setVisible(busy);
         m_escape->setEnabled(busy);
         if (busy) {
-            lblregistros->setText(tr("Executando..."));
+            rowCountLabel->setText(tr("Executando..."));
             m_progress->start();
         } else {
             m_progress->stop();
             showRowCount();
         }
     });
-    connect(services->commands(), &CommandPath::statusChanged, this, [this](const QString& text) {
+    connect(m_services->commands(), &CommandPath::statusChanged, this, [this](const QString& text) {
         m_status = text;
         if (!m_services->commands()->isRunning())
             showRowCount();
     });
+    const Dataset* shared = m_services->data()->sharedQuery;
     connect(shared, &Dataset::opened, this, &SqlConsolePage::showRowCount);
     connect(shared, &Dataset::closed, this, &SqlConsolePage::showRowCount);
     connect(shared, &Dataset::rowAppended, this, &SqlConsolePage::showRowCount);
@@ -132,7 +155,7 @@ void SqlConsolePage::showRowCount()
     QString text = shared->isOpen() ? tr("%n registro(s)", nullptr, shared->recordCount()) : QString();
     if (!m_status.isEmpty())
         text = text.isEmpty() ? m_status : m_status + QStringLiteral(" ") + text;
-    lblregistros->setText(text);
+    rowCountLabel->setText(text);
 }
 
 void SqlConsolePage::cancelStatement()

@@ -6,11 +6,13 @@ class DbGrid;
 class ErrorLine;
 class CommandPath;
 class PageServices;
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QShortcut;
 class QTimer;
+class QVBoxLayout;
 
 // The page "Executar Comandos SQL no Banco": the statement box of the command
 // path and the shared result grid, editable in place when the result comes
@@ -24,13 +26,13 @@ public:
     // What went wrong with the last statement, under the statement box.
     ErrorLine* errorLine = nullptr;
     QPushButton* openButton = nullptr;
-    QPushButton* btnexecutarsql = nullptr;
+    QPushButton* executeButton = nullptr;
     QPushButton* filesTableButton = nullptr;
     QPushButton* brisaltoTableButton = nullptr;
-    QPushButton* btnCancelar = nullptr;
+    QPushButton* cancelButton = nullptr;
     DbGrid* resultGrid = nullptr;
     // How many rows the shared query holds.
-    QLabel* lblregistros = nullptr;
+    QLabel* rowCountLabel = nullptr;
 
 public slots:
     // "Abrir": the statement as a query.
@@ -45,6 +47,14 @@ public slots:
     void cancelStatement();
 
 private:
+    // The statement box and the error line under it.
+    void buildStatement(QVBoxLayout* layout);
+    QHBoxLayout* buildButtons();
+    void connectButtons();
+    // The shared query's grid, editable in place.
+    void buildGrid(QVBoxLayout* layout);
+    // The row count and the cancel controls follow the running statement.
+    void followStatement();
     void showStatementOf(CommandPath* commands);
     void showRowCount();
 
