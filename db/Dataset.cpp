@@ -4,7 +4,6 @@
 #include "DbError.h"
 #include "ResultReader.h"
 #include "RowConflict.h"
-#include "SessionWorker.h"
 #include "SqlQuote.h"
 
 #include <QFile>
@@ -13,7 +12,6 @@
 #include <QSqlRecord>
 #include <cstring>
 #include <mysql.h>
-#include <vector>
 
 Dataset::Dataset(Connection* connection, const QString& name, QObject* parent)
     : QObject(parent)
@@ -93,7 +91,7 @@ void Dataset::adoptResult(ResultSet result, SessionWorker* owner)
 
 void Dataset::clearRows()
 {
-    ++m_generation;
+    m_runner.forgetRows();
     m_store.clear();
     m_fields.clear();
     m_fieldInfo.clear();
@@ -325,14 +323,14 @@ void Dataset::storeRow(StoreDone done)
             m_state = State::Browse;
             m_pending.clear();
             appendLocalRow(posted);
-            finishStore(nullptr, done);
+            m_runner.finish(nullptr, done);
             return;
         }
         DatasetWriter::Target target;
         target.table = SqlQuote::identifier(m_table);
         target.columns = written;
         target.byKeyAsRead = true;
-        submit(
+        m_runner.submit(
             m_writer.planInsert(target, written, posted), -1,
             [this, posted, ended](const DatasetWriter::Result&, int) {
                 ended();
@@ -345,10 +343,10 @@ void Dataset::storeRow(StoreDone done)
         m_state = State::Browse;
         m_pending.clear();
         emit rowChanged(m_current);
-        finishStore(nullptr, done);
+        m_runner.finish(nullptr, done);
         return;
     }
-    submit(
+    m_runner.submit(
         m_writer.planUpdate(m_writer.resolveTarget(), m_current, written, posted), m_current,
         [this, written, posted, ended](const DatasetWriter::Result&, int row) {
             for (int c : written)
@@ -357,95 +355,6 @@ void Dataset::storeRow(StoreDone done)
             emit rowChanged(row);
         },
         std::move(done));
-}
-
-void Dataset::submit(const DatasetWriter::Plan& plan, int row, Apply apply, StoreDone done)
-{
-    const quint64 generation = m_generation;
-    const int planned = row;
-    auto current = std::make_shared<int>(row);
-    auto take = [this, generation, planned, current, apply](const DatasetWriter::Result& result) {
-        if (generation != m_generation)
-            return;
-        if (result.resolvedKey)
-            m_writer.rememberKey(*result.resolvedKey);
-        // A row removed meanwhile (by this desk) takes nothing back.
-        const bool forRow = planned >= 0;
-        if (forRow && *current < 0)
-            return;
-        if (result.conflict) {
-            // The row as the table holds it now, then the conflict.
-            if (*current >= 0) {
-                for (auto it = result.rowNow.cbegin(); it != result.rowNow.cend(); ++it)
-                    m_store.setLocal(*current, it.key(), it.value());
-                emit rowChanged(*current);
-            }
-            throw *result.conflict;
-        }
-        apply(result, *current);
-    };
-    if (!m_session) {
-        // Over a connection: stored now, failures thrown to the caller.
-        if (!m_connection)
-            throw DbError(tr("%1: no session to store the edit").arg(objectName()));
-        std::exception_ptr failure;
-        try {
-            take(DatasetWriter::execute(*m_connection, plan));
-        } catch (...) {
-            if (!done)
-                throw;
-            failure = std::current_exception();
-        }
-        finishStore(failure, done);
-        return;
-    }
-    m_inFlight.push_back(current);
-    m_session->run(
-        this, SessionWorker::Renew::Keep,
-        [plan](Connection& connection, std::atomic<qint64>&) {
-            return std::any(DatasetWriter::execute(connection, plan));
-        },
-        [this, current, take, done](const SessionWorker::Outcome& outcome) {
-            std::erase(m_inFlight, current);
-            std::exception_ptr failure;
-            try {
-                if (!outcome.ok)
-                    throw DbError(outcome.cancelled ? tr("Gravação cancelada; nada foi gravado.") : outcome.error,
-                                  outcome.errorCode);
-                take(std::any_cast<const DatasetWriter::Result&>(outcome.value));
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            finishStore(failure, done);
-        });
-}
-
-void Dataset::finishStore(const std::exception_ptr& failure, const StoreDone& done)
-{
-    if (failure && m_session) {
-        // An editing error is reported as such; a conflict is the caller's to
-        // explain, when there is a caller to hear of it.
-        QString message;
-        int code = 0;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const RowConflict& conflict) {
-            // Not an editing error: the row moved on under the edit.
-            message = conflict.message();
-        } catch (const DbError& error) {
-            reportEditError(error);
-            message = error.message();
-            code = error.code();
-        } catch (const std::exception& error) {
-            message = QString::fromUtf8(error.what());
-        }
-        if (!done)
-            emit storeFailed(message, code);
-    }
-    if (done)
-        done(failure);
-    else if (failure && !m_session)
-        std::rethrow_exception(failure);
 }
 
 bool Dataset::isWritable(int column) const
@@ -489,11 +398,11 @@ void Dataset::storeEdit(int row, const QHash<int, QVariant>& values, StoreDone d
                 written << it.key();
         }
         if (written.isEmpty()) {
-            finishStore(nullptr, done);
+            m_runner.finish(nullptr, done);
             return;
         }
         std::sort(written.begin(), written.end());
-        submit(
+        m_runner.submit(
             m_writer.planUpdate(target, row, written, values), row,
             [this, written, values](const DatasetWriter::Result&, int stored) {
                 for (int c : written)
@@ -520,7 +429,7 @@ void Dataset::storeInsert(const QHash<int, QVariant>& values, StoreDone done)
             if (target.columns.contains(c))
                 columns << c;
         }
-        submit(
+        m_runner.submit(
             m_writer.planInsert(target, columns, values), -1,
             [this, values](const DatasetWriter::Result& result, int) {
                 QHash<int, QVariant> row = values;
@@ -539,7 +448,7 @@ void Dataset::storeInsert(const QHash<int, QVariant>& values, StoreDone done)
 void Dataset::storeDelete(int row, StoreDone done)
 {
     try {
-        submit(
+        m_runner.submit(
             m_writer.planDelete(m_writer.resolveTarget(), row), row,
             [this](const DatasetWriter::Result&, int removed) { removeLocalRow(removed); }, std::move(done));
     } catch (const DbError& error) {
@@ -554,13 +463,7 @@ void Dataset::removeLocalRow(int row)
         return;
     emit rowAboutToBeRemoved(row);
     m_store.removeRow(row);
-    // Stores still on their way number their rows as the rows are now.
-    for (const std::shared_ptr<int>& pending : m_inFlight) {
-        if (*pending == row)
-            *pending = -1;
-        else if (*pending > row)
-            --*pending;
-    }
+    m_runner.rowRemoved(row);
     emit rowRemoved(row);
     if (m_store.isEmpty())
         setCurrent(-1);

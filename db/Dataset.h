@@ -10,11 +10,10 @@
 #include "DatasetWriter.h"
 #include "PackedRows.h"
 #include "ResultSet.h"
+#include "StoreRunner.h"
 #include <exception>
 #include <functional>
-#include <memory>
 #include <optional>
-#include <vector>
 
 class Connection;
 class DbError;
@@ -25,7 +24,7 @@ class SessionWorker;
 // columns an edit set, selecting the row by the key it had when read and only
 // where those columns still hold what was read (another station's change is
 // never written over unseen: see RowConflict). The statements that store the
-// edits are DatasetWriter's.
+// edits are DatasetWriter's; StoreRunner carries them out.
 //
 // A dataset of the windows stores its edits through a session's worker: the
 // store is planned here, runs on the session's thread, and its outcome comes
@@ -96,7 +95,7 @@ public:
     void loadBlobFromFile(const QString& column, const QString& path);
     // How a store ended: null when it was written, else the failure (a
     // RowConflict, a DbError).
-    using StoreDone = std::function<void(std::exception_ptr failure)>;
+    using StoreDone = StoreRunner::Done;
     // Stores the edit. When another station changed a column the edit sets
     // (or removed the row) since it was read, nothing is written: the row's
     // values are read again, the edit stays pending, and RowConflict is raised.
@@ -105,7 +104,7 @@ public:
     // handler.
     void post(StoreDone done = {});
     // Whether stores sent to the session have not come back yet.
-    bool isStoring() const { return !m_inFlight.empty(); }
+    bool isStoring() const { return m_runner.isStoring(); }
     void cancel();
     bool isEditing() const { return m_state != State::Browse; }
     // The values set on the row and not yet stored (column -> value); setting
@@ -163,8 +162,10 @@ signals:
     void storeFailed(const QString& message, int code);
 
 private:
-    // The statements that store edits read the rows, columns and settings held here.
+    // The statements that store edits read the rows, columns and settings held
+    // here; their runner takes the outcomes back into the rows.
     friend class DatasetWriter;
+    friend class StoreRunner;
 
     enum class State { Browse, Edit, Insert };
 
@@ -181,12 +182,6 @@ private:
     void clearRows();
     void reportEditError(const DbError& error);
     void appendLocalRow(const QHash<int, QVariant>& values);
-    // Runs a planned store: at once over a connection, else through the
-    // session; `apply` takes the outcome into the rows when they are still
-    // the ones it was planned on (its row number kept up to date meanwhile).
-    using Apply = std::function<void(const DatasetWriter::Result& result, int row)>;
-    void submit(const DatasetWriter::Plan& plan, int row, Apply apply, StoreDone done);
-    void finishStore(const std::exception_ptr& failure, const StoreDone& done);
     void removeLocalRow(int row);
 
     Connection* m_connection = nullptr;
@@ -203,13 +198,10 @@ private:
     QHash<QString, int> m_index; // lower-case name -> column
     PackedRows m_store;
     DatasetWriter m_writer{*this};
+    StoreRunner m_runner{*this};
     int m_current = -1;
 
     State m_state = State::Browse;
     QHash<int, QVariant> m_pending; // column -> new value
-    // Rows of stores on their way, numbered as now; a removed row renumbers them.
-    std::vector<std::shared_ptr<int>> m_inFlight;
-    // Counts the results held: a store's outcome applies to the one it was planned on.
-    quint64 m_generation = 0;
     std::function<void(const DbError&)> m_editError;
 };

@@ -126,6 +126,7 @@ signals:
 
 private:
     struct Pending;
+    // The session's thread side: SessionOwner.h.
     struct Packet;
     class Owner;
 

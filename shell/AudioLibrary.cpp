@@ -34,6 +34,51 @@ constexpr int kDrainMarginMs = 100;
 // Upper bound for that wait, in case the sink reports nonsense.
 constexpr qint64 kMaxDrainMs = 2000;
 
+// What the decoder gives of a file: 16-bit samples in the first part's format.
+struct Decoded {
+    QByteArray pcm;
+    int rate = 0; // 0 until the decoder names the format
+    int channels = 0;
+};
+
+// Reads the fed file out of the decoder, the samples of the first part whose format it names.
+AudioLibrary::ErrorCode readPcm(mpg123_handle* mh, Decoded& decoded)
+{
+    unsigned char chunk[32768];
+    for (;;) {
+        size_t done = 0;
+        const int rc = mpg123_read(mh, chunk, sizeof(chunk), &done);
+        if (rc == MPG123_NEW_FORMAT) {
+            long newRate = 0;
+            int newChannels = 0;
+            int encoding = 0;
+            if (mpg123_getformat(mh, &newRate, &newChannels, &encoding) != MPG123_OK)
+                return AudioLibrary::ErrorFileForm;
+            if (encoding != MPG123_ENC_SIGNED_16 || newChannels < 1 || newChannels > 2 || newRate <= 0)
+                return AudioLibrary::ErrorFormat;
+            if (decoded.rate == 0) {
+                decoded.rate = int(newRate);
+                decoded.channels = newChannels;
+            } else if (decoded.rate != int(newRate) || decoded.channels != newChannels) {
+                // A file glued together from parts with different formats: keep the first part only.
+                break;
+            }
+            continue;
+        }
+        if (done > 0 && decoded.rate > 0)
+            decoded.pcm.append(reinterpret_cast<const char*>(chunk), qsizetype(done));
+        if (rc == MPG123_OK)
+            continue;
+        if (rc == MPG123_NEED_MORE || rc == MPG123_DONE)
+            break;
+        // Decoder error: a damaged tail after good audio is tolerated, garbage from the start is not.
+        if (decoded.pcm.isEmpty())
+            return AudioLibrary::ErrorFileForm;
+        break;
+    }
+    return AudioLibrary::Ok;
+}
+
 } // namespace
 
 AudioLibrary::AudioLibrary(QObject* parent)
@@ -161,50 +206,17 @@ AudioLibrary::ErrorCode AudioLibrary::decodeMp3(const QByteArray& data, Stream& 
     if (mpg123_feed(mh, reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size())) != MPG123_OK)
         return ErrorMemory;
 
-    QByteArray pcm;
-    int rate = 0;
-    int channels = 0;
-    unsigned char chunk[32768];
-    for (;;) {
-        size_t done = 0;
-        const int rc = mpg123_read(mh, chunk, sizeof(chunk), &done);
-        if (rc == MPG123_NEW_FORMAT) {
-            long newRate = 0;
-            int newChannels = 0;
-            int encoding = 0;
-            if (mpg123_getformat(mh, &newRate, &newChannels, &encoding) != MPG123_OK)
-                return ErrorFileForm;
-            if (encoding != MPG123_ENC_SIGNED_16 || newChannels < 1 || newChannels > 2 || newRate <= 0)
-                return ErrorFormat;
-            if (rate == 0) {
-                rate = int(newRate);
-                channels = newChannels;
-            } else if (rate != int(newRate) || channels != newChannels) {
-                // A file glued together from parts with different formats: keep the first part only.
-                break;
-            }
-            continue;
-        }
-        if (done > 0 && rate > 0)
-            pcm.append(reinterpret_cast<const char*>(chunk), qsizetype(done));
-        if (rc == MPG123_OK)
-            continue;
-        if (rc == MPG123_NEED_MORE || rc == MPG123_DONE)
-            break;
-        // Decoder error: a damaged tail after good audio is tolerated, garbage from the start is not.
-        if (pcm.isEmpty())
-            return ErrorFileForm;
-        break;
-    }
-
-    const qsizetype frameBytes = qsizetype(channels) * qsizetype(sizeof(qint16));
-    if (rate == 0 || pcm.size() < frameBytes)
+    Decoded decoded;
+    if (const ErrorCode result = readPcm(mh, decoded); result != Ok)
+        return result;
+    const qsizetype frameBytes = qsizetype(decoded.channels) * qsizetype(sizeof(qint16));
+    if (decoded.rate == 0 || decoded.pcm.size() < frameBytes)
         return ErrorFileForm;
-    pcm.truncate(pcm.size() - pcm.size() % frameBytes);
+    decoded.pcm.truncate(decoded.pcm.size() - decoded.pcm.size() % frameBytes);
 
-    out.pcm = std::move(pcm);
-    out.sampleRate = rate;
-    out.channels = channels;
+    out.pcm = std::move(decoded.pcm);
+    out.sampleRate = decoded.rate;
+    out.channels = decoded.channels;
     return Ok;
 }
 

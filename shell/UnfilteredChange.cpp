@@ -7,6 +7,29 @@ struct Scanned {
     QStringList words;
 };
 
+// Copies quoted text, from the opening quote at `i`, to `text`; returns where
+// the closing quote is (the end of `sql` for one never closed).
+qsizetype copyQuoted(const QString& sql, qsizetype i, QString& text)
+{
+    const qsizetype n = sql.size();
+    const QChar c = sql.at(i);
+    text += c;
+    // To the closing quote; a doubled one, or (outside names) a backslash,
+    // keeps the text open.
+    for (++i; i < n; ++i) {
+        text += sql.at(i);
+        if (c != QLatin1Char('`') && sql.at(i) == QLatin1Char('\\') && i + 1 < n) {
+            text += sql.at(++i);
+        } else if (sql.at(i) == c) {
+            if (i + 1 < n && sql.at(i + 1) == c)
+                text += sql.at(++i);
+            else
+                break;
+        }
+    }
+    return i;
+}
+
 QList<Scanned> statementsOf(const QString& sql)
 {
     QList<Scanned> statements(1);
@@ -22,20 +45,7 @@ QList<Scanned> statementsOf(const QString& sql)
         const QChar next = i + 1 < n ? sql.at(i + 1) : QChar();
         if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
             endWord();
-            statements.last().text += c;
-            // To the closing quote; a doubled one, or (outside names) a
-            // backslash, keeps the text open.
-            for (++i; i < n; ++i) {
-                statements.last().text += sql.at(i);
-                if (c != QLatin1Char('`') && sql.at(i) == QLatin1Char('\\') && i + 1 < n) {
-                    statements.last().text += sql.at(++i);
-                } else if (sql.at(i) == c) {
-                    if (i + 1 < n && sql.at(i + 1) == c)
-                        statements.last().text += sql.at(++i);
-                    else
-                        break;
-                }
-            }
+            i = copyQuoted(sql, i, statements.last().text);
             continue;
         }
         const bool lineComment = c == QLatin1Char('#') || (c == QLatin1Char('-') && next == QLatin1Char('-') &&
