@@ -151,10 +151,10 @@ QString ClientActions::headingText() const
     return m_menuName + QStringLiteral(" — ") + m_menuCnpj;
 }
 
-void ClientActions::setContactBoxes(QLineEdit* editemailcontador, QLineEdit* EditTelefone)
+void ClientActions::setContactBoxes(QLineEdit* accountantEmailEdit, QLineEdit* phoneEdit)
 {
-    m_email = editemailcontador;
-    m_phone = EditTelefone;
+    m_email = accountantEmailEdit;
+    m_phone = phoneEdit;
 }
 
 void ClientActions::contactShown(const QString& cnpj, const QVariant& email, const QVariant& phone)

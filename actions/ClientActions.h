@@ -35,7 +35,7 @@ public:
     void setMenuClient(const QString& cnpj, const QString& nomeFantasia);
 
     // The info column's two contact boxes, read by the two "Gravar" buttons.
-    void setContactBoxes(QLineEdit* editemailcontador, QLineEdit* EditTelefone);
+    void setContactBoxes(QLineEdit* accountantEmailEdit, QLineEdit* phoneEdit);
     // What the boxes were filled with, and for which client: "Gravar" writes
     // that client's column only where it still holds this.
     void contactShown(const QString& cnpj, const QVariant& email, const QVariant& phone);

@@ -211,11 +211,11 @@ QString messagesLine(MainWindow& form, QSqlDatabase& direct, int messages, int a
 QString accessLogLine(MainWindow& form, QSqlDatabase& direct, int accesses)
 {
     AccessLogPage* window = form.accessLogPage;
-    window->radiocliTodos->setChecked(true);
+    window->allClientsChoice->setChecked(true);
     window->fromDateEdit->setDate(QDate(2000, 1, 1));
     window->show();
     const QString sql =
-        AccessLogPage::statementLines(QString(), window->radiocliEspecifico->isChecked(), window->fromDateEdit->date(),
+        AccessLogPage::statementLines(QString(), window->oneClientChoice->isChecked(), window->fromDateEdit->date(),
                                       window->untilDateEdit->date(),
                                       [](const QString& text) { return SqlQuote::literal(text, false); })
             .join(QLatin1Char('\n'));

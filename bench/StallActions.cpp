@@ -132,8 +132,8 @@ void StallActions::closeTicket()
     if (m_desk.form.pageTabs->currentWidget() != tickets)
         StallReport::fail(action, QStringLiteral("F7 did not bring the ticket page"));
     tickets->setFilterPosition(0);
-    tickets->editcnpjfiltro->clear();
-    Hand::type(tickets->editcnpjfiltro, cnpj);
+    tickets->cnpjFilterEdit->clear();
+    Hand::type(tickets->cnpjFilterEdit, cnpj);
     m_desk.functionKey(Qt::Key_F8);
     const QAbstractItemModel* list = tickets->ticketGrid->model();
     StallDesk::waitUntil(action, QStringLiteral("F8 did not list the client's waiting ticket"),
@@ -299,7 +299,7 @@ void StallActions::accessLogRefreshQueued()
 {
     const QString action = QStringLiteral("access_log_refresh_queued");
     AccessLogPage* log = m_desk.form.accessLogPage;
-    log->radiocliEspecifico->setChecked(true);
+    log->oneClientChoice->setChecked(true);
     // A client on the board with accesses in the window's range of dates.
     const QVector<int> boxes = m_desk.boxes();
     int box = -1;

@@ -77,7 +77,7 @@ int main(int argc, char* argv[])
     window.open(form.ticketsPage, program.password());
     window.unlock();
     form.ticketsPage->setFilterPosition(8);
-    form.ticketsPage->editcnpjfiltro->clear();
+    form.ticketsPage->cnpjFilterEdit->clear();
     QCoreApplication::processEvents();
 
     QList<double> stalls;

@@ -108,8 +108,8 @@ void BoardPage::buildInfoColumn()
     infoLayout->addStretch(1);
     controls = BoardControls::build(m_groupInfo, this);
     m_detail->clientMessage->installEventFilter(this);
-    m_detail->editemailcontador()->installEventFilter(this);
-    m_detail->EditTelefone()->installEventFilter(this);
+    m_detail->accountantEmailEdit()->installEventFilter(this);
+    m_detail->phoneEdit()->installEventFilter(this);
 }
 
 void BoardPage::buildParts()
@@ -209,7 +209,7 @@ void BoardPage::connectControls()
 void BoardPage::buildClientActions()
 {
     m_actions = new ClientActions(m_services, m_popup, this);
-    m_actions->setContactBoxes(m_detail->editemailcontador(), m_detail->EditTelefone());
+    m_actions->setContactBoxes(m_detail->accountantEmailEdit(), m_detail->phoneEdit());
     connect(m_detail, &DetailView::contactShown, m_actions, &ClientActions::contactShown);
     ErrorRecovery::connectAction(m_detail, &DetailView::saveEmailRequested, m_actions,
                                  [this] { m_actions->saveAccountantEmail(); });

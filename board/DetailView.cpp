@@ -64,7 +64,7 @@ DetailView::DetailView(QWidget* parent)
     lines->addSpacing(4);
     addContactBoxes(lines);
     addTicketRequest(lines);
-    m_paneldados = textLine(lines, "paneldados", tr("Dados"));
+    m_dataPanel = textLine(lines, "paneldados", tr("Dados"));
     fitMessageBox();
 
     // Names, cities and the other client data come from the installations: shown as they are, never as markup.
@@ -91,35 +91,35 @@ void DetailView::addClientLines(QVBoxLayout* lines)
     QFont headingFont;
     headingFont.setBold(true);
     m_heading->setFont(headingFont);
-    m_DBText1 = textLine(lines, "DBText1", QString());
-    m_DBText2 = textLine(lines, "DBText2", QString());
-    m_lbltelefone = textLine(lines, "lbltelefone", tr("Telefone"));
-    m_lblcidade = textLine(lines, "lblcidade", tr("Cidade / Estado"));
+    m_companyNameLine = textLine(lines, "DBText1", QString());
+    m_fantasyNameLine = textLine(lines, "DBText2", QString());
+    m_phoneLine = textLine(lines, "lbltelefone", tr("Telefone"));
+    m_cityLine = textLine(lines, "lblcidade", tr("Cidade / Estado"));
 }
 
 void DetailView::addDeliveryPanels(QVBoxLayout* lines)
 {
-    m_panelultimosped = statusPanel("panelultimosped", tr("Último SPED"));
-    m_panelultimoXMLNFE = statusPanel("panelultimoXMLNFE", tr("Último XML NFE"));
-    m_panelultimoXMLNFCE = statusPanel("panelultimoXMLNFCE", tr("Último XML NFCE"));
-    m_panelultimogerencialnfe = statusPanel("panelultimogerencialnfe", tr("Último Gerencial NFE"));
-    m_panelultimogerencialnfce = statusPanel("panelultimogerencialnfce", tr("Último Gerencial NFCE"));
-    m_PanelUltimoBalanco = statusPanel("PanelUltimoBalanco", tr("Último Balanço "));
-    m_panelultimoacesso = statusPanel("panelultimoacesso", tr("Ultimo Acesso"));
-    m_panelultimoBackup = statusPanel("panelultimoBackup", tr("Ultimo Backup"));
-    for (QLabel* panel : {m_panelultimosped, m_panelultimoXMLNFE, m_panelultimoXMLNFCE, m_panelultimogerencialnfe,
-                          m_panelultimogerencialnfce, m_PanelUltimoBalanco, m_panelultimoacesso, m_panelultimoBackup})
+    m_lastSpedPanel = statusPanel("panelultimosped", tr("Último SPED"));
+    m_lastNfeXmlPanel = statusPanel("panelultimoXMLNFE", tr("Último XML NFE"));
+    m_lastNfceXmlPanel = statusPanel("panelultimoXMLNFCE", tr("Último XML NFCE"));
+    m_lastNfeReportPanel = statusPanel("panelultimogerencialnfe", tr("Último Gerencial NFE"));
+    m_lastNfceReportPanel = statusPanel("panelultimogerencialnfce", tr("Último Gerencial NFCE"));
+    m_lastBalancePanel = statusPanel("PanelUltimoBalanco", tr("Último Balanço "));
+    m_lastAccessPanel = statusPanel("panelultimoacesso", tr("Ultimo Acesso"));
+    m_lastBackupPanel = statusPanel("panelultimoBackup", tr("Ultimo Backup"));
+    for (QLabel* panel : {m_lastSpedPanel, m_lastNfeXmlPanel, m_lastNfceXmlPanel, m_lastNfeReportPanel,
+                          m_lastNfceReportPanel, m_lastBalancePanel, m_lastAccessPanel, m_lastBackupPanel})
         lines->addWidget(panel);
 }
 
 void DetailView::addContactBoxes(QVBoxLayout* lines)
 {
     addContact(lines, "Label15", tr("Email Contador:"), "editemailcontador", "BtnGravarEmailContador",
-               &m_editemailcontador, &m_BtnGravarEmailContador);
-    connect(m_BtnGravarEmailContador, &QPushButton::clicked, this, &DetailView::saveEmailRequested);
-    addContact(lines, "Label17", tr("Telefone:"), "EditTelefone", "BtnGravarTelefoneCliente", &m_EditTelefone,
-               &m_BtnGravarTelefoneCliente);
-    connect(m_BtnGravarTelefoneCliente, &QPushButton::clicked, this, &DetailView::savePhoneRequested);
+               &m_accountantEmailEdit, &m_saveEmailButton);
+    connect(m_saveEmailButton, &QPushButton::clicked, this, &DetailView::saveEmailRequested);
+    addContact(lines, "Label17", tr("Telefone:"), "EditTelefone", "BtnGravarTelefoneCliente", &m_phoneEdit,
+               &m_savePhoneButton);
+    connect(m_savePhoneButton, &QPushButton::clicked, this, &DetailView::savePhoneRequested);
 }
 
 void DetailView::addContact(QVBoxLayout* lines, const char* captionName, const QString& caption, const char* editName,
@@ -144,17 +144,17 @@ void DetailView::addContact(QVBoxLayout* lines, const char* captionName, const Q
 
 void DetailView::addTicketRequest(QVBoxLayout* lines)
 {
-    auto* label18 = textLine(lines, "Label18", tr("Mensagem do Cliente:"));
+    auto* messageCaption = textLine(lines, "Label18", tr("Mensagem do Cliente:"));
     clientMessage = new QPlainTextEdit(this);
     clientMessage->setObjectName(QStringLiteral("Memo2"));
     // Tab moves on to the next control; the client's text never holds one.
     clientMessage->setTabChangesFocus(true);
-    label18->setBuddy(clientMessage);
+    messageCaption->setBuddy(clientMessage);
     lines->addWidget(clientMessage);
-    m_BitBtn13 = new QPushButton(tr("Criar Ticket de Atendimento"), this);
-    m_BitBtn13->setObjectName(QStringLiteral("BitBtn13"));
-    lines->addWidget(m_BitBtn13, 0, Qt::AlignHCenter);
-    connect(m_BitBtn13, &QPushButton::clicked, this, &DetailView::createTicketRequested);
+    m_createTicketButton = new QPushButton(tr("Criar Ticket de Atendimento"), this);
+    m_createTicketButton->setObjectName(QStringLiteral("BitBtn13"));
+    lines->addWidget(m_createTicketButton, 0, Qt::AlignHCenter);
+    connect(m_createTicketButton, &QPushButton::clicked, this, &DetailView::createTicketRequested);
 }
 
 void DetailView::fitMessageBox()
@@ -175,14 +175,14 @@ int DetailView::neededWidth() const
 {
     // The longest line a client's delivery record makes, in the lines' font:
     // a last access with its seconds, a report's label with its date.
-    const QFontMetrics metrics(m_panelultimoacesso->font());
+    const QFontMetrics metrics(m_lastAccessPanel->font());
     int widest = 0;
     for (const QString& line : {QStringLiteral("Último Acesso ao sistema: 30/12/2026 - 18:14:45"),
                                 QStringLiteral("Último Gerencial NFCEs apresentado: 30/12/2026"),
                                 QStringLiteral("Último Balanço Fiscal apresentado: 30/12/2026")})
         widest = std::max(widest, metrics.horizontalAdvance(line));
     const QMargins margins = layout()->contentsMargins();
-    return widest + 2 * m_panelultimoacesso->frameWidth() + 2 * m_panelultimoacesso->margin() + 12 + margins.left() +
+    return widest + 2 * m_lastAccessPanel->frameWidth() + 2 * m_lastAccessPanel->margin() + 12 + margins.left() +
            margins.right();
 }
 
@@ -230,11 +230,11 @@ void DetailView::fill(const Row& row, const Dates& dates)
     m_cnpj = text(QStringLiteral("cnpj"));
     m_emailBase = value(QStringLiteral("email_contador"));
     m_phoneBase = value(QStringLiteral("telefone"));
-    m_editemailcontador->setText(CellText::of(m_emailBase));
-    m_EditTelefone->setText(CellText::of(m_phoneBase));
+    m_accountantEmailEdit->setText(CellText::of(m_emailBase));
+    m_phoneEdit->setText(CellText::of(m_phoneBase));
     clientMessage->setPlainText(text(QStringLiteral("ag_atend_texto")));
-    m_emailShown = m_editemailcontador->text();
-    m_phoneShown = m_EditTelefone->text();
+    m_emailShown = m_accountantEmailEdit->text();
+    m_phoneShown = m_phoneEdit->text();
     m_messageShown = clientMessage->toPlainText();
     showLines(dates);
     emit contactShown(m_cnpj, m_emailBase, m_phoneBase);
@@ -249,8 +249,8 @@ void DetailView::renew(const std::optional<Row>& row, const Dates& dates)
         m_cnpj.clear();
         m_row.clear();
         m_emailBase = m_phoneBase = QVariant();
-        m_editemailcontador->clear();
-        m_EditTelefone->clear();
+        m_accountantEmailEdit->clear();
+        m_phoneEdit->clear();
         clientMessage->clear();
         m_emailShown = m_phoneShown = m_messageShown = QString();
         clearLines(gone);
@@ -258,8 +258,8 @@ void DetailView::renew(const std::optional<Row>& row, const Dates& dates)
         return;
     }
     m_row = *row;
-    refillBox(m_editemailcontador, m_emailBase, m_emailShown, value(QStringLiteral("email_contador")));
-    refillBox(m_EditTelefone, m_phoneBase, m_phoneShown, value(QStringLiteral("telefone")));
+    refillBox(m_accountantEmailEdit, m_emailBase, m_emailShown, value(QStringLiteral("email_contador")));
+    refillBox(m_phoneEdit, m_phoneBase, m_phoneShown, value(QStringLiteral("telefone")));
     // The client's message, unless the person is writing a ticket's text.
     if (clientMessage->toPlainText() == m_messageShown) {
         clientMessage->setPlainText(text(QStringLiteral("ag_atend_texto")));
@@ -294,10 +294,10 @@ void DetailView::clearLines(const QString& goneClient)
         if (label != m_heading)
             label->setText(label->property(kCaption).toString());
     }
-    m_DBText1->setText(goneClient);
-    m_DBText2->setText(tr("não está mais no quadro (removido ou fora do filtro)."));
-    for (QLabel* panel : {m_panelultimosped, m_panelultimoXMLNFE, m_panelultimoXMLNFCE, m_panelultimogerencialnfe,
-                          m_panelultimogerencialnfce, m_PanelUltimoBalanco, m_panelultimoacesso, m_panelultimoBackup})
+    m_companyNameLine->setText(goneClient);
+    m_fantasyNameLine->setText(tr("não está mais no quadro (removido ou fora do filtro)."));
+    for (QLabel* panel : {m_lastSpedPanel, m_lastNfeXmlPanel, m_lastNfceXmlPanel, m_lastNfeReportPanel,
+                          m_lastNfceReportPanel, m_lastBalancePanel, m_lastAccessPanel, m_lastBackupPanel})
         setTextColor(panel, kWhite);
 }
 
@@ -319,24 +319,24 @@ void DetailView::showLines(const Dates& dates)
     };
 
     setHeading(t("nomefantasia"), m_cnpj);
-    m_DBText1->setText(t("razaosocial"));
-    m_DBText2->setText(t("nomefantasia"));
-    m_paneldados->setText(QStringLiteral("Informações Detalhadas: ") + m_cnpj);
-    m_lbltelefone->setText(QStringLiteral("Telefone Comercial: ") + t("telefone"));
-    m_lblcidade->setText(QStringLiteral("Cidade: ") + t("cidade") + QStringLiteral(" - ") + t("estado"));
+    m_companyNameLine->setText(t("razaosocial"));
+    m_fantasyNameLine->setText(t("nomefantasia"));
+    m_dataPanel->setText(QStringLiteral("Informações Detalhadas: ") + m_cnpj);
+    m_phoneLine->setText(QStringLiteral("Telefone Comercial: ") + t("telefone"));
+    m_cityLine->setText(QStringLiteral("Cidade: ") + t("cidade") + QStringLiteral(" - ") + t("estado"));
 
     const QColor buttonFace = QPalette().color(QPalette::Button);
-    m_panelultimoacesso->setText(QStringLiteral("Último Acesso ao sistema: ") + t("data_hora_ult_acesso"));
+    m_lastAccessPanel->setText(QStringLiteral("Último Acesso ao sistema: ") + t("data_hora_ult_acesso"));
     if (daysSince(v("data_ult_acesso"), dates.today) > 2)
-        setOverdue(m_panelultimoacesso);
+        setOverdue(m_lastAccessPanel);
     else
-        setTextColor(m_panelultimoacesso, buttonFace);
-    m_panelultimoBackup->setText(QStringLiteral("Último Backup: ") + t("data_ult_backup") + QStringLiteral(" - ") +
-                                 t("hora_ult_backup"));
+        setTextColor(m_lastAccessPanel, buttonFace);
+    m_lastBackupPanel->setText(QStringLiteral("Último Backup: ") + t("data_ult_backup") + QStringLiteral(" - ") +
+                               t("hora_ult_backup"));
     if (daysSince(v("data_ult_backup"), dates.today) > 1)
-        setOverdue(m_panelultimoBackup);
+        setOverdue(m_lastBackupPanel);
     else
-        setTextColor(m_panelultimoBackup, buttonFace);
+        setTextColor(m_lastBackupPanel, buttonFace);
 
     const QDate& movementReference = dates.movementReference;
     const QDate& balanceReference = dates.balanceReference;
@@ -344,16 +344,16 @@ void DetailView::showLines(const Dates& dates)
     const bool nfe = ClientEvaluator::flagSet(v("desobrigado_nfe"));
     const bool nfce = ClientEvaluator::flagSet(v("desobrigado_nfce"));
     const bool balance = ClientEvaluator::flagSet(v("desobrigado_balanco"));
-    setDelivery(m_panelultimosped, sped, QStringLiteral("Não apresenta SPED"),
+    setDelivery(m_lastSpedPanel, sped, QStringLiteral("Não apresenta SPED"),
                 QStringLiteral("Último SPED apresentado: "), v("ult_sped"), movementReference);
-    setDelivery(m_panelultimoXMLNFE, nfe, QStringLiteral("XML - Não emite NFE"),
+    setDelivery(m_lastNfeXmlPanel, nfe, QStringLiteral("XML - Não emite NFE"),
                 QStringLiteral("Último XML das NFEs apresentado: "), v("ult_xml_nfe"), movementReference);
-    setDelivery(m_panelultimoXMLNFCE, nfce, QStringLiteral("XML - Não emite NFCE"),
+    setDelivery(m_lastNfceXmlPanel, nfce, QStringLiteral("XML - Não emite NFCE"),
                 QStringLiteral("Último XML das NFCEs apresentado: "), v("ult_xml_nfce"), movementReference);
-    setDelivery(m_panelultimogerencialnfe, nfe, QStringLiteral("Gerencial - Não emite NFE"),
+    setDelivery(m_lastNfeReportPanel, nfe, QStringLiteral("Gerencial - Não emite NFE"),
                 QStringLiteral("Último Gerencial NFEs apresentado: "), v("ult_gerencial_nfe"), movementReference);
-    setDelivery(m_panelultimogerencialnfce, nfce, QStringLiteral("Gerencial - Não emite NFCE"),
+    setDelivery(m_lastNfceReportPanel, nfce, QStringLiteral("Gerencial - Não emite NFCE"),
                 QStringLiteral("Último Gerencial NFCEs apresentado: "), v("ult_gerencial_nfce"), movementReference);
-    setDelivery(m_PanelUltimoBalanco, balance, QStringLiteral("Balanço Fiscal - Não Emite"),
+    setDelivery(m_lastBalancePanel, balance, QStringLiteral("Balanço Fiscal - Não Emite"),
                 QStringLiteral("Último Balanço Fiscal apresentado: "), v("ultimo_balanco"), balanceReference);
 }

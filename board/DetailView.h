@@ -48,8 +48,8 @@ public:
 
     QPlainTextEdit* clientMessage = nullptr;
     // The contact boxes; their "Gravar" buttons ask for the save with the signals below.
-    QLineEdit* editemailcontador() const { return m_editemailcontador; }
-    QLineEdit* EditTelefone() const { return m_EditTelefone; }
+    QLineEdit* accountantEmailEdit() const { return m_accountantEmailEdit; }
+    QLineEdit* phoneEdit() const { return m_phoneEdit; }
     // The width the delivery lines need in the panel's font, each on one line.
     int neededWidth() const;
 
@@ -101,22 +101,22 @@ private:
     QString m_phoneShown;
     QString m_messageShown;
     QLabel* m_heading;
-    QLabel* m_DBText1;
-    QLabel* m_DBText2;
-    QLabel* m_lbltelefone;
-    QLabel* m_lblcidade;
-    QLabel* m_panelultimosped;
-    QLabel* m_panelultimoXMLNFE;
-    QLabel* m_panelultimoXMLNFCE;
-    QLabel* m_panelultimogerencialnfe;
-    QLabel* m_panelultimogerencialnfce;
-    QLabel* m_PanelUltimoBalanco;
-    QLabel* m_panelultimoacesso;
-    QLabel* m_panelultimoBackup;
-    QLabel* m_paneldados;
-    QLineEdit* m_editemailcontador;
-    QLineEdit* m_EditTelefone;
-    QPushButton* m_BtnGravarEmailContador;
-    QPushButton* m_BtnGravarTelefoneCliente;
-    QPushButton* m_BitBtn13;
+    QLabel* m_companyNameLine;
+    QLabel* m_fantasyNameLine;
+    QLabel* m_phoneLine;
+    QLabel* m_cityLine;
+    QLabel* m_lastSpedPanel;
+    QLabel* m_lastNfeXmlPanel;
+    QLabel* m_lastNfceXmlPanel;
+    QLabel* m_lastNfeReportPanel;
+    QLabel* m_lastNfceReportPanel;
+    QLabel* m_lastBalancePanel;
+    QLabel* m_lastAccessPanel;
+    QLabel* m_lastBackupPanel;
+    QLabel* m_dataPanel;
+    QLineEdit* m_accountantEmailEdit;
+    QLineEdit* m_phoneEdit;
+    QPushButton* m_saveEmailButton;
+    QPushButton* m_savePhoneButton;
+    QPushButton* m_createTicketButton;
 };

@@ -19,12 +19,12 @@ MonitorPage::MonitorPage(PageServices* services, const QDate& today, QWidget* pa
 
     auto* movementCaption = new QLabel(tr("Último Movimento:"), this);
     layout->addWidget(movementCaption, 0, 0);
-    DateEditUltMovimento = new QDateEdit(this);
-    movementCaption->setBuddy(DateEditUltMovimento);
-    DateEditUltMovimento->setObjectName(QStringLiteral("DateEditUltMovimento"));
-    DateEditUltMovimento->setCalendarPopup(true);
-    DateEditUltMovimento->setDate(movementReferenceFor(today));
-    layout->addWidget(DateEditUltMovimento, 0, 1);
+    movementReferenceEdit = new QDateEdit(this);
+    movementCaption->setBuddy(movementReferenceEdit);
+    movementReferenceEdit->setObjectName(QStringLiteral("DateEditUltMovimento"));
+    movementReferenceEdit->setCalendarPopup(true);
+    movementReferenceEdit->setDate(movementReferenceFor(today));
+    layout->addWidget(movementReferenceEdit, 0, 1);
 
     auto* balanceCaption = new QLabel(tr("Último Balanço"), this);
     layout->addWidget(balanceCaption, 0, 2);
@@ -48,9 +48,9 @@ MonitorPage::MonitorPage(PageServices* services, const QDate& today, QWidget* pa
 
     // The boxes are where the reference dates are set; the services hold them for the pages.
     ReferenceDates* dates = services->referenceDates();
-    dates->setMovement(DateEditUltMovimento->date());
+    dates->setMovement(movementReferenceEdit->date());
     dates->setBalance(balanceReferenceEdit->date());
-    connect(DateEditUltMovimento, &QDateEdit::dateChanged, dates, &ReferenceDates::setMovement);
+    connect(movementReferenceEdit, &QDateEdit::dateChanged, dates, &ReferenceDates::setMovement);
     connect(balanceReferenceEdit, &QDateEdit::dateChanged, dates, &ReferenceDates::setBalance);
 }
 

@@ -18,7 +18,7 @@ public:
     static QDate movementReferenceFor(const QDate& today);
 
     DbGrid* clientGrid = nullptr;
-    QDateEdit* DateEditUltMovimento = nullptr;
+    QDateEdit* movementReferenceEdit = nullptr;
     QDateEdit* balanceReferenceEdit = nullptr;
     QPushButton* accessLogButton = nullptr;
 };

@@ -76,8 +76,8 @@ MessagesPage::MessagesPage(PageServices* services, QWidget* parent)
     ErrorRecovery::connectAction(unmarkAllButton, &QPushButton::clicked, this, [this] { unmarkAllRecipients(); });
     ErrorRecovery::connectAction(clientSearchEdit, &QLineEdit::textChanged, this, [this] { findClient(); });
     ErrorRecovery::connectAction(list, &Dataset::afterScroll, this, [this] { recipientScrolled(); });
-    ErrorRecovery::connectAction(BrnProcurarAnexo, &QPushButton::clicked, this, [this] { chooseAttachment(); });
-    ErrorRecovery::connectAction(btnenviarmsg, &QPushButton::clicked, this, [this] { sendMessage(); });
+    ErrorRecovery::connectAction(chooseAttachmentButton, &QPushButton::clicked, this, [this] { chooseAttachment(); });
+    ErrorRecovery::connectAction(sendButton, &QPushButton::clicked, this, [this] { sendMessage(); });
 }
 
 QGroupBox* MessagesPage::buildRecipientList(Dataset* list)
@@ -118,25 +118,25 @@ QGroupBox* MessagesPage::buildRecipientList(Dataset* list)
 QVBoxLayout* MessagesPage::buildSendColumn()
 {
     // The message.
-    EditMsgIdentificacao = lineEdit(this, "EditMsgIdentificacao");
-    EditMsgIdentificacao->setText(kIdentification);
-    EditMsgDestino = lineEdit(this, "EditMsgDestino");
+    identificationEdit = lineEdit(this, "EditMsgIdentificacao");
+    identificationEdit->setText(kIdentification);
+    destinationEdit = lineEdit(this, "EditMsgDestino");
     MemoMensagemEnviar = memo(this, "MemoMensagemEnviar");
 
     auto* attachGroup = new QGroupBox(tr("Anexar arquivo:"), this);
     auto* attachLayout = new QHBoxLayout(attachGroup);
-    EditEndanexo = lineEdit(attachGroup, "EditEndanexo");
-    BrnProcurarAnexo = PageKit::button(attachGroup, "BrnProcurarAnexo", tr("Procurar"));
-    attachLayout->addWidget(EditEndanexo, 1);
-    attachLayout->addWidget(BrnProcurarAnexo);
+    attachmentEdit = lineEdit(attachGroup, "EditEndanexo");
+    chooseAttachmentButton = PageKit::button(attachGroup, "BrnProcurarAnexo", tr("Procurar"));
+    attachLayout->addWidget(attachmentEdit, 1);
+    attachLayout->addWidget(chooseAttachmentButton);
 
     auto* commandGroup = new QGroupBox(tr("Comandos"), this);
     auto* commandLayout = new QHBoxLayout(commandGroup);
-    btnenviarmsg = PageKit::button(commandGroup, "btnenviarmsg", tr("&Enviar Mensagem"));
-    BtnAtualizarMsg = PageKit::button(commandGroup, "BtnAtualizarMsg", tr("Atualizar Mensagens"));
+    sendButton = PageKit::button(commandGroup, "btnenviarmsg", tr("&Enviar Mensagem"));
+    refreshMessagesButton = PageKit::button(commandGroup, "BtnAtualizarMsg", tr("Atualizar Mensagens"));
     stopServerButton = PageKit::button(commandGroup, "BitBtn15", tr("Parar Servidor"));
-    commandLayout->addWidget(btnenviarmsg);
-    commandLayout->addWidget(BtnAtualizarMsg);
+    commandLayout->addWidget(sendButton);
+    commandLayout->addWidget(refreshMessagesButton);
     commandLayout->addWidget(stopServerButton);
 
     MemoHistoricoMensagens = memo(this, "MemoHistoricoMensagens");
@@ -147,8 +147,8 @@ QVBoxLayout* MessagesPage::buildSendColumn()
 
     auto* sendColumn = new QVBoxLayout;
     auto* boxes = new QHBoxLayout;
-    boxes->addWidget(groupOf(this, tr("Sua Identificação:"), EditMsgIdentificacao));
-    boxes->addWidget(groupOf(this, tr("Destino:"), EditMsgDestino));
+    boxes->addWidget(groupOf(this, tr("Sua Identificação:"), identificationEdit));
+    boxes->addWidget(groupOf(this, tr("Destino:"), destinationEdit));
     sendColumn->addLayout(boxes);
     sendColumn->addWidget(groupOf(this, tr("Envie um texto para o cliente"), MemoMensagemEnviar), 2);
     sendColumn->addWidget(attachGroup);
@@ -222,23 +222,23 @@ void MessagesPage::recipientScrolled()
     Dataset* list = m_services->data()->recipientsQuery;
     if (!list->isOpen() || list->eof())
         return;
-    EditMsgDestino->setText(list->text(QStringLiteral("cnpj")));
+    destinationEdit->setText(list->text(QStringLiteral("cnpj")));
 }
 
 void MessagesPage::chooseAttachment()
 {
-    QString path = EditEndanexo->text();
+    QString path = attachmentEdit->text();
     if (Dialogs::openFileName(path))
-        EditEndanexo->setText(path);
+        attachmentEdit->setText(path);
 }
 
 void MessagesPage::sendMessage()
 {
     MessageDispatch::Message message;
-    message.cnpj = EditMsgDestino->text();
+    message.cnpj = destinationEdit->text();
     message.text = MemoMensagemEnviar->toPlainText();
-    message.attachmentPath = EditEndanexo->text();
-    message.origin = EditMsgIdentificacao->text();
+    message.attachmentPath = attachmentEdit->text();
+    message.origin = identificationEdit->text();
     // A message goes to one client and says something: nothing is stored otherwise.
     if (message.cnpj.trimmed().isEmpty()) {
         Dialogs::message(tr("Escolha o cliente que recebe a mensagem (Destino): nada foi enviado."));
@@ -249,18 +249,18 @@ void MessagesPage::sendMessage()
         return;
     }
     // One send at a time: the button comes back when the row is in, or not.
-    btnenviarmsg->setEnabled(false);
+    sendButton->setEnabled(false);
     m_dispatch->send(
         this, message,
         [this, text = message.text](const MessageDispatch::Stored& stored) {
-            btnenviarmsg->setEnabled(true);
+            sendButton->setEnabled(true);
             ErrorRecovery::succeeded(this);
             for (const QString& line : MessageDispatch::historyLines(stored, text))
                 MemoHistoricoMensagens->appendPlainText(line);
             MemoMensagemEnviar->setFocus();
         },
         [this](const QString& error, int code) {
-            btnenviarmsg->setEnabled(true);
-            ErrorRecovery::instance()->report(btnenviarmsg, error, code);
+            sendButton->setEnabled(true);
+            ErrorRecovery::instance()->report(sendButton, error, code);
         });
 }

@@ -33,13 +33,13 @@ public:
     QPushButton* markAllButton = nullptr;
     QPushButton* unmarkAllButton = nullptr;
     QLineEdit* clientSearchEdit = nullptr;
-    QLineEdit* EditMsgDestino = nullptr;
-    QLineEdit* EditMsgIdentificacao = nullptr;
+    QLineEdit* destinationEdit = nullptr;
+    QLineEdit* identificationEdit = nullptr;
     QPlainTextEdit* MemoMensagemEnviar = nullptr;
-    QLineEdit* EditEndanexo = nullptr;
-    QPushButton* BrnProcurarAnexo = nullptr;
-    QPushButton* btnenviarmsg = nullptr;
-    QPushButton* BtnAtualizarMsg = nullptr;
+    QLineEdit* attachmentEdit = nullptr;
+    QPushButton* chooseAttachmentButton = nullptr;
+    QPushButton* sendButton = nullptr;
+    QPushButton* refreshMessagesButton = nullptr;
     QPushButton* stopServerButton = nullptr;
     QPlainTextEdit* MemoHistoricoMensagens = nullptr;
 

@@ -64,14 +64,14 @@ SettingsDialog::SettingsDialog(const QString& path, QWidget* parent)
     form->addRow(tr("&Repita a senha de acesso:"), editSenhaAcesso2);
 
     auto* buttons = new QDialogButtonBox(this);
-    btnTestarConexao = buttons->addButton(tr("Testar Conexão"), QDialogButtonBox::ActionRole);
-    btnTestarConexao->setObjectName(QStringLiteral("btnTestarConexao"));
-    btnGravar = buttons->addButton(tr("Gravar"), QDialogButtonBox::AcceptRole);
-    btnGravar->setObjectName(QStringLiteral("btnGravar"));
-    btnCancelar = buttons->addButton(tr("Cancelar"), QDialogButtonBox::RejectRole);
-    btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
-    btnGravar->setDefault(true);
-    connect(btnTestarConexao, &QPushButton::clicked, this, &SettingsDialog::testConnection);
+    testConnectionButton = buttons->addButton(tr("Testar Conexão"), QDialogButtonBox::ActionRole);
+    testConnectionButton->setObjectName(QStringLiteral("btnTestarConexao"));
+    saveButton = buttons->addButton(tr("Gravar"), QDialogButtonBox::AcceptRole);
+    saveButton->setObjectName(QStringLiteral("btnGravar"));
+    cancelButton = buttons->addButton(tr("Cancelar"), QDialogButtonBox::RejectRole);
+    cancelButton->setObjectName(QStringLiteral("btnCancelar"));
+    saveButton->setDefault(true);
+    connect(testConnectionButton, &QPushButton::clicked, this, &SettingsDialog::testConnection);
     connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::save);
     connect(buttons, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);
 
@@ -104,7 +104,7 @@ void SettingsDialog::testConnection()
     if (!m_tester)
         m_tester = new SessionWorker(QStringLiteral("settingsTest"), this);
     m_tester->setSettings(databaseSettings());
-    btnTestarConexao->setEnabled(false);
+    testConnectionButton->setEnabled(false);
     m_tester->run(
         this, SessionWorker::Renew::Reconnect,
         [](Connection& connection, std::atomic<qint64>&) {
@@ -113,7 +113,7 @@ void SettingsDialog::testConnection()
             return std::any(session);
         },
         [this](const SessionWorker::Outcome& outcome) {
-            btnTestarConexao->setEnabled(true);
+            testConnectionButton->setEnabled(true);
             if (!outcome.ok) {
                 Dialogs::notify(tr("Falha na conexão: %1").arg(outcome.error));
                 return;

@@ -32,9 +32,9 @@ public:
     QLineEdit* editSenhaBanco = nullptr;
     QLineEdit* editSenhaAcesso = nullptr;
     QLineEdit* editSenhaAcesso2 = nullptr;
-    QPushButton* btnTestarConexao = nullptr;
-    QPushButton* btnGravar = nullptr;
-    QPushButton* btnCancelar = nullptr;
+    QPushButton* testConnectionButton = nullptr;
+    QPushButton* saveButton = nullptr;
+    QPushButton* cancelButton = nullptr;
 
 public slots:
     // "Testar Conexão": opens a connection with the typed settings and says

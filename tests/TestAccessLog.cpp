@@ -64,8 +64,8 @@ QStringList listing(BoardFixture& f)
 
 void listWith(BoardFixture& f, bool specific, const QString& selected)
 {
-    window(f).radiocliEspecifico->setChecked(specific);
-    window(f).radiocliTodos->setChecked(!specific);
+    window(f).oneClientChoice->setChecked(specific);
+    window(f).allClientsChoice->setChecked(!specific);
     f.form().services()->selectedClient()->select(selected, QStringLiteral("Fantasia"));
     window(f).fromDateEdit->setDate(QDate(2024, 3, 1));
     window(f).untilDateEdit->setDate(QDate(2024, 3, 31));
@@ -98,9 +98,9 @@ void TestAccessLog::windowAsCreated()
     QCOMPARE(w.objectName(), QStringLiteral("FrmAcessos"));
     QCOMPARE(w.windowTitle(), QStringLiteral("Visualizando Acessos ao Sistema"));
     QVERIFY(!w.isVisible());
-    QVERIFY(w.radiocliEspecifico->isChecked());
-    QCOMPARE(w.radiocliEspecifico->text(), QStringLiteral("1 - Específico (Selecionado na tela anterior)"));
-    QCOMPARE(w.radiocliTodos->text(), QStringLiteral("2 - Todos"));
+    QVERIFY(w.oneClientChoice->isChecked());
+    QCOMPARE(w.oneClientChoice->text(), QStringLiteral("1 - Específico (Selecionado na tela anterior)"));
+    QCOMPARE(w.allClientsChoice->text(), QStringLiteral("2 - Todos"));
     QCOMPARE(w.minimumVersionLabel->text(), QStringLiteral("Versão Mínima:"));
     QCOMPARE(w.minimumVersionEdit->text(), QStringLiteral("2015.01.01.1"));
     QCOMPARE(w.fromDateEdit->date(), QDate(2020, 1, 1));
@@ -242,7 +242,7 @@ void TestAccessLog::monitorButtonShowsWithoutListing()
     QCOMPARE(window(f).accessGrid->model()->rowCount(), 0);
 
     // Once listed, the button shows the last listing and does not list again.
-    window(f).radiocliTodos->setChecked(true);
+    window(f).allClientsChoice->setChecked(true);
     window(f).listButton->click();
     QTRY_VERIFY(!window(f).isLoading());
     QCOMPARE(listing(f).size(), 1);

@@ -217,7 +217,7 @@ DbGrid* TestAccessibility::loadGrid(const QString& name)
     } else if (name == QLatin1String("tickets")) {
         form.pageTabs->setCurrentWidget(form.ticketsPage);
         form.ticketsPage->setFilterPosition(8);
-        form.ticketsPage->BtnAtualizar1->click();
+        form.ticketsPage->listButton->click();
         if (!QTest::qWaitFor([&form] { return !form.ticketsPage->isLoading(); }, 10000))
             return nullptr;
         grid = form.ticketsPage->ticketGrid;
@@ -227,7 +227,7 @@ DbGrid* TestAccessibility::loadGrid(const QString& name)
             return nullptr;
         grid = form.messagesPage->recipients;
     } else if (name == QLatin1String("accesslog")) {
-        form.accessLogPage->radiocliTodos->setChecked(true);
+        form.accessLogPage->allClientsChoice->setChecked(true);
         form.accessLogPage->fromDateEdit->setDate(QDate(2024, 3, 1));
         form.accessLogPage->untilDateEdit->setDate(QDate(2024, 3, 31));
         form.accessLogPage->listButton->click();

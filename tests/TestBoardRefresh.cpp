@@ -723,7 +723,7 @@ void TestBoardRefresh::missingColumnStopsOnlyTheBoard()
     f.board().statusPanel(1)->clear();
     TicketsPage* tickets = f.form().ticketsPage;
     tickets->setFilterPosition(8);
-    tickets->BtnAtualizar1->click();
+    tickets->listButton->click();
     QTRY_VERIFY(!tickets->isLoading());
     QVERIFY2(f.board().statusPanel(1)->text().isEmpty(), qPrintable(f.board().statusPanel(1)->text()));
     QCOMPARE(f.form().data()->ticketsQuery->recordCount(), 1);

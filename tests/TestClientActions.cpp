@@ -357,7 +357,7 @@ void TestClientActions::deliveryItem()
     QFETCH(bool, nameAccepted);
     QFETCH(QString, typedName);
     QFETCH(QString, expectedText);
-    m_f->form().monitorPage->DateEditUltMovimento->setDate(QDate(2020, 1, 31));
+    m_f->form().monitorPage->movementReferenceEdit->setDate(QDate(2020, 1, 31));
     select(kTrickyCnpj);
     const QVariant otherClient = column(kCnpj, dateColumn);
     m_f->db().startStatementLog();
@@ -526,7 +526,7 @@ void TestClientActions::contactButtons()
     DetailView* detail = m_f->board().detailView();
     m_f->db().exec(QStringLiteral("update clientes set telefone = 'antes', email_contador = 'antes'"));
     showInPanel(kTrickyCnpj);
-    QLineEdit* edit = email ? detail->editemailcontador() : detail->EditTelefone();
+    QLineEdit* edit = email ? detail->accountantEmailEdit() : detail->phoneEdit();
     edit->setText(text);
 
     auto* button = detail->findChild<QPushButton*>(email ? QStringLiteral("BtnGravarEmailContador")
@@ -581,7 +581,7 @@ void TestClientActions::contactAnotherStationFirst()
     select(kTrickyCnpj);
     if (filled)
         showInPanel(kTrickyCnpj);
-    QLineEdit* edit = email ? detail->editemailcontador() : detail->EditTelefone();
+    QLineEdit* edit = email ? detail->accountantEmailEdit() : detail->phoneEdit();
     if (filled)
         QCOMPARE(edit->text(), QStringLiteral("antes"));
     edit->setText(typed);
@@ -643,7 +643,7 @@ void TestClientActions::allColumnsOrNone()
     select(kCnpj);
     if (action == QLatin1String("email") || action == QLatin1String("phone"))
         showInPanel(kCnpj);
-    m_f->form().monitorPage->DateEditUltMovimento->setDate(QDate(2020, 1, 31));
+    m_f->form().monitorPage->movementReferenceEdit->setDate(QDate(2020, 1, 31));
     const QString columns = QStringLiteral("concat_ws('|', ult_sped, data_hora_ult_sped, ult_xml_nfe, "
                                            "data_hora_ult_xml_nfe, ult_gerencial_nfce, data_hora_ult_gerencial_nfce, "
                                            "email_contador, telefone)");
@@ -658,7 +658,7 @@ void TestClientActions::allColumnsOrNone()
         const bool email = action == QLatin1String("email");
         DetailView* detail = m_f->board().detailView();
         written = name + QString((email ? 180 : 60) - 40, QLatin1Char('y'));
-        (email ? detail->editemailcontador() : detail->EditTelefone())->setText(written);
+        (email ? detail->accountantEmailEdit() : detail->phoneEdit())->setText(written);
         detail
             ->findChild<QPushButton*>(email ? QStringLiteral("BtnGravarEmailContador")
                                             : QStringLiteral("BtnGravarTelefoneCliente"))
@@ -828,7 +828,7 @@ void TestClientActions::hostileValueTouchesOnlyItsRow()
         QVERIFY(closeSession(program));
 
     // The phone typed for the client, saved with its "Gravar" button.
-    m_f->board().detailView()->EditTelefone()->setText(value);
+    m_f->board().detailView()->phoneEdit()->setText(value);
     m_f->board().detailView()->findChild<QPushButton*>(QStringLiteral("BtnGravarTelefoneCliente"))->click();
     QCOMPARE(messages(), QStringList{QStringLiteral("PRONTO")});
     QCOMPARE(column(value, QStringLiteral("telefone")).toString(), value);

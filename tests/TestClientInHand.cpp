@@ -170,8 +170,8 @@ void TestClientInHand::verifyPanelShows(const QString& cnpj)
                                              QStringLiteral(" - ") + storedValue(cnpj, QStringLiteral("estado")));
     QCOMPARE(label("panelultimoacesso")->text(),
              QStringLiteral("Último Acesso ao sistema: ") + storedValue(cnpj, QStringLiteral("data_hora_ult_acesso")));
-    QCOMPARE(detail()->EditTelefone()->text(), storedValue(cnpj, QStringLiteral("telefone")));
-    QCOMPARE(detail()->editemailcontador()->text(), storedValue(cnpj, QStringLiteral("email_contador")));
+    QCOMPARE(detail()->phoneEdit()->text(), storedValue(cnpj, QStringLiteral("telefone")));
+    QCOMPARE(detail()->accountantEmailEdit()->text(), storedValue(cnpj, QStringLiteral("email_contador")));
     QCOMPARE(detail()->clientMessage->toPlainText(), storedValue(cnpj, QStringLiteral("ag_atend_texto")));
 }
 
@@ -186,8 +186,8 @@ void TestClientInHand::verifyPanelEmpty()
     QCOMPARE(label("panelultimosped")->text(), QStringLiteral("Último SPED"));
     QCOMPARE(label("panelultimoacesso")->text(), QStringLiteral("Ultimo Acesso"));
     QCOMPARE(label("paneldados")->text(), QStringLiteral("Dados"));
-    QVERIFY(detail()->EditTelefone()->text().isEmpty());
-    QVERIFY(detail()->editemailcontador()->text().isEmpty());
+    QVERIFY(detail()->phoneEdit()->text().isEmpty());
+    QVERIFY(detail()->accountantEmailEdit()->text().isEmpty());
     QVERIFY(detail()->clientMessage->toPlainText().isEmpty());
 }
 
@@ -260,15 +260,15 @@ void TestClientInHand::panelKeepsWhatIsTyped()
     // A refresh renews the panel, but not over what the person is typing;
     // "Gravar" then still sees the other station's change.
     doubleClick(kBruno);
-    detail()->EditTelefone()->setText(QStringLiteral("(41) 3000-0000"));
+    detail()->phoneEdit()->setText(QStringLiteral("(41) 3000-0000"));
     detail()->clientMessage->setPlainText(QStringLiteral("Texto do ticket em andamento"));
     m_f->db().execBound(QStringLiteral("update clientes set telefone = '(41) 9999-0000', email_contador = "
                                        "'novo@bruno.com.br' where cnpj = ?"),
                         {kBruno});
     m_f->refresh();
-    QCOMPARE(detail()->EditTelefone()->text(), QStringLiteral("(41) 3000-0000"));
+    QCOMPARE(detail()->phoneEdit()->text(), QStringLiteral("(41) 3000-0000"));
     QCOMPARE(detail()->clientMessage->toPlainText(), QStringLiteral("Texto do ticket em andamento"));
-    QCOMPARE(detail()->editemailcontador()->text(), QStringLiteral("novo@bruno.com.br"));
+    QCOMPARE(detail()->accountantEmailEdit()->text(), QStringLiteral("novo@bruno.com.br"));
     QCOMPARE(label("lbltelefone")->text(), QStringLiteral("Telefone Comercial: (41) 9999-0000"));
 
     detail()->findChild<QPushButton*>(QStringLiteral("BtnGravarTelefoneCliente"))->click();
@@ -281,8 +281,8 @@ void TestClientInHand::panelKeepsWhatIsTyped()
     detail()->findChild<QPushButton*>(QStringLiteral("BtnGravarTelefoneCliente"))->click();
     QCOMPARE(messages(), QStringList{QStringLiteral("PRONTO")});
     m_f->refresh();
-    QCOMPARE(detail()->EditTelefone()->text(), QStringLiteral("(41) 3000-0000"));
-    detail()->EditTelefone()->setText(QStringLiteral("(41) 3000-0001"));
+    QCOMPARE(detail()->phoneEdit()->text(), QStringLiteral("(41) 3000-0000"));
+    detail()->phoneEdit()->setText(QStringLiteral("(41) 3000-0001"));
     detail()->findChild<QPushButton*>(QStringLiteral("BtnGravarTelefoneCliente"))->click();
     QCOMPARE(messages(), QStringList{QStringLiteral("PRONTO")});
     QCOMPARE(storedValue(kBruno, QStringLiteral("telefone")), QStringLiteral("(41) 3000-0001"));
@@ -305,8 +305,8 @@ void TestClientInHand::buttonsActOnPanelClient()
     QVERIFY(board().statusPanel(0)->text().contains(kReal));
     const QString realPhone = storedValue(kReal, QStringLiteral("telefone"));
     const QString realEmail = storedValue(kReal, QStringLiteral("email_contador"));
-    detail()->EditTelefone()->setText(QStringLiteral("(41) 3000-1234"));
-    detail()->editemailcontador()->setText(QStringLiteral("novo@bruno.com.br"));
+    detail()->phoneEdit()->setText(QStringLiteral("(41) 3000-1234"));
+    detail()->accountantEmailEdit()->setText(QStringLiteral("novo@bruno.com.br"));
     m_f->db().startStatementLog();
 
     detail()->findChild<QPushButton*>(button)->click();
@@ -441,7 +441,7 @@ void TestClientInHand::pageStaysWhileInUse()
     QCOMPARE(board().paging().current, 1);
 
     // A key typed into the info column.
-    QTest::keyClick(detail()->EditTelefone(), Qt::Key_A);
+    QTest::keyClick(detail()->phoneEdit(), Qt::Key_A);
     now = now.addSecs(10);
     board().turnPage();
     QCOMPARE(board().paging().current, 1);

@@ -409,7 +409,7 @@ void TestCluster::ticketSaveSurvivesLostNode()
     } else {
         f.form().pageTabs->setCurrentWidget(page);
         page->setFilterPosition(8);
-        page->BtnAtualizar1->click();
+        page->listButton->click();
         QVERIFY(settle(f.form().data()));
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 20000);
         QCOMPARE(f.form().data()->ticketsQuery->text(QStringLiteral("codigo")), QStringLiteral("1"));
@@ -518,7 +518,7 @@ void TestCluster::refusedAsAnotherStation()
         QCOMPARE(program->sessionState().reachedServer, address(1));
     f->form().pageTabs->setCurrentWidget(page);
     page->setFilterPosition(8);
-    page->BtnAtualizar1->click();
+    page->listButton->click();
     QVERIFY(settle(f->form().data()));
     QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 20000);
     QCOMPARE(tickets->text(QStringLiteral("codigo")), QStringLiteral("1"));

@@ -382,7 +382,7 @@ void TestErrorMessages::wallGoesOnWithTicketStoreFailed()
     TicketsPage* tickets = f.form().ticketsPage;
     f.form().pageTabs->setCurrentWidget(tickets);
     tickets->setFilterPosition(8);
-    tickets->BtnAtualizar1->click();
+    tickets->listButton->click();
     QVERIFY(settle(f.form().data()));
     QTRY_VERIFY_WITH_TIMEOUT(!tickets->isLoading(), 20000);
     QCOMPARE(f.form().data()->ticketsQuery->recordCount(), 1);

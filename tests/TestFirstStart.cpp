@@ -66,7 +66,7 @@ int modeOf(const QString& path)
 bool connectionTestEnded(const SettingsDialog* dialog)
 {
     const auto* tester = dialog->findChild<SessionWorker*>();
-    return dialog->btnTestarConexao->isEnabled() && (!tester || !tester->isBusy());
+    return dialog->testConnectionButton->isEnabled() && (!tester || !tester->isBusy());
 }
 
 QStringList messages(const QList<Dialogs::ShownDialog>& shown)
@@ -326,7 +326,7 @@ void TestFirstStart::firstStartWritesTheFile()
     const bool started = start(chosen, &config, &errors, [&](SettingsDialog* dialog) {
         explained = dialog->labelExplicacao->text();
         fill(dialog, typed);
-        QTest::mouseClick(save ? dialog->btnGravar : dialog->btnCancelar, Qt::LeftButton);
+        QTest::mouseClick(save ? dialog->saveButton : dialog->cancelButton, Qt::LeftButton);
     });
     ::umask(umaskBefore);
 
@@ -405,7 +405,7 @@ void TestFirstStart::dialogRefusesIncompleteSettings()
     SettingsDialog dialog(m_user);
     dialog.show();
     fill(&dialog, typed);
-    QTest::mouseClick(dialog.btnGravar, Qt::LeftButton);
+    QTest::mouseClick(dialog.saveButton, Qt::LeftButton);
     QCOMPARE(messages(Dialogs::takeShown()), QStringList{expected});
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -445,7 +445,7 @@ void TestFirstStart::testConnectionButton()
     SettingsDialog dialog(m_user);
     dialog.show();
     fill(&dialog, typed);
-    QTest::mouseClick(dialog.btnTestarConexao, Qt::LeftButton);
+    QTest::mouseClick(dialog.testConnectionButton, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(connectionTestEnded(&dialog), 30000);
     const QStringList shown = messages(Dialogs::takeShown());
     QCOMPARE(shown.size(), 1);

@@ -199,7 +199,7 @@ void TestGridColumns::fill(const QString& grid)
         form().pageTabs->setCurrentWidget(form().monitorPage);
     } else if (grid == QLatin1String("access log")) {
         AccessLogPage* w = form().accessLogPage;
-        w->radiocliTodos->setChecked(true);
+        w->allClientsChoice->setChecked(true);
         w->fromDateEdit->setDate(BoardFixture::kToday.addDays(-1));
         w->untilDateEdit->setDate(BoardFixture::kToday);
         w->listButton->click();
@@ -214,7 +214,7 @@ void TestGridColumns::fill(const QString& grid)
         TicketsPage* page = form().ticketsPage;
         form().pageTabs->setCurrentWidget(page);
         page->setFilterPosition(8);
-        page->BtnAtualizar1->click();
+        page->listButton->click();
         QTRY_VERIFY(!page->isLoading());
     }
     QVERIFY(settle(form().data()));

@@ -157,7 +157,7 @@ void TestMessages::loadShowsEveryClient()
     QVERIFY(statusText(f).isEmpty());
     QCOMPARE(recipients(f).sql(), QStringLiteral("select * from clientes"));
     QCOMPARE(recipients(f).recordCount(), 4);
-    QCOMPARE(page(f).EditMsgDestino->text(), recipients(f).text(QStringLiteral("cnpj")));
+    QCOMPARE(page(f).destinationEdit->text(), recipients(f).text(QStringLiteral("cnpj")));
     // The board read its rows on the reader's session: the program's
     // reconnect leaves them shown.
     QVERIFY(f.form().data()->clientsQuery->isOpen());
@@ -174,12 +174,12 @@ void TestMessages::loadShowsEveryClient()
 void TestMessages::loadEmptyTableKeepsDestination()
 {
     BoardFixture f(QStringLiteral("msg_empty"));
-    page(f).EditMsgDestino->setText(QStringLiteral("digitado"));
+    page(f).destinationEdit->setText(QStringLiteral("digitado"));
     page(f).loadClientsButton->click();
     QTRY_VERIFY(!page(f).isLoading());
     QVERIFY(recipients(f).isOpen());
     QCOMPARE(recipients(f).recordCount(), 0);
-    QCOMPARE(page(f).EditMsgDestino->text(), QStringLiteral("digitado"));
+    QCOMPARE(page(f).destinationEdit->text(), QStringLiteral("digitado"));
 }
 
 void TestMessages::search_data()
@@ -206,11 +206,11 @@ void TestMessages::search()
     // Start from the last row, so that a match on the first one shows as a move.
     recipients(f).moveTo(3);
     page(f).clientSearchEdit->setText(QStringLiteral("nada assim"));
-    page(f).EditMsgDestino->setText(QStringLiteral("digitado"));
+    page(f).destinationEdit->setText(QStringLiteral("digitado"));
     const int before = recipients(f).recNo();
 
     page(f).clientSearchEdit->setText(text);
-    QCOMPARE(page(f).EditMsgDestino->text(), destination);
+    QCOMPARE(page(f).destinationEdit->text(), destination);
     if (destination == QLatin1String("digitado"))
         QCOMPARE(recipients(f).recNo(), before);
     else
@@ -222,9 +222,9 @@ void TestMessages::searchBeforeLoadDoesNothing()
 {
     BoardFixture f(QStringLiteral("msg_search_closed"));
     makeRecipients(f);
-    page(f).EditMsgDestino->setText(QStringLiteral("digitado"));
+    page(f).destinationEdit->setText(QStringLiteral("digitado"));
     page(f).clientSearchEdit->setText(QStringLiteral("ABC LTDA"));
-    QCOMPARE(page(f).EditMsgDestino->text(), QStringLiteral("digitado"));
+    QCOMPARE(page(f).destinationEdit->text(), QStringLiteral("digitado"));
     QVERIFY(!recipients(f).isOpen());
     QVERIFY(statusText(f).isEmpty());
     QVERIFY(Dialogs::takeShown().isEmpty());
@@ -237,12 +237,12 @@ void TestMessages::destinationFollowsCurrentRow()
     makeRecipients(f);
     page(f).loadClientsButton->click();
     QTRY_VERIFY(!page(f).isLoading());
-    page(f).EditMsgDestino->setText(QStringLiteral("99.999.999/0001-99"));
+    page(f).destinationEdit->setText(QStringLiteral("99.999.999/0001-99"));
     // A click on another row of the grid.
     DbGrid* grid = page(f).recipients;
     grid->setCurrentIndex(grid->model()->index(2, 1));
     QCOMPARE(recipients(f).recNo(), 2);
-    QCOMPARE(page(f).EditMsgDestino->text(), QStringLiteral("3"));
+    QCOMPARE(page(f).destinationEdit->text(), QStringLiteral("3"));
 }
 
 void TestMessages::marksCoverClientsNotInList()
@@ -262,7 +262,7 @@ void TestMessages::marksCoverClientsNotInList()
     QCOMPARE(f.db().scalar("select count(*) from clientes where sel_msg = 1").toInt(), 5);
     QCOMPARE(recipients(f).recordCount(), 5);
     QCOMPARE(recipients(f).recNo(), 0);
-    QCOMPARE(page(f).EditMsgDestino->text(), QStringLiteral("1"));
+    QCOMPARE(page(f).destinationEdit->text(), QStringLiteral("1"));
     for (int r = 0; r < 5; ++r)
         QCOMPARE(recipients(f).text(r, recipients(f).fieldIndex(QStringLiteral("sel_msg"))), QStringLiteral("1"));
 
@@ -310,10 +310,10 @@ void TestMessages::sendWithoutAttachment()
     QVERIFY(f.showBoard());
     f.form().pageTabs->setCurrentWidget(&page(f));
     page(f).dispatch().setClock([] { return QDateTime(QDate(2024, 5, 1), QTime(14, 5, 9)); });
-    page(f).EditMsgDestino->setText(QStringLiteral("123"));
+    page(f).destinationEdit->setText(QStringLiteral("123"));
     page(f).MemoMensagemEnviar->setPlainText(QStringLiteral("Bom dia\nAtualize o sistema"));
-    page(f).btnenviarmsg->setFocus();
-    page(f).btnenviarmsg->click();
+    page(f).sendButton->setFocus();
+    page(f).sendButton->click();
     QVERIFY(settle(f.form().data()));
     QVERIFY2(statusText(f).isEmpty(), qPrintable(statusText(f)));
 
@@ -338,8 +338,8 @@ void TestMessages::sendWithoutAttachment()
              QStringLiteral("Histórico:\nVocê enviou para: 123 - 01/05/2024 - 14:05:09\nBom dia\nAtualize o sistema"));
     QVERIFY(page(f).MemoMensagemEnviar->hasFocus());
     QCOMPARE(page(f).MemoMensagemEnviar->toPlainText(), QStringLiteral("Bom dia\nAtualize o sistema"));
-    QCOMPARE(page(f).EditMsgDestino->text(), QStringLiteral("123"));
-    QCOMPARE(page(f).EditMsgIdentificacao->text(), QStringLiteral("31.742.865/0001-09"));
+    QCOMPARE(page(f).destinationEdit->text(), QStringLiteral("123"));
+    QCOMPARE(page(f).identificationEdit->text(), QStringLiteral("31.742.865/0001-09"));
     // The shared query holds the row just written, and the console box its statement.
     Dataset* shared = f.form().data()->sharedQuery;
     QCOMPARE(shared->recordCount(), 1);
@@ -384,11 +384,11 @@ void TestMessages::nothingToSend()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("conteudo");
     file.close();
-    page(f).EditMsgDestino->setText(destination);
+    page(f).destinationEdit->setText(destination);
     page(f).MemoMensagemEnviar->setPlainText(text);
-    page(f).EditEndanexo->setText(attachment ? path : QString());
+    page(f).attachmentEdit->setText(attachment ? path : QString());
     Dialogs::takeShown();
-    page(f).btnenviarmsg->click();
+    page(f).sendButton->click();
     QVERIFY(settle(f.form().data()));
 
     const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
@@ -411,14 +411,14 @@ void TestMessages::sendTwiceWithAttachment()
     const QByteArray bytes = awkwardBytes(3 * 1024 * 1024 + 17);
     const QString path = writeFile(dir, QStringLiteral("instalador 'v2'.bin"), bytes);
     const QString cnpj = QStringLiteral("12.345'678/0001-90");
-    page(f).EditMsgDestino->setText(cnpj);
-    page(f).EditMsgIdentificacao->setText(QStringLiteral("Suporte O'Neil"));
+    page(f).destinationEdit->setText(cnpj);
+    page(f).identificationEdit->setText(QStringLiteral("Suporte O'Neil"));
     page(f).MemoMensagemEnviar->setPlainText(QStringLiteral("Segue o instalador \\ 'novo'"));
-    page(f).EditEndanexo->setText(path);
+    page(f).attachmentEdit->setText(path);
 
-    page(f).btnenviarmsg->click();
+    page(f).sendButton->click();
     QVERIFY(settle(f.form().data()));
-    page(f).btnenviarmsg->click();
+    page(f).sendButton->click();
     QVERIFY(settle(f.form().data()));
     QVERIFY2(statusText(f).isEmpty(), qPrintable(statusText(f)));
 
@@ -442,19 +442,19 @@ void TestMessages::sendTwiceWithAttachment()
     // The shared query shows the attachment by its size and does not keep the bytes.
     Dataset* shared = f.form().data()->sharedQuery;
     QCOMPARE(shared->text(QStringLiteral("anexo")), QStringLiteral("(anexo, 3,0 MB)"));
-    QCOMPARE(page(f).EditEndanexo->text(), path);
+    QCOMPARE(page(f).attachmentEdit->text(), path);
 }
 
 void TestMessages::browseForAttachment()
 {
     BoardFixture f(QStringLiteral("msg_browse"));
-    page(f).EditEndanexo->setText(QStringLiteral("/antes.txt"));
+    page(f).attachmentEdit->setText(QStringLiteral("/antes.txt"));
     Dialogs::queueAnswer(false, QStringLiteral("/ignorado.txt"));
-    page(f).BrnProcurarAnexo->click();
-    QCOMPARE(page(f).EditEndanexo->text(), QStringLiteral("/antes.txt"));
+    page(f).chooseAttachmentButton->click();
+    QCOMPARE(page(f).attachmentEdit->text(), QStringLiteral("/antes.txt"));
     Dialogs::queueAnswer(true, QStringLiteral("/home/suporte/nota.pdf"));
-    page(f).BrnProcurarAnexo->click();
-    QCOMPARE(page(f).EditEndanexo->text(), QStringLiteral("/home/suporte/nota.pdf"));
+    page(f).chooseAttachmentButton->click();
+    QCOMPARE(page(f).attachmentEdit->text(), QStringLiteral("/home/suporte/nota.pdf"));
     const QList<Dialogs::ShownDialog> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown.at(0).kind, Dialogs::Kind::OpenFile);
@@ -476,7 +476,7 @@ void TestMessages::sendFailures()
     BoardFixture f(QStringLiteral("msg_fail"));
     QTemporaryDir dir;
     QString path = writeFile(dir, QStringLiteral("ok.txt"), "conteudo");
-    page(f).EditMsgDestino->setText(QStringLiteral("123"));
+    page(f).destinationEdit->setText(QStringLiteral("123"));
     page(f).MemoMensagemEnviar->setPlainText(QStringLiteral("texto"));
     // The connection is open and in use before the failure.
     QVERIFY(askSession(f.form().data()->programSession, QStringLiteral("select 1")).isValid());
@@ -494,8 +494,8 @@ void TestMessages::sendFailures()
         // The destination is longer than the column now takes.
         f.db().exec(QStringLiteral("alter table mensagem modify cnpj varchar(2)"));
     }
-    page(f).EditEndanexo->setText(path);
-    page(f).btnenviarmsg->click();
+    page(f).attachmentEdit->setText(path);
+    page(f).sendButton->click();
     QVERIFY(settle(f.form().data()));
 
     QVERIFY2(statusText(f).startsWith(QStringLiteral("Erro: ")) && statusText(f).size() > 6, qPrintable(statusText(f)));
@@ -523,9 +523,9 @@ void TestMessages::attachmentPastServerLimit()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.resize(limit + 1)); // sparse: nothing is written
     }
-    page(f).EditMsgDestino->setText(QStringLiteral("123"));
-    page(f).EditEndanexo->setText(path);
-    page(f).btnenviarmsg->click();
+    page(f).destinationEdit->setText(QStringLiteral("123"));
+    page(f).attachmentEdit->setText(path);
+    page(f).sendButton->click();
     QVERIFY(settle(f.form().data()));
     const QString expected = QStringLiteral("Erro: O anexo tem %1; o servidor aceita no máximo %2.")
                                  .arg(MessageDispatch::megabytes(limit + 1), MessageDispatch::megabytes(limit));
@@ -533,8 +533,8 @@ void TestMessages::attachmentPastServerLimit()
     QCOMPARE(f.db().scalar("select count(*) from mensagem").toInt(), 0);
     QCOMPARE(page(f).MemoHistoricoMensagens->toPlainText(), QStringLiteral("Histórico:"));
     // The connection is still usable: a small attachment goes through.
-    page(f).EditEndanexo->setText(writeFile(dir, QStringLiteral("p.txt"), "pequeno"));
-    page(f).btnenviarmsg->click();
+    page(f).attachmentEdit->setText(writeFile(dir, QStringLiteral("p.txt"), "pequeno"));
+    page(f).sendButton->click();
     QVERIFY(settle(f.form().data()));
     QCOMPARE(f.db().scalar("select count(*) from mensagem").toInt(), 1);
     QCOMPARE(MessageDispatch::megabytes(16 * 1024 * 1024), QStringLiteral("16,0 MB"));
@@ -650,10 +650,10 @@ void TestMessages::attachmentNotAFile()
             ::close(fd);
         }
     });
-    page(f).EditMsgDestino->setText(QStringLiteral("123"));
+    page(f).destinationEdit->setText(QStringLiteral("123"));
     page(f).MemoMensagemEnviar->setPlainText(QStringLiteral("texto"));
-    page(f).EditEndanexo->setText(path);
-    page(f).btnenviarmsg->click();
+    page(f).attachmentEdit->setText(path);
+    page(f).sendButton->click();
     QVERIFY(settle(f.form().data()));
     sent = true;
     watchdog.join();

@@ -683,7 +683,7 @@ void TestSqlConsole::fewSessionsThatRecover()
     MainWindow& form = m_f->form();
     m_f->refresh();
     form.ticketsPage->setFilterPosition(8);
-    form.ticketsPage->BtnAtualizar1->click();
+    form.ticketsPage->listButton->click();
     QTRY_VERIFY(!form.ticketsPage->isLoading());
     form.firstPage->showMessagesButton->click();
     QTRY_VERIFY(!form.data()->readerSession->isBusy());
@@ -716,7 +716,7 @@ void TestSqlConsole::fewSessionsThatRecover()
     openSql(QStringLiteral("select * from clientes"));
     QVERIFY2(statusError().isEmpty(), qPrintable(statusError()));
     QCOMPARE(model()->rowCount(), 2);
-    form.ticketsPage->BtnAtualizar1->click();
+    form.ticketsPage->listButton->click();
     QTRY_VERIFY(!form.ticketsPage->isLoading());
     QVERIFY2(statusError().isEmpty(), qPrintable(statusError()));
     QVERIFY(sessions() <= 3);

@@ -192,8 +192,8 @@ void TestTicketsPage::load(int position, const QString& cnpj)
 {
     m_f->form().pageTabs->setCurrentWidget(page());
     page()->setFilterPosition(position);
-    page()->editcnpjfiltro->setText(cnpj);
-    page()->BtnAtualizar1->click();
+    page()->cnpjFilterEdit->setText(cnpj);
+    page()->listButton->click();
     waitForList();
     Dialogs::takeShown();
 }
@@ -259,7 +259,7 @@ void TestTicketsPage::pageControls()
     QCOMPARE(page()->attendantLegend->text(),
              QStringLiteral("1 = Quirino, 2 = Oderico, 3 = Livre, 4 = Livre, 5 = Valmiro"));
     QVERIFY(!page()->statusEdit->isVisible());
-    QCOMPARE(page()->BtnAtualizar1->text(), QStringLiteral("A&tualizar [F8]"));
+    QCOMPARE(page()->listButton->text(), QStringLiteral("A&tualizar [F8]"));
     QCOMPARE(page()->saveTicketButton->text(), QStringLiteral("Gravar Ticket [F9]"));
     QCOMPARE(page()->closeTicketButton->text(), QStringLiteral("Finalizar Atendimento [F10]"));
 
@@ -354,7 +354,7 @@ void TestTicketsPage::filter()
     QCOMPARE(messages(), QStringList());
     // The filter keeps its settings.
     QCOMPARE(page()->filterPosition(), position);
-    QCOMPARE(page()->editcnpjfiltro->text(), cnpj);
+    QCOMPARE(page()->cnpjFilterEdit->text(), cnpj);
 }
 
 void TestTicketsPage::editorShowsCurrentTicket()
@@ -534,7 +534,7 @@ void TestTicketsPage::closePaths()
         QCOMPARE(column(c, "status").toInt(), others.at(c - 10));
     // The list is read again with the filter unchanged.
     QCOMPARE(listedCodes().contains(1), status == 3);
-    QCOMPARE(page()->editcnpjfiltro->text(), kAzul);
+    QCOMPARE(page()->cnpjFilterEdit->text(), kAzul);
     // The clearing went through the statement box.
     const QString box = m_f->form().services()->commands()->statement();
     QVERIFY2(box.startsWith(QStringLiteral("update clientes set ag_atend = 0\nwhere cnpj = '11.111.111/0001-11'\n")),
@@ -747,7 +747,7 @@ void TestTicketsPage::refusedChangesStayTyped()
     load(8);
     typeInto(page()->attendantEdit, QStringLiteral("dois"));
     // Neither the refresh nor a move drops the text: both are refused.
-    page()->BtnAtualizar1->click();
+    page()->listButton->click();
     waitForList();
     QCOMPARE(messages().size(), 1);
     QCOMPARE(tickets()->recNo(), 0);

@@ -94,15 +94,15 @@ void TicketsPage::buildFilter()
     filterGroup = new QGroupBox(tr("Defina o Filtro"), this);
     filterGroup->setObjectName(QStringLiteral("GroupBox6"));
     setBold(filterGroup, true);
-    radiostatusticket = new QGroupBox(tr("Status"), filterGroup);
-    radiostatusticket->setObjectName(QStringLiteral("radiostatusticket"));
-    setBold(radiostatusticket, false);
-    auto* radios = new QGridLayout(radiostatusticket);
+    statusFilterGroup = new QGroupBox(tr("Status"), filterGroup);
+    statusFilterGroup->setObjectName(QStringLiteral("radiostatusticket"));
+    setBold(statusFilterGroup, false);
+    auto* radios = new QGridLayout(statusFilterGroup);
     radios->setContentsMargins(6, 2, 6, 2);
     radios->setVerticalSpacing(0);
     statusButtons = new QButtonGroup(this);
     for (int code = 0; code < TicketFilter::captions().size(); ++code) {
-        auto* radio = new QRadioButton(TicketFilter::captions().at(code), radiostatusticket);
+        auto* radio = new QRadioButton(TicketFilter::captions().at(code), statusFilterGroup);
         radio->setObjectName(QStringLiteral("radiostatusticket_%1").arg(code));
         statusButtons->addButton(radio, code);
         radios->addWidget(radio, code / 2, code % 2);
@@ -112,21 +112,21 @@ void TicketsPage::buildFilter()
     auto* cnpjGroup = new QGroupBox(tr("CNPJ do Cliente:"), filterGroup);
     cnpjGroup->setObjectName(QStringLiteral("GroupBox15"));
     setBold(cnpjGroup, false);
-    editcnpjfiltro = new QLineEdit(cnpjGroup);
-    editcnpjfiltro->setObjectName(QStringLiteral("editcnpjfiltro"));
+    cnpjFilterEdit = new QLineEdit(cnpjGroup);
+    cnpjFilterEdit->setObjectName(QStringLiteral("editcnpjfiltro"));
     auto* cnpjLayout = new QVBoxLayout(cnpjGroup);
-    cnpjLayout->addWidget(editcnpjfiltro);
+    cnpjLayout->addWidget(cnpjFilterEdit);
 
-    BtnAtualizar1 = PageKit::button(filterGroup, "BtnAtualizar1", tr("A&tualizar [F8]"));
-    BtnAtualizar1->setMinimumHeight(38);
-    setBold(BtnAtualizar1, true);
+    listButton = PageKit::button(filterGroup, "BtnAtualizar1", tr("A&tualizar [F8]"));
+    listButton->setMinimumHeight(38);
+    setBold(listButton, true);
 
     auto* filterSide = new QVBoxLayout;
     filterSide->addWidget(cnpjGroup);
-    filterSide->addWidget(BtnAtualizar1);
+    filterSide->addWidget(listButton);
     filterSide->addStretch(1);
     auto* filterLayout = new QHBoxLayout(filterGroup);
-    filterLayout->addWidget(radiostatusticket, 3);
+    filterLayout->addWidget(statusFilterGroup, 3);
     filterLayout->addLayout(filterSide, 1);
     filterGroup->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 }
@@ -265,7 +265,7 @@ void TicketsPage::layOutPage(QGroupBox* list, QGroupBox* editor, Dataset* ticket
 
 void TicketsPage::connectActions(CentralData* data, Dataset* tickets)
 {
-    refreshAction = PageKit::buttonAction(BtnAtualizar1, "actionAtualizarTickets");
+    refreshAction = PageKit::buttonAction(listButton, "actionAtualizarTickets");
     saveAction = PageKit::buttonAction(saveTicketButton, "actionGravarTicket");
     closeAction = PageKit::buttonAction(closeTicketButton, "actionFinalizarAtendimento");
     ErrorRecovery::connectAction(refreshAction, &QAction::triggered, this, [this] { listTickets(); });
@@ -342,7 +342,7 @@ void TicketsPage::readList()
 {
     CentralData* data = m_services->data();
     const int position = filterPosition();
-    const QString cnpj = editcnpjfiltro->text();
+    const QString cnpj = cnpjFilterEdit->text();
     // The list is read on the reader's session, its statement built there so
     // that the typed CNPJ is quoted for that very session; the rows shown stay
     // until the new ones are in.

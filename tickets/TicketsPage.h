@@ -32,10 +32,10 @@ public:
 
     // The filter.
     QGroupBox* filterGroup = nullptr;
-    QGroupBox* radiostatusticket = nullptr;
+    QGroupBox* statusFilterGroup = nullptr;
     QButtonGroup* statusButtons = nullptr;
-    QLineEdit* editcnpjfiltro = nullptr;
-    QPushButton* BtnAtualizar1 = nullptr;
+    QLineEdit* cnpjFilterEdit = nullptr;
+    QPushButton* listButton = nullptr;
     // The list.
     DbGrid* ticketGrid = nullptr;
     // What went wrong on this page, above the editor.

@@ -66,15 +66,15 @@ QGroupBox* AccessLogPage::buildClientChoice()
 {
     auto* group = new QGroupBox(tr("Cliente"), this);
     group->setObjectName(QStringLiteral("radiocli"));
-    radiocli = group;
+    clientChoice = group;
     auto* groupLayout = new QVBoxLayout(group);
-    radiocliEspecifico = new QRadioButton(tr("1 - Específico (Selecionado na tela anterior)"), group);
-    radiocliEspecifico->setObjectName(QStringLiteral("radiocli1"));
-    radiocliTodos = new QRadioButton(tr("2 - Todos"), group);
-    radiocliTodos->setObjectName(QStringLiteral("radiocli2"));
-    radiocliEspecifico->setChecked(true);
-    groupLayout->addWidget(radiocliEspecifico);
-    groupLayout->addWidget(radiocliTodos);
+    oneClientChoice = new QRadioButton(tr("1 - Específico (Selecionado na tela anterior)"), group);
+    oneClientChoice->setObjectName(QStringLiteral("radiocli1"));
+    allClientsChoice = new QRadioButton(tr("2 - Todos"), group);
+    allClientsChoice->setObjectName(QStringLiteral("radiocli2"));
+    oneClientChoice->setChecked(true);
+    groupLayout->addWidget(oneClientChoice);
+    groupLayout->addWidget(allClientsChoice);
     return group;
 }
 
@@ -176,7 +176,7 @@ void AccessLogPage::list(const QString& cnpj, const std::function<void()>& then)
 {
     m_services->gate().check();
     CentralData* data = m_services->data();
-    const bool specific = radiocliEspecifico->isChecked();
+    const bool specific = oneClientChoice->isChecked();
     const QDate from = fromDateEdit->date();
     const QDate to = untilDateEdit->date();
     // Read on the reader's session, renewed first, with the CNPJ quoted for

@@ -44,9 +44,9 @@ public:
 
     Dataset* query() const { return m_query; }
 
-    QWidget* radiocli = nullptr; // the group "Cliente"
-    QRadioButton* radiocliEspecifico = nullptr;
-    QRadioButton* radiocliTodos = nullptr;
+    QWidget* clientChoice = nullptr; // the group "Cliente"
+    QRadioButton* oneClientChoice = nullptr;
+    QRadioButton* allClientsChoice = nullptr;
     QLabel* minimumVersionLabel = nullptr;
     QLineEdit* minimumVersionEdit = nullptr;
     QDateEdit* fromDateEdit = nullptr;

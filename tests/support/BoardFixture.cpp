@@ -33,7 +33,7 @@ BoardFixture::BoardFixture(const QString& name, const TestDatabase::Server& serv
     if (!m_config.load(path, &error))
         qFatal("fixture settings: %s", qPrintable(error));
     m_form = std::make_unique<MainWindow>(m_config, &m_audio);
-    m_form->monitorPage->DateEditUltMovimento->setDate(kMovementReference);
+    m_form->monitorPage->movementReferenceEdit->setDate(kMovementReference);
     m_form->monitorPage->balanceReferenceEdit->setDate(kBalanceReference);
     m_form->boardPage->setToday([] { return kToday; });
     Dialogs::queueAnswer(true, kPassword);
