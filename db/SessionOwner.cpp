@@ -41,7 +41,7 @@ void SessionWorker::Owner::execute(Packet& request)
 {
     Packet* packet = &request;
     Outcome& outcome = packet->outcome;
-    try {
+    capture(outcome, [&] {
         Connection& connection = renewed(*packet);
         auto* handle = static_cast<st_mysql*>(connection.nativeHandle());
         if (!handle)
@@ -52,14 +52,7 @@ void SessionWorker::Owner::execute(Packet& request)
             packet->readsAfter->catchUp(handle);
         outcome.value = packet->job(connection, m_session->m_rows);
         outcome.ok = true;
-    } catch (const DbError& error) {
-        outcome.error = error.message();
-        outcome.errorCode = error.code();
-    } catch (const SilentCancel&) {
-        outcome.cancelled = true;
-    } catch (const std::exception& error) {
-        outcome.error = QString::fromUtf8(error.what());
-    }
+    });
     setLiveSocket(-1);
     const bool lost = linkLost(outcome);
     if (!lost)

@@ -133,22 +133,18 @@ void SessionWorker::startNext()
         if (!pending->context)
             continue;
         Outcome refused;
-        try {
+        bool dispatched = false;
+        capture(refused, [&] {
             if (m_gate) {
                 ++g_gatesAsking;
                 const auto asked = qScopeGuard([] { --g_gatesAsking; });
                 m_gate();
             }
             dispatch(pending);
+            dispatched = true;
+        });
+        if (dispatched)
             return;
-        } catch (const DbError& error) {
-            refused.error = error.message();
-            refused.errorCode = error.code();
-        } catch (const SilentCancel&) {
-            refused.cancelled = true;
-        } catch (const std::exception& error) {
-            refused.error = QString::fromUtf8(error.what());
-        }
         deliver(pending, refused);
     }
     if (!isBusy())
@@ -368,4 +364,18 @@ void SessionWorker::probed(RequestId id, bool answered)
         return;
     // Gone: the request's read returns at once, with the link's error.
     cutLink();
+}
+
+void SessionWorker::capture(Outcome& outcome, const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const DbError& error) {
+        outcome.error = error.message();
+        outcome.errorCode = error.code();
+    } catch (const SilentCancel&) {
+        outcome.cancelled = true;
+    } catch (const std::exception& error) {
+        outcome.error = QString::fromUtf8(error.what());
+    }
 }

@@ -125,6 +125,8 @@ signals:
     void renewing();
 
 private:
+    // Runs `step`; what it throws becomes the outcome's error, or its cancel.
+    static void capture(Outcome& outcome, const std::function<void()>& step);
     struct Pending;
     // The session's thread side: SessionOwner.h.
     struct Packet;
