@@ -114,6 +114,7 @@ private slots:
     void anotherStationFirst();
     void createFromBoard_data();
     void createFromBoard();
+    void createFromBoardFailsOnBoardsLine();
     void messageBoxUnticksAutoRefresh();
     void ticketOpenedDuringClose();
     void racingClose();
@@ -938,6 +939,27 @@ void TestTicketsPage::createFromBoard()
     create->click();
     QCOMPARE(messages(), QStringList{QStringLiteral("Ticket Criado com Sucesso!")});
     QCOMPARE(column(codigo + 1, "problema").toString(), text);
+}
+
+void TestTicketsPage::createFromBoardFailsOnBoardsLine()
+{
+    // The ticket desk stores the board's ticket; what goes wrong is said on
+    // the board's own line, where the person pressed the button.
+    m_f->refresh();
+    m_f->board().openBox(m_f->boxOf(kAzul));
+    m_f->db().exec(QStringLiteral("alter table tickets change problema problema_x text"));
+    Dialogs::takeShown();
+    m_f->board().detailView()->clientMessage->setPlainText(QStringLiteral("Sem sinal"));
+    m_f->board().detailView()->findChild<QPushButton*>(QStringLiteral("BitBtn13"))->click();
+    settleSessions();
+    QCOMPARE(messages(), QStringList());
+    ErrorLine* boardLine = ErrorLine::of(&m_f->board());
+    QVERIFY(boardLine);
+    QTRY_VERIFY(boardLine->hasError());
+    QVERIFY2((boardLine->summary() + boardLine->details()).contains(QStringLiteral("problema")),
+             qPrintable(boardLine->summary() + QLatin1Char('|') + boardLine->details()));
+    QVERIFY(!page()->errorLine->hasError());
+    QCOMPARE(m_f->db().scalar(QStringLiteral("select count(*) from tickets")).toInt(), 0);
 }
 
 void TestTicketsPage::messageBoxUnticksAutoRefresh()
