@@ -121,7 +121,7 @@ QVBoxLayout* MessagesPage::buildSendColumn()
     identificationEdit = lineEdit(this, "EditMsgIdentificacao");
     identificationEdit->setText(kIdentification);
     destinationEdit = lineEdit(this, "EditMsgDestino");
-    MemoMensagemEnviar = memo(this, "MemoMensagemEnviar");
+    messageText = memo(this, "MemoMensagemEnviar");
 
     auto* attachGroup = new QGroupBox(tr("Anexar arquivo:"), this);
     auto* attachLayout = new QHBoxLayout(attachGroup);
@@ -139,21 +139,21 @@ QVBoxLayout* MessagesPage::buildSendColumn()
     commandLayout->addWidget(refreshMessagesButton);
     commandLayout->addWidget(stopServerButton);
 
-    MemoHistoricoMensagens = memo(this, "MemoHistoricoMensagens");
-    MemoHistoricoMensagens->setReadOnly(true);
-    MemoHistoricoMensagens->setPlainText(QStringLiteral("Histórico:"));
+    historyText = memo(this, "MemoHistoricoMensagens");
+    historyText->setReadOnly(true);
+    historyText->setPlainText(QStringLiteral("Histórico:"));
     // No caption stands by the history: its first line says what it is.
-    MemoHistoricoMensagens->setAccessibleName(tr("Histórico:"));
+    historyText->setAccessibleName(tr("Histórico:"));
 
     auto* sendColumn = new QVBoxLayout;
     auto* boxes = new QHBoxLayout;
     boxes->addWidget(groupOf(this, tr("Sua Identificação:"), identificationEdit));
     boxes->addWidget(groupOf(this, tr("Destino:"), destinationEdit));
     sendColumn->addLayout(boxes);
-    sendColumn->addWidget(groupOf(this, tr("Envie um texto para o cliente"), MemoMensagemEnviar), 2);
+    sendColumn->addWidget(groupOf(this, tr("Envie um texto para o cliente"), messageText), 2);
     sendColumn->addWidget(attachGroup);
     sendColumn->addWidget(commandGroup);
-    sendColumn->addWidget(MemoHistoricoMensagens, 1);
+    sendColumn->addWidget(historyText, 1);
     return sendColumn;
 }
 
@@ -236,7 +236,7 @@ void MessagesPage::sendMessage()
 {
     MessageDispatch::Message message;
     message.cnpj = destinationEdit->text();
-    message.text = MemoMensagemEnviar->toPlainText();
+    message.text = messageText->toPlainText();
     message.attachmentPath = attachmentEdit->text();
     message.origin = identificationEdit->text();
     // A message goes to one client and says something: nothing is stored otherwise.
@@ -256,8 +256,8 @@ void MessagesPage::sendMessage()
             sendButton->setEnabled(true);
             ErrorRecovery::succeeded(this);
             for (const QString& line : MessageDispatch::historyLines(stored, text))
-                MemoHistoricoMensagens->appendPlainText(line);
-            MemoMensagemEnviar->setFocus();
+                historyText->appendPlainText(line);
+            messageText->setFocus();
         },
         [this](const QString& error, int code) {
             sendButton->setEnabled(true);

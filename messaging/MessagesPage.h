@@ -35,13 +35,13 @@ public:
     QLineEdit* clientSearchEdit = nullptr;
     QLineEdit* destinationEdit = nullptr;
     QLineEdit* identificationEdit = nullptr;
-    QPlainTextEdit* MemoMensagemEnviar = nullptr;
+    QPlainTextEdit* messageText = nullptr;
     QLineEdit* attachmentEdit = nullptr;
     QPushButton* chooseAttachmentButton = nullptr;
     QPushButton* sendButton = nullptr;
     QPushButton* refreshMessagesButton = nullptr;
     QPushButton* stopServerButton = nullptr;
-    QPlainTextEdit* MemoHistoricoMensagens = nullptr;
+    QPlainTextEdit* historyText = nullptr;
 
 public slots:
     // "Carregar Lista de Clientes": reconnects and loads every client.

@@ -372,7 +372,7 @@ QPlainTextEdit* TestFunctionKeys::textBox(const QString& name)
         {form.boardPage, m_fixture->board().detailView()->clientMessage},
         {form.ticketsPage, form.ticketsPage->problemText},
         {form.ticketsPage, form.ticketsPage->opinionText},
-        {form.messagesPage, form.messagesPage->MemoMensagemEnviar},
+        {form.messagesPage, form.messagesPage->messageText},
         {form.consolePage, form.consolePage->statementBox},
     };
     for (const auto& [page, box] : boxes) {

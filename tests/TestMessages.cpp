@@ -311,7 +311,7 @@ void TestMessages::sendWithoutAttachment()
     f.form().pageTabs->setCurrentWidget(&page(f));
     page(f).dispatch().setClock([] { return QDateTime(QDate(2024, 5, 1), QTime(14, 5, 9)); });
     page(f).destinationEdit->setText(QStringLiteral("123"));
-    page(f).MemoMensagemEnviar->setPlainText(QStringLiteral("Bom dia\nAtualize o sistema"));
+    page(f).messageText->setPlainText(QStringLiteral("Bom dia\nAtualize o sistema"));
     page(f).sendButton->setFocus();
     page(f).sendButton->click();
     QVERIFY(settle(f.form().data()));
@@ -334,10 +334,10 @@ void TestMessages::sendWithoutAttachment()
     QCOMPARE(row.value(9).toString(), QStringLiteral("31.742.865/0001-09"));
     QVERIFY(!row.next());
 
-    QCOMPARE(page(f).MemoHistoricoMensagens->toPlainText(),
+    QCOMPARE(page(f).historyText->toPlainText(),
              QStringLiteral("Histórico:\nVocê enviou para: 123 - 01/05/2024 - 14:05:09\nBom dia\nAtualize o sistema"));
-    QVERIFY(page(f).MemoMensagemEnviar->hasFocus());
-    QCOMPARE(page(f).MemoMensagemEnviar->toPlainText(), QStringLiteral("Bom dia\nAtualize o sistema"));
+    QVERIFY(page(f).messageText->hasFocus());
+    QCOMPARE(page(f).messageText->toPlainText(), QStringLiteral("Bom dia\nAtualize o sistema"));
     QCOMPARE(page(f).destinationEdit->text(), QStringLiteral("123"));
     QCOMPARE(page(f).identificationEdit->text(), QStringLiteral("31.742.865/0001-09"));
     // The shared query holds the row just written, and the console box its statement.
@@ -385,7 +385,7 @@ void TestMessages::nothingToSend()
     file.write("conteudo");
     file.close();
     page(f).destinationEdit->setText(destination);
-    page(f).MemoMensagemEnviar->setPlainText(text);
+    page(f).messageText->setPlainText(text);
     page(f).attachmentEdit->setText(attachment ? path : QString());
     Dialogs::takeShown();
     page(f).sendButton->click();
@@ -401,7 +401,7 @@ void TestMessages::nothingToSend()
     QCOMPARE(rows, 0);
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().text, why);
-    QCOMPARE(page(f).MemoHistoricoMensagens->toPlainText(), QStringLiteral("Histórico:"));
+    QCOMPARE(page(f).historyText->toPlainText(), QStringLiteral("Histórico:"));
 }
 
 void TestMessages::sendTwiceWithAttachment()
@@ -413,7 +413,7 @@ void TestMessages::sendTwiceWithAttachment()
     const QString cnpj = QStringLiteral("12.345'678/0001-90");
     page(f).destinationEdit->setText(cnpj);
     page(f).identificationEdit->setText(QStringLiteral("Suporte O'Neil"));
-    page(f).MemoMensagemEnviar->setPlainText(QStringLiteral("Segue o instalador \\ 'novo'"));
+    page(f).messageText->setPlainText(QStringLiteral("Segue o instalador \\ 'novo'"));
     page(f).attachmentEdit->setText(path);
 
     page(f).sendButton->click();
@@ -435,7 +435,7 @@ void TestMessages::sendTwiceWithAttachment()
     }
     QVERIFY(!rows.next());
 
-    const QStringList history = page(f).MemoHistoricoMensagens->toPlainText().split('\n');
+    const QStringList history = page(f).historyText->toPlainText().split('\n');
     QCOMPARE(history.size(), 5);
     QCOMPARE(history.count(QStringLiteral("Segue o instalador \\ 'novo'")), 2);
     QVERIFY(history.at(1).startsWith(QStringLiteral("Você enviou para: ") + cnpj + QStringLiteral(" - ")));
@@ -477,7 +477,7 @@ void TestMessages::sendFailures()
     QTemporaryDir dir;
     QString path = writeFile(dir, QStringLiteral("ok.txt"), "conteudo");
     page(f).destinationEdit->setText(QStringLiteral("123"));
-    page(f).MemoMensagemEnviar->setPlainText(QStringLiteral("texto"));
+    page(f).messageText->setPlainText(QStringLiteral("texto"));
     // The connection is open and in use before the failure.
     QVERIFY(askSession(f.form().data()->programSession, QStringLiteral("select 1")).isValid());
     if (failure == QLatin1String("missing")) {
@@ -500,7 +500,7 @@ void TestMessages::sendFailures()
 
     QVERIFY2(statusText(f).startsWith(QStringLiteral("Erro: ")) && statusText(f).size() > 6, qPrintable(statusText(f)));
     QCOMPARE(f.db().scalar("select count(*) from mensagem").toInt(), 0);
-    QCOMPARE(page(f).MemoHistoricoMensagens->toPlainText(), QStringLiteral("Histórico:"));
+    QCOMPARE(page(f).historyText->toPlainText(), QStringLiteral("Histórico:"));
     QVERIFY(f.form().boardPage->refreshTimer()->isActive());
     // No lock is left behind: another monitor sends at once.
     if (failure != QLatin1String("refused")) {
@@ -531,7 +531,7 @@ void TestMessages::attachmentPastServerLimit()
                                  .arg(MessageDispatch::megabytes(limit + 1), MessageDispatch::megabytes(limit));
     QCOMPARE(statusText(f), expected);
     QCOMPARE(f.db().scalar("select count(*) from mensagem").toInt(), 0);
-    QCOMPARE(page(f).MemoHistoricoMensagens->toPlainText(), QStringLiteral("Histórico:"));
+    QCOMPARE(page(f).historyText->toPlainText(), QStringLiteral("Histórico:"));
     // The connection is still usable: a small attachment goes through.
     page(f).attachmentEdit->setText(writeFile(dir, QStringLiteral("p.txt"), "pequeno"));
     page(f).sendButton->click();
@@ -651,7 +651,7 @@ void TestMessages::attachmentNotAFile()
         }
     });
     page(f).destinationEdit->setText(QStringLiteral("123"));
-    page(f).MemoMensagemEnviar->setPlainText(QStringLiteral("texto"));
+    page(f).messageText->setPlainText(QStringLiteral("texto"));
     page(f).attachmentEdit->setText(path);
     page(f).sendButton->click();
     QVERIFY(settle(f.form().data()));
@@ -663,7 +663,7 @@ void TestMessages::attachmentNotAFile()
                                            "Nada foi gravado.")
                                 .arg(path, said));
     QCOMPARE(f.db().scalar("select count(*) from mensagem").toInt(), 0);
-    QCOMPARE(page(f).MemoHistoricoMensagens->toPlainText(), QStringLiteral("Histórico:"));
+    QCOMPARE(page(f).historyText->toPlainText(), QStringLiteral("Histórico:"));
 }
 
 namespace {

@@ -69,9 +69,9 @@ FirstPage::FirstPage(PageServices* services, QWidget* parent)
     ErrorRecovery::connectAction(testConnectionButton, &QPushButton::clicked, this, [this] { testConnection(); });
 
     // The template whose mouse handlers every client box of the board shares.
-    PanelBrisalto = new QWidget(this);
-    PanelBrisalto->setObjectName(QStringLiteral("PanelBrisalto"));
-    PanelBrisalto->hide();
+    boxTemplate = new QWidget(this);
+    boxTemplate->setObjectName(QStringLiteral("PanelBrisalto"));
+    boxTemplate->hide();
 }
 
 namespace {

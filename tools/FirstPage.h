@@ -19,7 +19,7 @@ public:
     QPushButton* showMessagesButton = nullptr;
     QPushButton* raiseTimeoutButton = nullptr;
     QPushButton* testConnectionButton = nullptr;
-    QWidget* PanelBrisalto = nullptr;
+    QWidget* boxTemplate = nullptr;
 
 public slots:
     // "Mostrar Mensagens": every stored message in the shared grid.
