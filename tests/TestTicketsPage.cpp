@@ -668,6 +668,7 @@ void TestTicketsPage::unsavedChangesAreStored_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("refresh") << "F8";
     QTest::newRow("moving to another ticket") << "move";
+    QTest::newRow("arrow key to the next ticket") << "Down";
 }
 
 // What was typed and not yet saved is never dropped in silence: whatever
@@ -682,10 +683,16 @@ void TestTicketsPage::unsavedChangesAreStored()
     typeInto(page()->attendantEdit, QStringLiteral("5"));
     page()->statusCombo->setCurrentIndex(4);
     QVERIFY(page()->hasUnsavedChanges());
-    if (how == QLatin1String("F8"))
+    if (how == QLatin1String("F8")) {
         m_f->form().handleFunctionKey(Qt::Key_F8);
-    else
+    } else if (how == QLatin1String("Down")) {
+        QTest::keyClick(page()->ticketGrid, Qt::Key_Down);
+        settleSessions();
+        // The key moves the list once the ticket is stored.
+        QTRY_COMPARE(tickets()->recNo(), 1);
+    } else {
         selectRow(1);
+    }
     waitForList();
     QCOMPARE(column(1, "nome_solicitante").toString(), QStringLiteral("Carlos"));
     QCOMPARE(column(1, "id_suporte").toInt(), 5);
