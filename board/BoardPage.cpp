@@ -122,9 +122,10 @@ void BoardPage::buildParts()
     m_paging->setProfile([this] { return profileIndex(); });
     m_paging->setPageSeconds(m_services->pageSeconds());
 
-    m_search = new BoardSearch(this, m_boxArea, m_scrollBox, m_view, &m_shown, m_services->selectedClient());
+    m_search = new BoardSearch(this, m_boxArea, m_view, &m_shown, m_services->selectedClient());
     connect(m_search, &BoardSearch::opening, this, &BoardPage::layoutBottom);
     connect(m_search, &BoardSearch::chosen, this, &BoardPage::clickBox);
+    connect(m_search, &BoardSearch::matchShown, this, &BoardPage::bringIntoView);
     // Keys typed in the search are activity on the page too.
     m_search->box()->installEventFilter(this);
     m_paging->setHeldWhile([this] { return m_search->isOpen(); });
@@ -184,12 +185,15 @@ void BoardPage::connectBoard()
         });
     });
     // A box reached by the keyboard comes into view.
-    connect(m_view, &BoardView::focusedIndexChanged, this, [this](int index) {
-        if (index < 0 || index >= m_view->count())
-            return;
-        const QRect box = m_view->item(index).rect;
-        m_scrollBox->ensureVisible(box.center().x(), box.center().y(), box.width() / 2 + 20, box.height() / 2 + 20);
-    });
+    connect(m_view, &BoardView::focusedIndexChanged, this, &BoardPage::bringIntoView);
+}
+
+void BoardPage::bringIntoView(int index)
+{
+    if (index < 0 || index >= m_view->count())
+        return;
+    const QRect box = m_view->item(index).rect;
+    m_scrollBox->ensureVisible(box.center().x(), box.center().y(), box.width() / 2 + 20, box.height() / 2 + 20);
 }
 
 void BoardPage::connectControls()

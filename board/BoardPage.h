@@ -147,6 +147,8 @@ private:
     // and its "Gravar" buttons, and its ticket button.
     void buildClientActions();
     void selectClient(int index);
+    // Scrolls the board until the box is in view, with a margin around it.
+    void bringIntoView(int index);
     void layoutBottom();
     // The info column, down to the status bar; returns the board's width left of it.
     int placeInfoColumn(int width);

@@ -12,13 +12,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QShortcut>
 
-BoardSearch::BoardSearch(QWidget* page, QWidget* area, QScrollArea* scroll, BoardView* view, const ShownClients* shown,
+BoardSearch::BoardSearch(QWidget* page, QWidget* area, BoardView* view, const ShownClients* shown,
                          SelectedClient* selected)
     : QObject(page)
-    , m_scroll(scroll)
     , m_view(view)
     , m_shown(shown)
     , m_selected(selected)
@@ -133,8 +131,7 @@ void BoardSearch::showMatch(bool select)
     m_view->setMarked(m_matches, index);
     if (index < 0)
         return;
-    const QRect box = m_view->item(index).rect;
-    m_scroll->ensureVisible(box.center().x(), box.center().y(), box.width() / 2 + 20, box.height() / 2 + 20);
+    emit matchShown(index);
     if (select) {
         m_view->setFocusedIndex(index);
         emit chosen(index);

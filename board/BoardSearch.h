@@ -7,7 +7,6 @@ class BoardView;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QScrollArea;
 class SelectedClient;
 class ShownClients;
 
@@ -18,8 +17,7 @@ class BoardSearch : public QObject {
     Q_OBJECT
 public:
     // The panel lies over `area`; Ctrl+F works anywhere in `page`'s window.
-    BoardSearch(QWidget* page, QWidget* area, QScrollArea* scroll, BoardView* view, const ShownClients* shown,
-                SelectedClient* selected);
+    BoardSearch(QWidget* page, QWidget* area, BoardView* view, const ShownClients* shown, SelectedClient* selected);
 
     void open();
     void close();
@@ -38,6 +36,8 @@ signals:
     void opening();
     // Enter chose the box at this board index: it is selected as a click would.
     void chosen(int index);
+    // The match at this board index is the current one: the page brings it into view.
+    void matchShown(int index);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,7 +49,6 @@ private:
     void showMatch(bool select);
     QString matchCnpj() const;
 
-    QScrollArea* m_scroll;
     BoardView* m_view;
     const ShownClients* m_shown;
     SelectedClient* m_selected;

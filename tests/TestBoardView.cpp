@@ -129,6 +129,8 @@ private slots:
     void accessibleChildrenFollowRefresh();
     void everyBoxOnScreen_data();
     void everyBoxOnScreen();
+    void boxComesIntoView_data();
+    void boxComesIntoView();
     void searchFrameReadsOnEveryColour_data();
     void searchFrameReadsOnEveryColour();
 };
@@ -768,6 +770,63 @@ void TestBoardView::everyBoxOnScreen()
         for (int i = 0; i < view->count(); ++i)
             QVERIFY2(view->item(i).rect.bottom() < area->height(), qPrintable(view->item(i).text));
     }
+}
+
+void TestBoardView::boxComesIntoView_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("search match") << "search";
+    QTest::newRow("arrow keys") << "keys";
+}
+
+// A box the search finds or the keyboard reaches off the shown part of a
+// wide board is scrolled into view, margin and all.
+void TestBoardView::boxComesIntoView()
+{
+    QFETCH(QString, how);
+    BoardFixture f(QStringLiteral("view_into_view"));
+    f.db().exec(QStringLiteral("insert into clientes (cnpj, razaosocial, nomefantasia, cidade, estado) "
+                               "select lpad(seq, 5, '0'), concat('R', seq), concat('Loja ', seq), "
+                               "concat('Cidade ', lpad(seq div 10, 4, '0')), 'PR' from seq_1_to_300"));
+    QVERIFY(f.showBoard());
+    f.form().showNormal();
+    f.form().resize(1024, 768);
+    QTRY_COMPARE(f.form().size(), QSize(1024, 768));
+    f.refresh();
+    auto* scroll = f.board().findChild<QScrollArea*>(QStringLiteral("ScrollBox1"));
+    QScrollBar* bar = scroll->horizontalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), 0);
+    BoardView* view = f.board().boardView();
+    const QString last = view->item(view->count() - 1).text;
+    int target = -1;
+    if (how == QLatin1String("search")) {
+        QTest::keyClick(&f.form(), Qt::Key_F, Qt::ControlModifier);
+        for (const QChar c : QStringLiteral("00300"))
+            QTest::sendKeyEvent(QTest::Click, f.board().searchBox(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCOMPARE(f.board().searchMatches().size(), 1);
+        target = f.board().searchMatches().first();
+    } else {
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+        QTest::keyClick(view, Qt::Key_Down);
+        // Column by column to the far right.
+        for (int previous = -1; previous != view->focusedIndex();) {
+            previous = view->focusedIndex();
+            QTest::keyClick(view, Qt::Key_Right);
+        }
+        target = view->focusedIndex();
+    }
+    QVERIFY(target >= 0);
+    const QRect box = view->item(target).rect;
+    QVERIFY2(box.right() > scroll->viewport()->width(), "the box started off the shown part");
+    const QRect shown(QPoint(bar->value(), 0), scroll->viewport()->size());
+    QVERIFY2(shown.contains(box), qPrintable(QStringLiteral("box %1..%2, shown %3..%4 (last box %5)")
+                                                 .arg(box.left())
+                                                 .arg(box.right())
+                                                 .arg(shown.left())
+                                                 .arg(shown.right())
+                                                 .arg(last)));
 }
 
 void TestBoardView::searchFrameReadsOnEveryColour_data()
