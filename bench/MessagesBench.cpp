@@ -14,6 +14,7 @@
 // statement. Every figure is the median of three; stall_ms is the longest the
 // window's thread went without handling events during a press.
 #include "AccessLogPage.h"
+#include "AccessLogQueries.h"
 #include "BenchProgram.h"
 #include "BenchSupport.h"
 #include "BenchWindow.h"
@@ -215,9 +216,9 @@ QString accessLogLine(MainWindow& form, QSqlDatabase& direct, int accesses)
     window->fromDateEdit->setDate(QDate(2000, 1, 1));
     window->show();
     const QString sql =
-        AccessLogPage::statementLines(QString(), window->oneClientChoice->isChecked(), window->fromDateEdit->date(),
-                                      window->untilDateEdit->date(),
-                                      [](const QString& text) { return SqlQuote::literal(text, false); })
+        AccessLogQueries::listingLines(QString(), window->oneClientChoice->isChecked(), window->fromDateEdit->date(),
+                                       window->untilDateEdit->date(),
+                                       [](const QString& text) { return SqlQuote::literal(text, false); })
             .join(QLatin1Char('\n'));
     const double fetch = medianOfThree([&] { return readAllMs(direct, sql); });
     QList<double> stalls;

@@ -3,6 +3,7 @@
 // its two ways in, the gate and a failing listing.
 #include "AccessGate.h"
 #include "AccessLogPage.h"
+#include "AccessLogQueries.h"
 #include "BoardFixture.h"
 #include "BoardPage.h"
 #include "CentralData.h"
@@ -132,16 +133,16 @@ void TestAccessLog::statement_data()
     const QString order = QStringLiteral("order by data desc, acessos.cnpj, nome_pc");
     QTest::newRow("specific, client selected")
         << true << QStringLiteral("111")
-        << QStringList{AccessLogPage::kSelect, "where", "acessos.cnpj = '111'", "and", range, order};
+        << QStringList{AccessLogQueries::kSelect, "where", "acessos.cnpj = '111'", "and", range, order};
     QTest::newRow("specific, nothing selected")
-        << true << QString() << QStringList{AccessLogPage::kSelect, "where", range, order};
+        << true << QString() << QStringList{AccessLogQueries::kSelect, "where", range, order};
     QTest::newRow("all, client selected")
-        << false << QStringLiteral("111") << QStringList{AccessLogPage::kSelect, "where", range, order};
+        << false << QStringLiteral("111") << QStringList{AccessLogQueries::kSelect, "where", range, order};
     QTest::newRow("all, nothing selected")
-        << false << QString() << QStringList{AccessLogPage::kSelect, "where", range, order};
+        << false << QString() << QStringList{AccessLogQueries::kSelect, "where", range, order};
     QTest::newRow("specific, quote in cnpj")
         << true << QStringLiteral("11'1")
-        << QStringList{AccessLogPage::kSelect, "where", "acessos.cnpj = '11''1'", "and", range, order};
+        << QStringList{AccessLogQueries::kSelect, "where", "acessos.cnpj = '11''1'", "and", range, order};
 }
 
 void TestAccessLog::statement()

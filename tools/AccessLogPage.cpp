@@ -1,5 +1,7 @@
 #include "AccessLogPage.h"
 
+#include "AccessLogQueries.h"
+
 #include "DbError.h"
 #include "RawSession.h"
 #include "ResultReader.h"
@@ -13,7 +15,6 @@
 #include "DbGrid.h"
 #include "Dialogs.h"
 #include "ErrorRecovery.h"
-#include "Helpers.h"
 #include "PageKit.h"
 #include "PageServices.h"
 #include "SelectedClient.h"
@@ -142,23 +143,6 @@ void AccessLogPage::setUp(const QDate& today)
     untilDateEdit->setDate(today);
 }
 
-QStringList AccessLogPage::statementLines(const QString& selectedCnpj, bool specificClient, const QDate& from,
-                                          const QDate& to, const std::function<QString(const QString&)>& quote)
-{
-    QStringList lines{kSelect};
-    bool where = false;
-    if (!selectedCnpj.isEmpty() && specificClient) {
-        lines << QStringLiteral("where");
-        lines << QStringLiteral("acessos.cnpj = ") + quote(selectedCnpj);
-        where = true;
-    }
-    lines << (where ? QStringLiteral("and") : QStringLiteral("where"));
-    lines << QStringLiteral("data between ") + Helpers::datetosql(from) + QStringLiteral(" and ") +
-                 Helpers::datetosql(to);
-    lines << kOrder;
-    return lines;
-}
-
 namespace {
 // The listing as the reader's session read it.
 struct Listing {
@@ -186,9 +170,10 @@ void AccessLogPage::list(const QString& cnpj, const std::function<void()>& then)
         [cnpj, specific, from, to](Connection& connection, std::atomic<qint64>& rows) {
             st_mysql* handle = static_cast<st_mysql*>(connection.nativeHandle());
             const RawSession session(handle);
-            const QString sql = statementLines(cnpj, specific, from, to, [&session](const QString& text) {
-                                    return session.quote(text);
-                                }).join(QLatin1Char('\n'));
+            const QString sql =
+                AccessLogQueries::listingLines(cnpj, specific, from, to, [&session](const QString& text) {
+                    return session.quote(text);
+                }).join(QLatin1Char('\n'));
             return std::any(std::make_shared<Listing>(Listing{sql, ResultReader::read(handle, sql, &rows)}));
         },
         [this, then](const SessionWorker::Outcome& outcome) {

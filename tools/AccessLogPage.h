@@ -2,7 +2,7 @@
 
 #include <QDate>
 #include <QDialog>
-#include <QStringList>
+#include <functional>
 
 class Dataset;
 class DbGrid;
@@ -24,11 +24,6 @@ class AccessLogPage : public QDialog {
     Q_OBJECT
 public:
     static inline const QString kCaption = QStringLiteral("Visualizando Acessos ao Sistema");
-    static inline const QString kSelect =
-        QStringLiteral("select acessos.cnpj, acessos.data, acessos.hora, acessos.nome_pc, clientes.telefone, "
-                       "clientes.cidade, clientes.estado, acessos.versao, clientes.razaosocial from acessos left "
-                       "join clientes on acessos.cnpj = clientes.cnpj");
-    static inline const QString kOrder = QStringLiteral("order by data desc, acessos.cnpj, nome_pc");
 
     // today: the date the range ends at (the day the program started).
     AccessLogPage(PageServices* services, const QDate& today, QWidget* parent = nullptr);
@@ -36,9 +31,6 @@ public:
     // Sets the two dates of the range; runs once, when the window is made.
     void setUp(const QDate& today);
 
-    // The same for given choices, quoted for whichever session runs it.
-    static QStringList statementLines(const QString& selectedCnpj, bool specificClient, const QDate& from,
-                                      const QDate& to, const std::function<QString(const QString&)>& quote);
     // Whether the listing is being read.
     bool isLoading() const;
 
