@@ -62,7 +62,7 @@ void BoardLookups::sendInParts(const QString& head, const QList<qsizetype>& rows
     send();
 }
 
-bool BoardLookups::latestAccessIndexed()
+QString BoardLookups::latestAccessIndex()
 {
     // Columns that only some server versions list (an index the optimizer
     // ignores, or that it cannot see) are looked up by name.
@@ -98,9 +98,9 @@ bool BoardLookups::latestAccessIndexed()
     for (auto it = indexes.cbegin(); it != indexes.cend(); ++it) {
         if (!unusable.contains(it.key()) && it->value(1) == QLatin1String("cnpj") &&
             it->value(2) == QLatin1String("data") && it->value(3) == QLatin1String("hora"))
-            return true;
+            return it.key();
     }
-    return false;
+    return {};
 }
 
 QString BoardLookups::accessKeyText()
@@ -119,16 +119,20 @@ QString BoardLookups::accessKeyText()
 QString BoardLookups::statement(bool withLatestAccess)
 {
     const QString accessKey = accessKeyText();
-    const bool perClientAccess = withLatestAccess && latestAccessIndexed();
+    const QString index = withLatestAccess ? latestAccessIndex() : QString();
+    const bool perClientAccess = !index.isEmpty();
 
     QString sql = QStringLiteral("select c.cnpj, w.cnpj is not null as waiting");
     if (perClientAccess) {
         // The index leads each client's look-up straight to its latest access.
-        sql += QStringLiteral(",\n(select %1 from acessos a\n"
+        // It is named: right after a bulk load the table's statistics can
+        // still say it is empty, and the optimizer would then scan the whole
+        // index once per client.
+        sql += QStringLiteral(",\n(select %1 from acessos a force index (%2)\n"
                               "where a.cnpj = c.cnpj\n"
                               "order by a.data desc, a.hora desc\n"
                               "limit 1) as latest")
-                   .arg(accessKey);
+                   .arg(accessKey, SqlQuote::identifier(index));
     } else if (withLatestAccess) {
         sql += QStringLiteral(",\nl.latest");
     }

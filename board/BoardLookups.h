@@ -75,8 +75,9 @@ public:
     // An access from such a key.
     static bool parseAccess(const QString& key, Access& access);
 
-    // Whether the server reports a usable index of acessos on (cnpj, data, hora, ...).
-    bool latestAccessIndexed();
+    // The name of a usable index of acessos on (cnpj, data, hora, ...) the
+    // server reports; empty when there is none.
+    QString latestAccessIndex();
 
 private:
     // An access as one text that sorts as "order by data, hora" does.

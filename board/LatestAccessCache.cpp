@@ -52,7 +52,7 @@ QHash<QString, BoardLookups::Facts> LatestAccessCache::lookUp(BoardLookups& look
         if (column.compare(m_keyColumn, Qt::CaseInsensitive) != 0)
             m_fullAt = {};
         m_keyColumn = column;
-        m_indexed = lookups.latestAccessIndexed();
+        m_indexed = !lookups.latestAccessIndex().isEmpty();
         m_sessionId = sessionId;
     }
     if (m_keyColumn.isEmpty() || m_indexed) {

@@ -114,6 +114,10 @@ void TestLatestAccess::sameAsFullReading_data()
     QTest::newRow("an index of cnpj, data, hora")
         << QStringList{QStringLiteral("create index by_client on acessos (cnpj, data, hora)")} << int(Reading::Indexed)
         << qint64(2);
+    // The look-up names the index: any name the server allows.
+    QTest::newRow("an index of an awkward name")
+        << QStringList{QStringLiteral("create index `by ``client`` 1` on acessos (cnpj, data, hora)")}
+        << int(Reading::Indexed) << qint64(2);
     QTest::newRow("a table without the key")
         << QStringList{QStringLiteral("alter table acessos modify id int not null, drop primary key")}
         << int(Reading::WithoutKey) << qint64(2);
